@@ -1,0 +1,34 @@
+# Shared compile settings and the helpers every folder uses.
+
+add_library(kolvant_options INTERFACE)
+target_compile_options(kolvant_options INTERFACE -Wall -Wextra -Wpedantic)
+if(DEFINED ENV{CI})
+  target_compile_options(kolvant_options INTERFACE -Werror)
+endif()
+target_include_directories(kolvant_options INTERFACE ${PROJECT_SOURCE_DIR}/src)
+target_compile_definitions(kolvant_options INTERFACE
+  KOLVANT_VERSION="${PROJECT_VERSION}"
+  KOLVANT_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+
+if(KOLVANT_SANITIZE)
+  target_compile_options(kolvant_options INTERFACE
+    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(kolvant_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# kolvant_library(<name> SOURCES ... DEPS ...)
+function(kolvant_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_link_libraries(${name} PUBLIC kolvant_options ${ARG_DEPS})
+endfunction()
+
+# kolvant_test(<name> SOURCES ... DEPS ...): one GoogleTest program, its cases run by CTest.
+function(kolvant_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE kolvant_options kolvant_test_support ${ARG_DEPS}
+    GTest::gtest GTest::gmock)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "ALSOFT_DRIVERS=null;SDL_AUDIODRIVER=dummy")
+endfunction()

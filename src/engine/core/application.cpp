@@ -1,0 +1,29 @@
+#include "engine/core/application.h"
+
+#include <cmath>
+#include <ctime>
+
+#include "engine/core/engine.h"
+
+namespace kolvant {
+
+int Application::targetFrameRate() { return Engine::Current().targetFrameRate; }
+void Application::SetTargetFrameRate(int fps) { Engine::Current().targetFrameRate = fps; }
+const std::string& Application::version() { return Engine::Current().options().version; }
+void Application::Quit() { Engine::Current().quitRequested = true; }
+bool Application::isQuitRequested() { return Engine::Current().quitRequested; }
+std::string Application::persistentDataPath() { return Engine::Current().options().dataDir; }
+bool Application::isHeadless() { return Engine::Current().options().headless; }
+
+double Application::UnixTime() { return Engine::Current().WallClock(); }
+
+LocalDateTime Application::LocalNow() {
+    double now = UnixTime();
+    std::time_t seconds = static_cast<std::time_t>(std::floor(now));
+    std::tm tm{};
+    localtime_r(&seconds, &tm);
+    int ms = static_cast<int>((now - std::floor(now)) * 1000.0);
+    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, ms};
+}
+
+}  // namespace kolvant

@@ -1,0 +1,107 @@
+// Components and behaviours, and the lifecycle contract the engine keeps for them.
+#pragma once
+
+#include <string>
+
+#include "engine/core/object.h"
+#include "engine/core/routine.h"
+
+namespace kolvant {
+
+class GameObject;
+class Transform;
+class Collider2D;
+struct Collision2D;
+
+/// Something attached to a game object. The engine calls, on the main thread:
+///  - Awake: once, the first time the object is active in the hierarchy (even when the
+///    component itself is disabled). Within a scene build or a prefab instantiation, only
+///    after the whole tree is built and its references set, so Awake may look up siblings.
+///  - OnEnable / OnDisable: each time the component starts / stops being active and enabled.
+///  - OnDestroy: once, when a component that was awoken is destroyed (its object's destroy,
+///    a scene unload, or engine shutdown), after OnDisable.
+class Component : public Object {
+public:
+    ~Component() override;
+
+    GameObject& gameObject() const { return *gameObject_; }
+    Transform& transform() const;
+    const std::string& name() const;
+
+    bool enabled() const { return enabled_; }
+    void SetEnabled(bool enabled);
+    /// True while the component's OnEnable has run and OnDisable has not.
+    bool isActiveAndEnabled() const { return running_; }
+
+    template <class T>
+    T* GetComponent() const;
+
+protected:
+    Component() = default;
+
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+
+private:
+    friend class GameObject;
+    friend class Engine;
+    friend struct detail::Lifecycle;
+
+    GameObject* gameObject_ = nullptr;
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool running_ = false;
+    bool destroyed_ = false;
+    bool destroyPending_ = false;
+};
+
+/// A component with per-frame callbacks and routines. In addition to Component's contract:
+///  - Start: once, before the first FixedUpdate or Update the behaviour receives; a behaviour
+///    enabled during a frame gets Start (and Update) from the next update phase on.
+///  - FixedUpdate: every fixed step (game time; several or none per frame), before physics.
+///  - Update, then LateUpdate: once per frame, while active and enabled.
+///  - Physics callbacks: after the physics step that produced them.
+/// Routines started here stop when the object is deactivated or the behaviour destroyed;
+/// disabling the behaviour alone does not stop them.
+class Behaviour : public Component {
+public:
+    ~Behaviour() override;
+
+    RoutineHandle StartCoroutine(Routine routine);
+    void StopCoroutine(RoutineHandle& handle);
+    void StopAllCoroutines();
+
+protected:
+    virtual void Start() {}
+    virtual void FixedUpdate() {}
+    virtual void Update() {}
+    virtual void LateUpdate() {}
+
+    virtual void OnTriggerEnter2D(Collider2D& /*other*/) {}
+    virtual void OnTriggerExit2D(Collider2D& /*other*/) {}
+    virtual void OnCollisionEnter2D(const Collision2D& /*collision*/) {}
+    virtual void OnCollisionExit2D(const Collision2D& /*collision*/) {}
+
+private:
+    friend struct detail::Lifecycle;
+    friend class Engine;
+    friend class RoutineScheduler;
+
+    bool started_ = false;
+    bool startQueued_ = false;
+    int64_t updateSlot_ = -1;  // index in the engine's update list while registered
+    int routineCount_ = 0;
+};
+
+}  // namespace kolvant
+
+#include "engine/core/game_object.h"
+
+namespace kolvant {
+template <class T>
+T* Component::GetComponent() const {
+    return gameObject_->GetComponent<T>();
+}
+}  // namespace kolvant

@@ -1,0 +1,293 @@
+#include "engine/core/engine.h"
+
+#include <algorithm>
+#include <cassert>
+#include <chrono>
+#include <cstdlib>
+
+#include "engine/core/lifecycle.h"
+#include "engine/core/log.h"
+
+namespace kolvant {
+
+Engine* Engine::current_ = nullptr;
+
+Engine::Engine(EngineOptions options) : options_(std::move(options)) {
+    assert(current_ == nullptr && "one engine at a time");
+    current_ = this;
+    uint32_t seed = options_.seed;
+    if (!options_.seeded)
+        seed = static_cast<uint32_t>(
+            std::chrono::steady_clock::now().time_since_epoch().count() & 0xFFFFFFFFu);
+    random_.Seed(seed);
+    wallClockStart_ = options_.wallClockStart >= 0
+                          ? options_.wallClockStart
+                          : std::chrono::duration<double>(
+                                std::chrono::system_clock::now().time_since_epoch())
+                                .count();
+}
+
+Engine::~Engine() {
+    shuttingDown_ = true;
+    DestroyAllScenes();
+    routines_.StopEverything();
+    systems_.clear();
+    current_ = nullptr;
+}
+
+Engine& Engine::Current() {
+    assert(current_ && "no engine");
+    return *current_;
+}
+
+bool Engine::Exists() { return current_ != nullptr; }
+
+double Engine::WallClock() const { return wallClockStart_ + clock_.unscaledTime; }
+
+// One frame. The order here is what every component relies on.
+void Engine::Step(float realDeltaTime) {
+    // 1. The clock: scaled delta is capped so a hitch cannot explode the simulation.
+    realDeltaTime = std::max(0.0f, realDeltaTime);
+    ++clock_.frameCount;
+    clock_.unscaledDeltaTime = realDeltaTime;
+    clock_.unscaledTime += realDeltaTime;
+    clock_.deltaTime = std::min(realDeltaTime, clock_.maximumDeltaTime) * clock_.timeScale;
+    clock_.time += clock_.deltaTime;
+    clock_.frameDeltaTime = clock_.deltaTime;
+    clock_.frameTime = clock_.time;
+
+    // 2. Input snapshot and other per-frame system work.
+    for (auto& s : systems_) s->BeginFrame();
+
+    // 3. Behaviours enabled since the last frame start before any of their updates.
+    RunPendingStarts();
+
+    // 4. Fixed steps from the scaled accumulator; physics and its callbacks inside each.
+    RunFixedSteps();
+
+    // 5. Update (behaviours enabled during the fixed steps start first).
+    RunPendingStarts();
+    RunUpdate();
+
+    // 6. Tweens and other post-update systems.
+    for (auto& s : systems_) s->AfterUpdate();
+
+    // 7. Routines whose wait is over.
+    routines_.Tick();
+
+    // 8. LateUpdate (camera follow and the like see this frame's final positions).
+    RunLateUpdate();
+
+    // 9. End of frame: deferred destroys, then a requested scene load.
+    ProcessDestroys();
+    scenes_.ApplyPendingLoad();
+    ProcessDestroys();
+    CompactBehaviours();
+
+    for (auto& s : systems_) s->EndFrame();
+}
+
+void Engine::StepFrames(int frames, float dt) {
+    for (int i = 0; i < frames; ++i) Step(dt);
+}
+
+void Engine::RunFor(float seconds, float dt) {
+    int frames = static_cast<int>(std::ceil(seconds / dt - 1e-4));
+    StepFrames(frames, dt);
+}
+
+void Engine::RunPendingStarts() {
+    while (!pendingStarts_.empty()) {
+        std::vector<Ref<Behaviour>> batch;
+        batch.swap(pendingStarts_);
+        for (auto& ref : batch) {
+            Behaviour* b = ref.get();
+            if (!b) continue;
+            b->startQueued_ = false;
+            if (b->started_ || !b->running_) continue;
+            b->started_ = true;
+            detail::Lifecycle::Start(*b);
+        }
+    }
+}
+
+void Engine::RunFixedSteps() {
+    const double frameTime = clock_.frameTime;
+    while (clock_.fixedTime + clock_.fixedDeltaTime <= frameTime + 1e-7) {
+        const float fdt = clock_.fixedDeltaTime;
+        clock_.fixedTime += fdt;
+        clock_.inFixedTimeStep = true;
+        clock_.deltaTime = fdt;
+        clock_.time = clock_.fixedTime;
+
+        const size_t n = behaviours_.size();
+        for (size_t i = 0; i < n; ++i) {
+            Behaviour* b = behaviours_[i];
+            if (b && b->started_ && b->running_) detail::Lifecycle::FixedUpdate(*b);
+        }
+        for (auto& s : systems_) s->FixedStep(fdt);
+
+        clock_.inFixedTimeStep = false;
+        RunPendingStarts();
+    }
+    clock_.deltaTime = clock_.frameDeltaTime;
+    clock_.time = frameTime;
+    CompactBehaviours();
+}
+
+void Engine::RunUpdate() {
+    const size_t n = behaviours_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Behaviour* b = behaviours_[i];
+        if (b && b->started_ && b->running_) detail::Lifecycle::Update(*b);
+    }
+}
+
+void Engine::RunLateUpdate() {
+    const size_t n = behaviours_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Behaviour* b = behaviours_[i];
+        if (b && b->started_ && b->running_) detail::Lifecycle::LateUpdate(*b);
+    }
+}
+
+void Engine::RegisterBehaviour(Behaviour& b) {
+    if (b.updateSlot_ < 0) {
+        b.updateSlot_ = static_cast<int64_t>(behaviours_.size());
+        behaviours_.push_back(&b);
+    }
+    if (!b.started_ && !b.startQueued_) {
+        b.startQueued_ = true;
+        pendingStarts_.emplace_back(&b);
+    }
+}
+
+void Engine::UnregisterBehaviour(Behaviour& b) {
+    if (b.updateSlot_ >= 0) {
+        behaviours_[static_cast<size_t>(b.updateSlot_)] = nullptr;
+        b.updateSlot_ = -1;
+        behavioursDirty_ = true;
+    }
+}
+
+void Engine::CompactBehaviours() {
+    if (!behavioursDirty_) return;
+    size_t w = 0;
+    for (size_t r = 0; r < behaviours_.size(); ++r) {
+        if (Behaviour* b = behaviours_[r]) {
+            b->updateSlot_ = static_cast<int64_t>(w);
+            behaviours_[w++] = b;
+        }
+    }
+    behaviours_.resize(w);
+    behavioursDirty_ = false;
+}
+
+RoutineHandle Engine::StartRoutine(Routine routine, CancellationToken token) {
+    return routines_.Start(std::move(routine), nullptr, std::move(token));
+}
+
+void Engine::QueueDestroy(GameObject& object, float delay) {
+    if (object.destroyPending_) return;
+    if (delay > 0) {
+        delayedDestroys_.push_back({&object, clock_.time + delay});
+        return;
+    }
+    destroyQueue_.emplace_back(&object);
+}
+
+void Engine::QueueDestroy(Component& component) {
+    if (dynamic_cast<Transform*>(&component)) {
+        Log::Error("Destroying the transform component is not permitted; destroy the game object");
+        return;
+    }
+    if (component.destroyPending_) return;
+    component.destroyPending_ = true;
+    componentDestroyQueue_.emplace_back(&component);
+}
+
+void Engine::ProcessDestroys() {
+    if (!delayedDestroys_.empty()) {
+        for (auto& d : delayedDestroys_)
+            if (d.object && clock_.time >= d.at) destroyQueue_.push_back(d.object);
+        std::erase_if(delayedDestroys_,
+                      [&](const DelayedDestroy& d) { return !d.object || clock_.time >= d.at; });
+    }
+    while (!destroyQueue_.empty() || !componentDestroyQueue_.empty()) {
+        std::vector<Ref<Component>> components;
+        components.swap(componentDestroyQueue_);
+        for (auto& ref : components)
+            if (Component* c = ref.get()) DestroyComponentNow(*c);
+
+        std::vector<Ref<GameObject>> objects;
+        objects.swap(destroyQueue_);
+        for (auto& ref : objects)
+            if (GameObject* o = ref.get(); o && !o->destroyPending_) {
+                detail::Lifecycle::TearDown(*o);
+                DestroyNow(*o);
+            }
+    }
+}
+
+void Engine::DestroyNow(GameObject& object) {
+    for (auto& s : systems_) s->OnObjectDestroyed(object);
+    Transform& t = object.transform();
+    if (Transform* parent = t.parent()) {
+        auto& siblings = parent->gameObject().ownedChildren_;
+        std::erase(parent->children_, &t);
+        auto it = std::find_if(siblings.begin(), siblings.end(),
+                               [&](const auto& c) { return c.get() == &object; });
+        if (it != siblings.end()) {
+            std::unique_ptr<GameObject> doomed = std::move(*it);
+            siblings.erase(it);
+        }
+    } else if (Scene* scene = object.scene()) {
+        std::unique_ptr<GameObject> doomed = scene->TakeRoot(object);
+    }
+}
+
+void Engine::DestroyComponentNow(Component& component) {
+    GameObject& o = component.gameObject();
+    detail::Lifecycle::TearDownComponent(component);
+    auto& list = o.components_;
+    auto it = std::find_if(list.begin(), list.end(),
+                           [&](const auto& c) { return c.get() == &component; });
+    if (it != list.end()) {
+        std::unique_ptr<Component> doomed = std::move(*it);
+        list.erase(it);
+    }
+}
+
+void Engine::DestroyAllScenes() {
+    for (Scene* scene : {&scenes_.activeScene(), &scenes_.persistentScene()})
+        for (GameObject* root : scene->GetRootGameObjects()) detail::Lifecycle::TearDown(*root);
+    for (Scene* scene : {&scenes_.activeScene(), &scenes_.persistentScene()})
+        for (GameObject* root : scene->GetRootGameObjects()) DestroyNow(*root);
+}
+
+Engine::BuildScope::BuildScope() { ++Engine::Current().buildDepth_; }
+
+Engine::BuildScope::~BuildScope() {
+    Engine& e = Engine::Current();
+    if (--e.buildDepth_ > 0) return;
+    std::vector<Ref<GameObject>> roots;
+    roots.swap(e.builtRoots_);
+    for (auto& r : roots)
+        if (GameObject* o = r.get()) o->wakePending_ = false;
+    // Wake each built tree once, from its topmost recorded object.
+    for (auto& r : roots) {
+        GameObject* o = r.get();
+        if (!o) continue;
+        bool covered = false;
+        for (GameObject* p = o->Parent(); p && !covered; p = p->Parent())
+            covered = p->wakeVisited_;
+        if (!covered && !o->wakeVisited_) {
+            o->wakeVisited_ = true;
+            detail::Lifecycle::Refresh(*o, true);
+        }
+    }
+    for (auto& r : roots)
+        if (GameObject* o = r.get()) o->wakeVisited_ = false;
+}
+
+}  // namespace kolvant

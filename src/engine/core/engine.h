@@ -1,0 +1,152 @@
+// The engine: one per process (tests make a fresh one per test). It owns the clock, the
+// shared random generator, the scenes, the routine scheduler and the plugged-in systems, and
+// steps one frame at a time.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/random.h"
+#include "engine/core/routine.h"
+#include "engine/core/scene.h"
+#include "engine/core/time.h"
+
+namespace kolvant {
+
+/// A subsystem the engine drives at fixed points of the frame (input, physics, tweens, ...).
+class EngineSystem {
+public:
+    virtual ~EngineSystem() = default;
+    /// First thing in a frame, after the clock advanced: sample input.
+    virtual void BeginFrame() {}
+    /// Inside each fixed step, after the behaviours' FixedUpdate.
+    virtual void FixedStep(float /*fixedDeltaTime*/) {}
+    /// After the behaviours' Update (tweens run here).
+    virtual void AfterUpdate() {}
+    /// After destroys and scene loads, last thing in a frame.
+    virtual void EndFrame() {}
+    /// A game object is about to be destroyed (systems drop what refers to it).
+    virtual void OnObjectDestroyed(Object& /*object*/) {}
+};
+
+struct EngineOptions {
+    uint32_t seed = 0;
+    bool seeded = false;       // false: seed from the clock
+    double wallClockStart = -1;  // seconds since 1970 at frame 0; < 0: the real clock
+    std::string dataDir;       // where stores keep their files
+    bool headless = true;
+    std::string version = KOLVANT_VERSION;
+};
+
+class Engine {
+public:
+    explicit Engine(EngineOptions options = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    /// The engine of this process; there must be one.
+    static Engine& Current();
+    static bool Exists();
+
+    /// One frame of `realDeltaTime` real seconds.
+    void Step(float realDeltaTime);
+    /// Convenience for tests: `frames` frames of `dt` each.
+    void StepFrames(int frames, float dt);
+    /// Steps fixed frames until `seconds` of real time have passed.
+    void RunFor(float seconds, float dt);
+
+    Clock& clock() { return clock_; }
+    const Clock& clock() const { return clock_; }
+    SceneManager& scenes() { return scenes_; }
+    RoutineScheduler& routines() { return routines_; }
+    RandomGenerator& random() { return random_; }
+    const EngineOptions& options() const { return options_; }
+
+    int targetFrameRate = -1;
+    bool quitRequested = false;
+    double WallClock() const;
+
+    /// Routines owned by the engine rather than a behaviour: they end when finished or when
+    /// `token` is cancelled (checked before each resume), never by deactivation.
+    RoutineHandle StartRoutine(Routine routine, CancellationToken token = {});
+
+    /// Adds a system; the engine owns it. Systems are driven in the order added.
+    template <class T, class... Args>
+    T& AddSystem(Args&&... args) {
+        auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+        T& ref = *owned;
+        systems_.push_back(std::move(owned));
+        return ref;
+    }
+    template <class T>
+    T* GetSystem() const {
+        for (const auto& s : systems_)
+            if (auto* t = dynamic_cast<T*>(s.get())) return t;
+        return nullptr;
+    }
+
+    /// Objects built inside a scope are awoken and enabled together when the outermost scope
+    /// closes, so references set by the builder are in place for Awake.
+    class BuildScope {
+    public:
+        BuildScope();
+        ~BuildScope();
+        BuildScope(const BuildScope&) = delete;
+        BuildScope& operator=(const BuildScope&) = delete;
+    };
+
+private:
+    friend struct detail::Lifecycle;
+    friend class Behaviour;
+    friend class SceneManager;
+    friend class Object;
+
+    void RunPendingStarts();
+    void RunFixedSteps();
+    void RunUpdate();
+    void RunLateUpdate();
+    void ProcessDestroys();
+    void RegisterBehaviour(Behaviour& b);
+    void UnregisterBehaviour(Behaviour& b);
+    void CompactBehaviours();
+    void QueueDestroy(GameObject& object, float delay);
+    void QueueDestroy(Component& component);
+    void DestroyNow(GameObject& object);
+    void DestroyComponentNow(Component& component);
+    void DestroyAllScenes();
+    void RecordBuilt(GameObject& object) {
+        if (!object.wakePending_) {
+            object.wakePending_ = true;
+            builtRoots_.emplace_back(&object);
+        }
+    }
+
+    EngineOptions options_;
+    Clock clock_;
+    RandomGenerator random_;
+    SceneManager scenes_;
+    RoutineScheduler routines_;
+    std::vector<std::unique_ptr<EngineSystem>> systems_;
+
+    std::vector<Behaviour*> behaviours_;  // registered while active and enabled
+    bool behavioursDirty_ = false;
+    std::vector<Ref<Behaviour>> pendingStarts_;
+    struct DelayedDestroy {
+        Ref<GameObject> object;
+        double at;
+    };
+    std::vector<DelayedDestroy> delayedDestroys_;
+    std::vector<Ref<GameObject>> destroyQueue_;
+    std::vector<Ref<Component>> componentDestroyQueue_;
+
+    int buildDepth_ = 0;
+    std::vector<Ref<GameObject>> builtRoots_;
+    double wallClockStart_ = 0;
+    bool shuttingDown_ = false;
+
+    static Engine* current_;
+};
+
+}  // namespace kolvant

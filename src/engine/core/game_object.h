@@ -1,0 +1,149 @@
+// Game objects: a name, a tag, an active flag, a transform, components and children.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <functional>
+#include <vector>
+
+#include "engine/core/object.h"
+
+namespace kolvant {
+
+class Component;
+class Transform;
+class Scene;
+
+class GameObject final : public Object {
+public:
+    /// A new active object under `parent`, or at the root of the active scene.
+    static GameObject& Create(std::string name, Transform* parent = nullptr);
+    ~GameObject() override;
+
+    const std::string& name() const { return name_; }
+    void SetName(std::string name) { name_ = std::move(name); }
+    const std::string& tag() const { return tag_; }
+    void SetTag(std::string tag) { tag_ = std::move(tag); }
+    bool CompareTag(std::string_view tag) const { return tag_ == tag; }
+    int layer() const { return layer_; }
+    void SetLayer(int layer) { layer_ = layer; }
+
+    Transform& transform() const { return *transform_; }
+    Scene* scene() const { return scene_; }
+
+    void SetActive(bool active);
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const { return activeInHierarchy_; }
+
+    template <class T, class... Args>
+    T& AddComponent(Args&&... args) {
+        auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+        T& ref = *owned;
+        Attach(std::move(owned));
+        return ref;
+    }
+
+    template <class T>
+    T* GetComponent() const {
+        for (const auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !IsDestroyed(*c)) return t;
+        return nullptr;
+    }
+    template <class T>
+    void GetComponents(std::vector<T*>& out) const {
+        for (const auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !IsDestroyed(*c)) out.push_back(t);
+    }
+    /// Depth first, this object first; inactive objects only when asked.
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const {
+        if (!includeInactive && !activeInHierarchy_) return nullptr;
+        if (T* t = GetComponent<T>()) return t;
+        for (GameObject* child : Children())
+            if (T* t = child->GetComponentInChildren<T>(includeInactive)) return t;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+        std::vector<T*> out;
+        CollectInChildren<T>(out, includeInactive);
+        return out;
+    }
+    /// This object first, then up the parents.
+    template <class T>
+    T* GetComponentInParent() const {
+        for (const GameObject* o = this; o; o = o->Parent())
+            if (T* t = o->GetComponent<T>()) return t;
+        return nullptr;
+    }
+
+    /// First active object with the tag in the loaded scenes, or null.
+    static GameObject* FindWithTag(std::string_view tag);
+    static std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag);
+    /// First active object with the name in the loaded scenes, or null.
+    static GameObject* Find(std::string_view name);
+    /// First component of type T on an active object (or any object) in the loaded scenes.
+    template <class T>
+    static T* FindObjectOfType(bool includeInactive = false) {
+        T* found = nullptr;
+        ForEachLoaded([&](GameObject& o) {
+            if (!found && (includeInactive || o.activeInHierarchy())) found = o.GetComponent<T>();
+            return found == nullptr;
+        });
+        return found;
+    }
+    template <class T>
+    static std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
+        std::vector<T*> out;
+        ForEachLoaded([&](GameObject& o) {
+            if (includeInactive || o.activeInHierarchy()) o.GetComponents<T>(out);
+            return true;
+        });
+        return out;
+    }
+
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    std::vector<GameObject*> Children() const;
+    GameObject* Parent() const;
+
+    /// Calls `visit` on every object of the loaded scenes (depth first) until it returns false.
+    static void ForEachLoaded(const std::function<bool(GameObject&)>& visit);
+
+private:
+    friend class Transform;
+    friend class Scene;
+    friend class Engine;
+    friend struct detail::Lifecycle;
+
+    GameObject(std::string name, Scene* scene);
+    void Attach(std::unique_ptr<Component> component);
+    static bool IsDestroyed(const Component& c);
+    template <class T>
+    void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
+        if (!includeInactive && !activeInHierarchy_) return;
+        GetComponents<T>(out);
+        for (GameObject* child : Children()) child->CollectInChildren<T>(out, includeInactive);
+    }
+    void SetSceneRecursive(Scene* scene);
+    bool Visit(const std::function<bool(GameObject&)>& visit);
+
+    std::string name_;
+    std::string tag_ = "Untagged";
+    int layer_ = 0;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = false;
+    bool awakened_ = false;
+    bool destroyPending_ = false;
+    bool wakePending_ = false;  // recorded in an open build scope
+    bool wakeVisited_ = false;
+    Scene* scene_ = nullptr;
+    Transform* transform_ = nullptr;
+    std::vector<std::unique_ptr<Component>> components_;   // [0] is the transform
+    std::vector<std::unique_ptr<GameObject>> ownedChildren_;  // in sibling order
+};
+
+}  // namespace kolvant
+
+#include "engine/core/component.h"
+#include "engine/core/transform.h"

@@ -1,0 +1,41 @@
+// The frame clock of the current engine.
+#pragma once
+
+#include <cstdint>
+
+namespace kolvant {
+
+struct Clock {
+    float deltaTime = 0;          // scaled; the fixed step inside FixedUpdate
+    float unscaledDeltaTime = 0;  // real seconds of this frame
+    float timeScale = 1;
+    float fixedDeltaTime = 0.02f;
+    float maximumDeltaTime = 1.0f / 3.0f;
+    double time = 0;  // game seconds at the start of this frame (fixed time inside FixedUpdate)
+    double unscaledTime = 0;
+    double fixedTime = 0;
+    int64_t frameCount = 0;
+    bool inFixedTimeStep = false;
+    float frameDeltaTime = 0;  // scaled delta of the frame, kept while fixed steps run
+    double frameTime = 0;
+};
+
+/// Static access to the current engine's clock, as game code expects it.
+class Time {
+public:
+    static float deltaTime();
+    static float unscaledDeltaTime();
+    static float timeScale();
+    static void SetTimeScale(float scale);
+    static float fixedDeltaTime();
+    static void SetFixedDeltaTime(float seconds);
+    static float maximumDeltaTime();
+    static float time();
+    static float unscaledTime();
+    static double timeAsDouble();
+    static double unscaledTimeAsDouble();
+    static int64_t frameCount();
+    static bool inFixedTimeStep();
+};
+
+}  // namespace kolvant
