@@ -106,7 +106,7 @@ Sequence NewSequence(Object* target = nullptr);
 
 /// Kills every tween of `target`; returns how many.
 int Kill(const Object* target, bool complete = false);
-int Complete(const Object* target) { return Kill(target, true); }
+inline int Complete(const Object* target) { return Kill(target, true); }
 void KillAll(bool complete = false);
 int PlayingCount();
 bool IsTweening(const Object* target);
