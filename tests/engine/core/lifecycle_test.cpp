@@ -1,0 +1,218 @@
+// Lifecycle order, activation, deferred destroy, Ref liveness and scene loads.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/prefab.h"
+#include "engine/core/singleton.h"
+#include "support/engine_fixture.h"
+
+namespace kolvant {
+namespace {
+
+std::vector<std::string> journal;
+
+class Recorder : public Behaviour {
+public:
+    explicit Recorder(std::string tag) : tag_(std::move(tag)) {}
+    std::function<void()> onUpdate;
+
+protected:
+    void Awake() override { journal.push_back(tag_ + ".Awake"); }
+    void OnEnable() override { journal.push_back(tag_ + ".OnEnable"); }
+    void Start() override { journal.push_back(tag_ + ".Start"); }
+    void Update() override {
+        journal.push_back(tag_ + ".Update");
+        if (onUpdate) onUpdate();
+    }
+    void LateUpdate() override { journal.push_back(tag_ + ".LateUpdate"); }
+    void OnDisable() override { journal.push_back(tag_ + ".OnDisable"); }
+    void OnDestroy() override { journal.push_back(tag_ + ".OnDestroy"); }
+
+private:
+    std::string tag_;
+};
+
+class LifecycleTest : public testing::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        journal.clear();
+    }
+};
+
+TEST_F(LifecycleTest, CallbacksRunInOrderAndObjectsCreatedMidFrameStartNextFrame) {
+    GameObject& a = GameObject::Create("a");
+    auto& ra = a.AddComponent<Recorder>("a");
+    ra.onUpdate = [&] {
+        if (GameObject::Find("b")) return;
+        GameObject::Create("b").AddComponent<Recorder>("b");
+    };
+    Frames(1);
+    Frames(1);
+    std::vector<std::string> expected = {
+        "a.Awake", "a.OnEnable", "a.Start", "a.Update", "b.Awake", "b.OnEnable", "a.LateUpdate",
+        "b.Start", "a.Update", "b.Update", "a.LateUpdate", "b.LateUpdate"};
+    EXPECT_EQ(journal, expected);
+}
+
+TEST_F(LifecycleTest, SetActivePropagatesToTheSubtreeAndAwakeWaitsForActivation) {
+    GameObject& parent = GameObject::Create("p");
+    parent.SetActive(false);
+    GameObject& child = GameObject::Create("c", &parent.transform());
+    child.AddComponent<Recorder>("c");
+    EXPECT_FALSE(child.activeInHierarchy());
+    EXPECT_TRUE(child.activeSelf());
+    EXPECT_TRUE(journal.empty()) << "no Awake while inactive";
+
+    parent.SetActive(true);
+    EXPECT_EQ(journal, (std::vector<std::string>{"c.Awake", "c.OnEnable"}));
+    parent.SetActive(false);
+    EXPECT_EQ(journal.back(), "c.OnDisable");
+    Frames(1);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "c.Update"), 0);
+
+    // A disabled component still wakes with its object, but is not enabled.
+    GameObject& other = GameObject::Create("o");
+    other.SetActive(false);
+    auto& r = other.AddComponent<Recorder>("o");
+    r.SetEnabled(false);
+    other.SetActive(true);
+    EXPECT_EQ(journal.back(), "o.Awake");
+    r.SetEnabled(true);
+    EXPECT_EQ(journal.back(), "o.OnEnable");
+}
+
+TEST_F(LifecycleTest, DestroyIsDeferredAndRefsGoNull) {
+    GameObject& parent = GameObject::Create("p");
+    GameObject& child = GameObject::Create("c", &parent.transform());
+    auto& rc = child.AddComponent<Recorder>("c");
+    Ref<GameObject> refParent = parent;
+    Ref<Recorder> refChild = rc;
+
+    Object::Destroy(parent);
+    EXPECT_TRUE(refParent) << "alive until the end of the frame";
+    EXPECT_TRUE(refChild);
+    Frames(1);
+    EXPECT_FALSE(refParent);
+    EXPECT_FALSE(refChild);
+    EXPECT_EQ(journal.back(), "c.OnDestroy");
+    EXPECT_EQ(GameObject::Find("c"), nullptr);
+}
+
+TEST_F(LifecycleTest, DelayedDestroyWaitsGameTime) {
+    Ref<GameObject> ref = GameObject::Create("x");
+    Object::Destroy(*ref, 0.5f);
+    Frames(49);
+    EXPECT_TRUE(ref);
+    Frames(2);
+    EXPECT_FALSE(ref);
+}
+
+TEST_F(LifecycleTest, ComponentDestroyRemovesOnlyIt) {
+    GameObject& o = GameObject::Create("o");
+    auto& r = o.AddComponent<Recorder>("r");
+    Object::Destroy(r);
+    Frames(1);
+    EXPECT_EQ(o.GetComponent<Recorder>(), nullptr);
+    EXPECT_TRUE(Ref<GameObject>(o));
+}
+
+TEST_F(LifecycleTest, SurvivorKeepsItsStateAcrossSceneLoads) {
+    int builds = 0;
+    engine->scenes().Register(0, "start", [&](Scene&) {
+        ++builds;
+        GameObject::Create("local").AddComponent<Recorder>("local");
+    });
+    engine->scenes().Register(1, "game", [&](Scene&) { ++builds; });
+    engine->scenes().LoadSceneNow(0);
+    GameObject& keeper = GameObject::Create("keeper");
+    keeper.SetTag("Keep");
+    auto& r = keeper.AddComponent<Recorder>("keeper");
+    engine->scenes().DontDestroyOnLoad(keeper);
+    Ref<Recorder> ref = r;
+
+    engine->scenes().LoadScene(1);
+    EXPECT_NE(GameObject::Find("local"), nullptr) << "load waits for the end of the frame";
+    Frames(1);
+    EXPECT_EQ(builds, 2);
+    EXPECT_EQ(GameObject::Find("local"), nullptr);
+    ASSERT_TRUE(ref);
+    EXPECT_EQ(GameObject::FindWithTag("Keep"), &keeper);
+    EXPECT_EQ(engine->scenes().activeBuildIndex(), 1);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "keeper.OnDestroy"), 0);
+}
+
+struct Holder : Behaviour {
+    Ref<Transform> target;
+    bool sawTarget = false;
+    void Awake() override { sawTarget = static_cast<bool>(target); }
+};
+
+TEST_F(LifecycleTest, PrefabTreeAwakesAfterItsReferencesAreSet) {
+    Prefab<Holder> prefab([](Transform* parent) -> Holder& {
+        GameObject& root = GameObject::Create("root", parent);
+        auto& holder = root.AddComponent<Holder>();
+        GameObject& child = GameObject::Create("child", &root.transform());
+        holder.target = &child.transform();
+        return holder;
+    });
+    Holder* h = prefab.Instantiate(Vector3(1, 2, 0));
+    ASSERT_NE(h, nullptr);
+    EXPECT_TRUE(h->sawTarget);
+    EXPECT_EQ(h->transform().position(), Vector3(1, 2, 0));
+}
+
+struct Manager : Behaviour {
+    static inline Ref<Manager> Instance;
+    void Awake() override { ClaimSingleton(Instance, this); }
+};
+
+TEST_F(LifecycleTest, SingletonKeepsTheFirstInstance) {
+    GameObject& first = GameObject::Create("first");
+    first.AddComponent<Manager>();
+    Ref<GameObject> second = GameObject::Create("second");
+    second->AddComponent<Manager>();
+    Frames(1);
+    EXPECT_EQ(Manager::Instance.get(), first.GetComponent<Manager>());
+    EXPECT_FALSE(second);
+}
+
+TEST_F(LifecycleTest, FindsComponentsUpAndDownTheTree) {
+    GameObject& root = GameObject::Create("root");
+    GameObject& mid = GameObject::Create("mid", &root.transform());
+    GameObject& leaf = GameObject::Create("leaf", &mid.transform());
+    auto& r = mid.AddComponent<Recorder>("mid");
+    EXPECT_EQ(root.GetComponentInChildren<Recorder>(), &r);
+    EXPECT_EQ(leaf.GetComponentInParent<Recorder>(), &r);
+    mid.SetActive(false);
+    EXPECT_EQ(root.GetComponentInChildren<Recorder>(), nullptr);
+    EXPECT_EQ(root.GetComponentInChildren<Recorder>(true), &r);
+    EXPECT_EQ(GameObject::FindObjectOfType<Recorder>(), nullptr);
+    EXPECT_EQ(GameObject::FindObjectOfType<Recorder>(true), &r);
+}
+
+TEST_F(LifecycleTest, SetParentKeepsWorldOrLocalPose) {
+    GameObject& a = GameObject::Create("a");
+    a.transform().SetPosition({10, 0, 0});
+    a.transform().SetLocalScale({2, 2, 1});
+    GameObject& b = GameObject::Create("b");
+    b.transform().SetPosition({12, 4, 0});
+
+    b.transform().SetParent(&a.transform(), true);
+    EXPECT_NEAR(b.transform().position().x, 12, 1e-5);
+    EXPECT_NEAR(b.transform().localPosition().x, 1, 1e-5);
+    b.transform().SetParent(nullptr, false);
+    EXPECT_NEAR(b.transform().position().x, 1, 1e-5);
+
+    a.transform().SetLocalEulerAngles({0, 0, 90});
+    EXPECT_NEAR(a.transform().localEulerAngles().z, 90, 1e-3);
+    GameObject& c = GameObject::Create("c", &a.transform());
+    c.transform().SetLocalPosition({1, 0, 0});
+    EXPECT_NEAR(c.transform().position().x, 10, 1e-5);
+    EXPECT_NEAR(c.transform().position().y, 2, 1e-5);
+}
+
+}  // namespace
+}  // namespace kolvant
