@@ -1,0 +1,380 @@
+// Glyph atlas (SDL2_ttf) and the rich-text layout shared by world and canvas text.
+#include "engine/render/text.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+#include "engine/core/log.h"
+
+namespace kolvant {
+
+namespace {
+
+constexpr int kAtlasSize = 1024;
+constexpr int kBaseSize = 64;
+
+const char* FontPath(FontStyle style) {
+    return style == FontStyle::Bold ? "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
+                                    : "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+}
+
+// Decodes one UTF-8 sequence; invalid bytes come out as U+FFFD, one byte each.
+char32_t DecodeUtf8(const std::string& s, size_t& i) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    auto cont = [&](size_t k) {
+        return k < s.size() && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80;
+    };
+    if (b0 < 0x80) { ++i; return b0; }
+    if ((b0 & 0xE0) == 0xC0 && cont(i + 1)) {
+        char32_t c = ((b0 & 0x1F) << 6) | (s[i + 1] & 0x3F);
+        i += 2;
+        return c;
+    }
+    if ((b0 & 0xF0) == 0xE0 && cont(i + 1) && cont(i + 2)) {
+        char32_t c = ((b0 & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F);
+        i += 3;
+        return c;
+    }
+    if ((b0 & 0xF8) == 0xF0 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
+        char32_t c = ((b0 & 0x07) << 18) | ((s[i + 1] & 0x3F) << 12) | ((s[i + 2] & 0x3F) << 6) |
+                     (s[i + 3] & 0x3F);
+        i += 4;
+        return c;
+    }
+    ++i;
+    return 0xFFFD;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+}  // namespace
+
+struct FontAtlas::Impl {
+    TTF_Font* font = nullptr;
+    std::unordered_map<char32_t, Glyph> glyphs;
+    int penX = 1, penY = 1, rowHeight = 0;
+    Glyph missing{0, 0, 0, 0, 0, 0, 0, 0, 0, false};
+};
+
+FontAtlas& FontAtlas::Get(FontStyle style) {
+    static FontAtlas regular(FontStyle::Regular);
+    static FontAtlas bold(FontStyle::Bold);
+    return style == FontStyle::Bold ? bold : regular;
+}
+
+FontAtlas::FontAtlas(FontStyle style) : impl_(std::make_unique<Impl>()) {
+    texture_ = std::make_shared<Texture2D>(kAtlasSize, kAtlasSize,
+                                           style == FontStyle::Bold ? "font-bold" : "font");
+    baseSize_ = kBaseSize;
+    if (!TTF_WasInit() && TTF_Init() != 0) {
+        Log::Error("Font library unavailable: {}", TTF_GetError());
+        return;
+    }
+    impl_->font = TTF_OpenFont(FontPath(style), kBaseSize);
+    if (!impl_->font) {
+        Log::Error("Font not found: {}", FontPath(style));
+        return;
+    }
+    ascent_ = static_cast<float>(TTF_FontAscent(impl_->font));
+    descent_ = static_cast<float>(TTF_FontDescent(impl_->font));
+    lineSkip_ = static_cast<float>(TTF_FontLineSkip(impl_->font));
+    ok_ = true;
+    for (char32_t c = 32; c < 127; ++c) GetGlyph(c);
+}
+
+FontAtlas::~FontAtlas() {
+    // Fonts live until exit; TTF_Quit is left to process teardown.
+    if (impl_->font && TTF_WasInit()) TTF_CloseFont(impl_->font);
+}
+
+float FontAtlas::Kerning(char32_t a, char32_t b) const {
+    if (!ok_) return 0;
+    return static_cast<float>(TTF_GetFontKerningSizeGlyphs32(impl_->font, a, b));
+}
+
+const FontAtlas::Glyph& FontAtlas::GetGlyph(char32_t cp) {
+    if (!ok_) return impl_->missing;
+    if (auto it = impl_->glyphs.find(cp); it != impl_->glyphs.end()) return it->second;
+    Glyph g{0, 0, 0, 0, 0, 0, 0, static_cast<int>(ascent_), 0, false};
+    int minx, maxx, miny, maxy, advance;
+    if (!TTF_GlyphIsProvided32(impl_->font, cp) ||
+        TTF_GlyphMetrics32(impl_->font, cp, &minx, &maxx, &miny, &maxy, &advance) != 0) {
+        // Not in the font: fall back to '?' so the text keeps its shape.
+        if (cp != U'?') return impl_->glyphs[cp] = GetGlyph(U'?');
+        return impl_->missing;
+    }
+    g.advance = advance;
+    g.valid = true;
+    SDL_Surface* raw = TTF_RenderGlyph32_Blended(impl_->font, cp, SDL_Color{255, 255, 255, 255});
+    SDL_Surface* s = raw ? SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
+    if (raw) SDL_FreeSurface(raw);
+    if (s && s->w > 0 && s->h > 0) {
+        if (impl_->penX + s->w + 1 > kAtlasSize) {
+            impl_->penX = 1;
+            impl_->penY += impl_->rowHeight + 1;
+            impl_->rowHeight = 0;
+        }
+        if (impl_->penY + s->h + 1 <= kAtlasSize) {
+            const int x0 = impl_->penX, y0 = impl_->penY;
+            uint8_t* dst = texture_->data();
+            for (int y = 0; y < s->h; ++y) {
+                const auto* row = static_cast<const uint8_t*>(s->pixels) + y * s->pitch;
+                // Atlas rows run bottom-up: the glyph's top row goes highest.
+                const int ay = kAtlasSize - 1 - (y0 + y);
+                for (int x = 0; x < s->w; ++x) {
+                    uint8_t* p = dst + (static_cast<size_t>(ay) * kAtlasSize + x0 + x) * 4;
+                    p[0] = p[1] = p[2] = 255;
+                    p[3] = row[x * 4 + 3];
+                }
+            }
+            texture_->MarkChanged();
+            g.width = s->w;
+            g.height = s->h;
+            g.minX = 0;
+            g.maxY = static_cast<int>(ascent_);  // the glyph surface's top is the ascent line
+            g.u0 = static_cast<float>(x0) / kAtlasSize;
+            g.u1 = static_cast<float>(x0 + s->w) / kAtlasSize;
+            g.v1 = static_cast<float>(kAtlasSize - y0) / kAtlasSize;
+            g.v0 = static_cast<float>(kAtlasSize - (y0 + s->h)) / kAtlasSize;
+            impl_->penX += s->w + 1;
+            impl_->rowHeight = std::max(impl_->rowHeight, s->h);
+        } else {
+            Log::Warning("Glyph atlas is full; further characters are drawn blank");
+        }
+    }
+    if (s) SDL_FreeSurface(s);
+    return impl_->glyphs[cp] = g;
+}
+
+namespace {
+
+struct Char {
+    char32_t cp;
+    Color color;
+    int index;  // in the plain text
+};
+
+bool ParseColorTag(const std::string& s, size_t at, size_t& end, Color& out) {
+    // <color=#RRGGBB> or <color=#RRGGBBAA>, optionally quoted.
+    static constexpr const char* kOpen = "<color=";
+    if (s.compare(at, 7, kOpen) != 0) return false;
+    size_t close = s.find('>', at);
+    if (close == std::string::npos) return false;
+    std::string value = s.substr(at + 7, close - at - 7);
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+        value = value.substr(1, value.size() - 2);
+    if (value.empty() || value[0] != '#') return false;
+    if (value.size() != 7 && value.size() != 9) return false;
+    if (!Color::TryParseHtml(value.c_str(), out)) return false;
+    end = close + 1;
+    return true;
+}
+
+std::vector<std::vector<Char>> ParseLines(const std::string& text, const TextStyle& style,
+                                          std::string& plain) {
+    std::vector<std::vector<Char>> lines(1);
+    std::vector<Color> colors{style.color};
+    int index = 0;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (style.richText && text[i] == '<') {
+            size_t end;
+            Color c;
+            if (ParseColorTag(text, i, end, c)) {
+                c.a *= style.color.a;  // the text's own alpha still fades tagged runs
+                colors.push_back(c);
+                i = end;
+                continue;
+            }
+            if (text.compare(i, 8, "</color>") == 0) {
+                if (colors.size() > 1) colors.pop_back();
+                i += 8;
+                continue;
+            }
+            if (text.compare(i, 4, "<br>") == 0) {
+                lines.emplace_back();
+                plain += '\n';
+                ++index;
+                i += 4;
+                continue;
+            }
+        }
+        const char32_t cp = DecodeUtf8(text, i);
+        AppendUtf8(plain, cp);
+        if (cp == U'\n') {
+            lines.emplace_back();
+        } else if (cp != U'\r') {
+            lines.back().push_back({cp, colors.back(), index});
+        }
+        ++index;
+    }
+    return lines;
+}
+
+float Advance(FontAtlas& font, const std::vector<Char>& line, size_t from, size_t to) {
+    float w = 0;
+    for (size_t k = from; k < to; ++k) {
+        w += static_cast<float>(font.GetGlyph(line[k].cp).advance);
+        if (k + 1 < to) w += font.Kerning(line[k].cp, line[k + 1].cp);
+    }
+    return w;
+}
+
+// Splits a line at spaces (or inside a word too long to fit) so no piece exceeds maxWidth
+// (base-size pixels). Spaces at a break are dropped.
+std::vector<std::vector<Char>> Wrap(FontAtlas& font, const std::vector<Char>& line, float maxWidth) {
+    std::vector<std::vector<Char>> out;
+    size_t start = 0;
+    while (start < line.size()) {
+        size_t lastSpace = std::string::npos;
+        float w = 0;
+        size_t k = start;
+        for (; k < line.size(); ++k) {
+            const float adv = static_cast<float>(font.GetGlyph(line[k].cp).advance);
+            if (line[k].cp == U' ') lastSpace = k;
+            if (w + adv > maxWidth && k > start && line[k].cp != U' ') break;
+            w += adv;
+        }
+        if (k >= line.size()) {
+            out.emplace_back(line.begin() + start, line.end());
+            break;
+        }
+        size_t cut = (lastSpace != std::string::npos && lastSpace > start) ? lastSpace : k;
+        out.emplace_back(line.begin() + start, line.begin() + cut);
+        start = cut;
+        while (start < line.size() && line[start].cp == U' ') ++start;
+    }
+    if (out.empty()) out.emplace_back();
+    return out;
+}
+
+}  // namespace
+
+TextLayout LayoutText(const std::string& text, const TextStyle& style, Vector2 boxSize) {
+    TextLayout layout;
+    FontAtlas& font = FontAtlas::Get(style.fontStyle);
+    layout.atlas = font.texture();
+    auto parsed = ParseLines(text, style, layout.plainText);
+    if (!font.ok() || style.fontSize <= 0) return layout;
+    const float scale = style.fontSize / font.baseSize();
+
+    std::vector<std::vector<Char>> lines;
+    const bool wrap = style.wordWrap && boxSize.x > 0;
+    for (auto& l : parsed) {
+        if (wrap) {
+            for (auto& piece : Wrap(font, l, boxSize.x / scale)) lines.push_back(std::move(piece));
+        } else {
+            lines.push_back(std::move(l));
+        }
+    }
+    layout.lineCount = static_cast<int>(lines.size());
+    const float lineHeight = font.lineSkip() * scale + style.lineSpacing;
+    const float fontHeight = (font.ascent() - font.descent()) * scale;
+    const float blockHeight = fontHeight + lineHeight * static_cast<float>(lines.size() - 1);
+
+    std::vector<float> widths;
+    float maxWidth = 0;
+    for (const auto& l : lines) {
+        widths.push_back(Advance(font, l, 0, l.size()) * scale);
+        maxWidth = std::max(maxWidth, widths.back());
+    }
+    layout.size = {maxWidth, blockHeight};
+    const float boxW = boxSize.x > 0 ? boxSize.x : maxWidth;
+    const float boxH = boxSize.y > 0 ? boxSize.y : blockHeight;
+
+    const int column = static_cast<int>(style.alignment) % 3;  // 0 left, 1 centre, 2 right
+    const int row = static_cast<int>(style.alignment) / 3;     // 0 top, 1 middle, 2 bottom
+    float top;  // y of the block's top edge, box centre at 0
+    if (row == 0) top = boxH * 0.5f;
+    else if (row == 1) top = blockHeight * 0.5f;
+    else top = -boxH * 0.5f + blockHeight;
+
+    for (size_t li = 0; li < lines.size(); ++li) {
+        const auto& l = lines[li];
+        float x;
+        if (column == 0) x = -boxW * 0.5f;
+        else if (column == 1) x = -widths[li] * 0.5f;
+        else x = boxW * 0.5f - widths[li];
+        const float ascentLine = top - lineHeight * static_cast<float>(li);
+        for (size_t k = 0; k < l.size(); ++k) {
+            const auto& g = font.GetGlyph(l[k].cp);
+            if (g.width > 0 && l[k].cp != U' ') {
+                GlyphQuad q;
+                q.x0 = x + static_cast<float>(g.minX) * scale;
+                q.x1 = q.x0 + static_cast<float>(g.width) * scale;
+                q.y1 = ascentLine;
+                q.y0 = ascentLine - static_cast<float>(g.height) * scale;
+                q.u0 = g.u0;
+                q.u1 = g.u1;
+                q.v0 = g.v0;
+                q.v1 = g.v1;
+                q.color = l[k].color;
+                q.charIndex = l[k].index;
+                q.codepoint = l[k].cp;
+                layout.glyphs.push_back(q);
+            }
+            x += static_cast<float>(g.advance) * scale;
+            if (k + 1 < l.size()) x += font.Kerning(l[k].cp, l[k + 1].cp) * scale;
+        }
+    }
+    return layout;
+}
+
+Vector2 MeasureText(const std::string& text, const TextStyle& style, float maxWidth) {
+    return LayoutText(text, style, {maxWidth, 0}).size;
+}
+
+TextStyle Text::style() const {
+    TextStyle s;
+    s.fontSize = fontSize;
+    s.fontStyle = fontStyle;
+    s.alignment = alignment;
+    s.color = color;
+    s.richText = richText;
+    s.wordWrap = wordWrap;
+    s.lineSpacing = lineSpacing;
+    return s;
+}
+
+const TextLayout& Text::Layout() const {
+    const TextStyle s = style();
+    const bool same = cacheValid_ && cacheText_ == text && cacheBox_ == rectSize &&
+                      cacheStyle_.fontSize == s.fontSize && cacheStyle_.fontStyle == s.fontStyle &&
+                      cacheStyle_.alignment == s.alignment && cacheStyle_.color == s.color &&
+                      cacheStyle_.richText == s.richText && cacheStyle_.wordWrap == s.wordWrap &&
+                      cacheStyle_.lineSpacing == s.lineSpacing;
+    if (!same) {
+        cache_ = LayoutText(text, s, rectSize);
+        cacheText_ = text;
+        cacheStyle_ = s;
+        cacheBox_ = rectSize;
+        cacheValid_ = true;
+    }
+    return cache_;
+}
+
+Vector2 Text::GetPreferredValues(float maxWidth) const {
+    return MeasureText(text, style(), maxWidth);
+}
+
+}  // namespace kolvant
