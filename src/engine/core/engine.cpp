@@ -113,7 +113,7 @@ void Engine::RunPendingStarts() {
 
 void Engine::RunFixedSteps() {
     const double frameTime = clock_.frameTime;
-    while (clock_.fixedTime + clock_.fixedDeltaTime <= frameTime + 1e-7) {
+    while (clock_.fixedTime + clock_.fixedDeltaTime <= frameTime + kTimeEpsilon) {
         const float fdt = clock_.fixedDeltaTime;
         clock_.fixedTime += fdt;
         clock_.inFixedTimeStep = true;
@@ -209,9 +209,9 @@ void Engine::QueueDestroy(Component& component) {
 void Engine::ProcessDestroys() {
     if (!delayedDestroys_.empty()) {
         for (auto& d : delayedDestroys_)
-            if (d.object && clock_.time >= d.at) destroyQueue_.push_back(d.object);
+            if (d.object && clock_.time >= d.at - kTimeEpsilon) destroyQueue_.push_back(d.object);
         std::erase_if(delayedDestroys_,
-                      [&](const DelayedDestroy& d) { return !d.object || clock_.time >= d.at; });
+                      [&](const DelayedDestroy& d) { return !d.object || clock_.time >= d.at - kTimeEpsilon; });
     }
     while (!destroyQueue_.empty() || !componentDestroyQueue_.empty()) {
         std::vector<Ref<Component>> components;

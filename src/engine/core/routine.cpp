@@ -122,8 +122,8 @@ bool RoutineScheduler::IsReady(RoutineState& s) const {
     switch (w.kind) {
         case RoutineWait::Kind::None:
         case RoutineWait::Kind::Frame: return true;
-        case RoutineWait::Kind::GameTime: return c.time >= w.until - 1e-9;
-        case RoutineWait::Kind::RealTime: return c.unscaledTime >= w.until - 1e-9;
+        case RoutineWait::Kind::GameTime: return c.time >= w.until - kTimeEpsilon;
+        case RoutineWait::Kind::RealTime: return c.unscaledTime >= w.until - kTimeEpsilon;
         case RoutineWait::Kind::Predicate: return !w.ready || w.ready();
         case RoutineWait::Kind::Routine: return !w.other || w.other->finished;
     }

@@ -5,6 +5,10 @@
 
 namespace kolvant {
 
+/// Waits and tweens end within this many seconds of their target: frame deltas summed in
+/// floating point fall short of round numbers by a few microseconds.
+inline constexpr double kTimeEpsilon = 1e-5;
+
 struct Clock {
     float deltaTime = 0;          // scaled; the fixed step inside FixedUpdate
     float unscaledDeltaTime = 0;  // real seconds of this frame

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/core/time.h"
+
 namespace kolvant::detail {
 
 float TweenBase::FullDuration() const {
@@ -21,7 +23,7 @@ void TweenBase::Advance(float dt) {
     if (killed || !playing || complete) return;
     if (delayElapsed < delay) {
         delayElapsed += dt;
-        if (delayElapsed < delay) return;
+        if (delayElapsed < delay - static_cast<float>(kTimeEpsilon)) return;
         dt = delayElapsed - delay;
         delayElapsed = delay;
     }
@@ -57,7 +59,7 @@ void TweenBase::Goto(float time, bool allowKill) {
         float full = FullDuration();
         int loopIndex;
         float loopTime;
-        if (loops >= 0 && elapsed >= full) {
+        if (loops >= 0 && elapsed >= full - static_cast<float>(kTimeEpsilon)) {
             elapsed = full;
             loopIndex = std::max(1, loops) - 1;
             loopTime = duration;
