@@ -7,15 +7,31 @@
 
 namespace kolvant {
 
-int Application::targetFrameRate() { return Engine::Current().targetFrameRate; }
-void Application::SetTargetFrameRate(int fps) { Engine::Current().targetFrameRate = fps; }
-const std::string& Application::version() { return Engine::Current().options().version; }
-void Application::Quit() { Engine::Current().quitRequested = true; }
-bool Application::isQuitRequested() { return Engine::Current().quitRequested; }
-std::string Application::persistentDataPath() { return Engine::Current().options().dataDir; }
-bool Application::isHeadless() { return Engine::Current().options().headless; }
+int Application::targetFrameRate() {
+    return Engine::Current().targetFrameRate;
+}
+void Application::SetTargetFrameRate(int fps) {
+    Engine::Current().targetFrameRate = fps;
+}
+const std::string& Application::version() {
+    return Engine::Current().options().version;
+}
+void Application::Quit() {
+    Engine::Current().quitRequested = true;
+}
+bool Application::isQuitRequested() {
+    return Engine::Current().quitRequested;
+}
+std::string Application::persistentDataPath() {
+    return Engine::Current().options().dataDir;
+}
+bool Application::isHeadless() {
+    return Engine::Current().options().headless;
+}
 
-double Application::UnixTime() { return Engine::Current().WallClock(); }
+double Application::UnixTime() {
+    return Engine::Current().WallClock();
+}
 
 LocalDateTime Application::LocalNow() {
     double now = UnixTime();

@@ -17,14 +17,14 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
     current_ = this;
     uint32_t seed = options_.seed;
     if (!options_.seeded)
-        seed = static_cast<uint32_t>(
-            std::chrono::steady_clock::now().time_since_epoch().count() & 0xFFFFFFFFu);
+        seed = static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count() &
+                                     0xFFFFFFFFu);
     random_.Seed(seed);
-    wallClockStart_ = options_.wallClockStart >= 0
-                          ? options_.wallClockStart
-                          : std::chrono::duration<double>(
-                                std::chrono::system_clock::now().time_since_epoch())
-                                .count();
+    wallClockStart_ =
+        options_.wallClockStart >= 0
+            ? options_.wallClockStart
+            : std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+                  .count();
 }
 
 Engine::~Engine() {
@@ -40,9 +40,13 @@ Engine& Engine::Current() {
     return *current_;
 }
 
-bool Engine::Exists() { return current_ != nullptr; }
+bool Engine::Exists() {
+    return current_ != nullptr;
+}
 
-double Engine::WallClock() const { return wallClockStart_ + clock_.unscaledTime; }
+double Engine::WallClock() const {
+    return wallClockStart_ + clock_.unscaledTime;
+}
 
 // One frame. The order here is what every component relies on.
 void Engine::Step(float realDeltaTime) {
@@ -210,8 +214,9 @@ void Engine::ProcessDestroys() {
     if (!delayedDestroys_.empty()) {
         for (auto& d : delayedDestroys_)
             if (d.object && clock_.time >= d.at - kTimeEpsilon) destroyQueue_.push_back(d.object);
-        std::erase_if(delayedDestroys_,
-                      [&](const DelayedDestroy& d) { return !d.object || clock_.time >= d.at - kTimeEpsilon; });
+        std::erase_if(delayedDestroys_, [&](const DelayedDestroy& d) {
+            return !d.object || clock_.time >= d.at - kTimeEpsilon;
+        });
     }
     while (!destroyQueue_.empty() || !componentDestroyQueue_.empty()) {
         std::vector<Ref<Component>> components;
@@ -265,7 +270,9 @@ void Engine::DestroyAllScenes() {
         for (GameObject* root : scene->GetRootGameObjects()) DestroyNow(*root);
 }
 
-Engine::BuildScope::BuildScope() { ++Engine::Current().buildDepth_; }
+Engine::BuildScope::BuildScope() {
+    ++Engine::Current().buildDepth_;
+}
 
 Engine::BuildScope::~BuildScope() {
     Engine& e = Engine::Current();
@@ -279,8 +286,7 @@ Engine::BuildScope::~BuildScope() {
         GameObject* o = r.get();
         if (!o) continue;
         bool covered = false;
-        for (GameObject* p = o->Parent(); p && !covered; p = p->Parent())
-            covered = p->wakeVisited_;
+        for (GameObject* p = o->Parent(); p && !covered; p = p->Parent()) covered = p->wakeVisited_;
         if (!covered && !o->wakeVisited_) {
             o->wakeVisited_ = true;
             detail::Lifecycle::Refresh(*o, true);

@@ -32,9 +32,9 @@ public:
 
 struct EngineOptions {
     uint32_t seed = 0;
-    bool seeded = false;       // false: seed from the clock
+    bool seeded = false;         // false: seed from the clock
     double wallClockStart = -1;  // seconds since 1970 at frame 0; < 0: the real clock
-    std::string dataDir;       // where stores keep their files
+    std::string dataDir;         // where stores keep their files
     bool headless = true;
     std::string version = KOLVANT_VERSION;
 };

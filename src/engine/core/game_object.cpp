@@ -47,7 +47,9 @@ void GameObject::Attach(std::unique_ptr<Component> component) {
     detail::Lifecycle::SyncComponent(c);
 }
 
-bool GameObject::IsDestroyed(const Component& c) { return c.destroyed_; }
+bool GameObject::IsDestroyed(const Component& c) {
+    return c.destroyed_;
+}
 
 std::vector<GameObject*> GameObject::Children() const {
     std::vector<GameObject*> out;

@@ -1,10 +1,10 @@
 // Game objects: a name, a tag, an active flag, a transform, components and children.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <functional>
 #include <vector>
 
 #include "engine/core/object.h"
@@ -139,7 +139,7 @@ private:
     bool wakeVisited_ = false;
     Scene* scene_ = nullptr;
     Transform* transform_ = nullptr;
-    std::vector<std::unique_ptr<Component>> components_;   // [0] is the transform
+    std::vector<std::unique_ptr<Component>> components_;      // [0] is the transform
     std::vector<std::unique_ptr<GameObject>> ownedChildren_;  // in sibling order
 };
 

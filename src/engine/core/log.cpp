@@ -35,9 +35,15 @@ void Log::Write(LogLevel level, const std::string& message) {
     for (LogCapture* c : s.captures) c->Record(level, message);
     if (!s.consoleEnabled) return;
     switch (level) {
-        case LogLevel::Info: s.console->info(message); break;
-        case LogLevel::Warning: s.console->warn(message); break;
-        case LogLevel::Error: s.console->error(message); break;
+        case LogLevel::Info:
+            s.console->info(message);
+            break;
+        case LogLevel::Warning:
+            s.console->warn(message);
+            break;
+        case LogLevel::Error:
+            s.console->error(message);
+            break;
     }
 }
 
@@ -84,7 +90,9 @@ std::vector<std::string> LogCapture::Messages(LogLevel level) const {
     return out;
 }
 
-bool LogCapture::Contains(const std::string& message) const { return Count(message) > 0; }
+bool LogCapture::Contains(const std::string& message) const {
+    return Count(message) > 0;
+}
 
 size_t LogCapture::Count(const std::string& message) const {
     std::lock_guard lock(mutex_);

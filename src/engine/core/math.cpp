@@ -39,7 +39,9 @@ bool Color::TryParseHtml(const char* text, Color& out) {
 }
 
 void Color::ToHtml(char out[8]) const {
-    auto byte = [](float v) { return static_cast<unsigned>(std::lround(Mathf::Clamp01(v) * 255.0f)); };
+    auto byte = [](float v) {
+        return static_cast<unsigned>(std::lround(Mathf::Clamp01(v) * 255.0f));
+    };
     std::snprintf(out, 8, "#%02X%02X%02X", byte(r), byte(g), byte(b));
 }
 

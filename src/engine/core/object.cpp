@@ -13,12 +13,16 @@ Object::Object()
     control_->object = this;
 }
 
-Object::~Object() { control_->object = nullptr; }
+Object::~Object() {
+    control_->object = nullptr;
+}
 
 void Object::Destroy(GameObject& object, float delay) {
     Engine::Current().QueueDestroy(object, delay);
 }
 
-void Object::Destroy(Component& component) { Engine::Current().QueueDestroy(component); }
+void Object::Destroy(Component& component) {
+    Engine::Current().QueueDestroy(component);
+}
 
 }  // namespace kolvant

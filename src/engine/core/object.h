@@ -49,8 +49,7 @@ public:
     Ref(T* object) : control_(object ? object->control() : nullptr) {}
     Ref(T& object) : control_(object.control()) {}
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    Ref(const Ref<U>& other) : control_(other.control_) {}
+    requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other) : control_(other.control_) {}
 
     T* get() const {
         Object* o = control_ ? control_->object : nullptr;

@@ -7,7 +7,9 @@
 namespace kolvant {
 
 namespace {
-uint32_t Rotl(uint32_t x, int k) { return (x << k) | (x >> (32 - k)); }
+uint32_t Rotl(uint32_t x, int k) {
+    return (x << k) | (x >> (32 - k));
+}
 
 uint32_t SplitMix32(uint32_t& state) {
     uint32_t z = (state += 0x9E3779B9u);
@@ -60,15 +62,21 @@ float RandomGenerator::ValueInclusive() {
     return static_cast<float>(NextUInt() >> 8) / 16777215.0f;
 }
 
-void Random::InitState(uint32_t seed) { generator().Seed(seed); }
+void Random::InitState(uint32_t seed) {
+    generator().Seed(seed);
+}
 
 float Random::Range(float min, float max) {
     return min + (max - min) * generator().ValueInclusive();
 }
 
-int Random::Range(int min, int max) { return generator().Next(min, max); }
+int Random::Range(int min, int max) {
+    return generator().Next(min, max);
+}
 
-float Random::value() { return generator().ValueInclusive(); }
+float Random::value() {
+    return generator().ValueInclusive();
+}
 
 Vector2 Random::insideUnitCircle() {
     float angle = generator().ValueInclusive() * 2.0f * Mathf::PI;
@@ -76,6 +84,8 @@ Vector2 Random::insideUnitCircle() {
     return {std::cos(angle) * radius, std::sin(angle) * radius};
 }
 
-RandomGenerator& Random::generator() { return Engine::Current().random(); }
+RandomGenerator& Random::generator() {
+    return Engine::Current().random();
+}
 
 }  // namespace kolvant

@@ -9,7 +9,9 @@
 namespace kolvant {
 
 namespace {
-const Clock& C() { return Engine::Current().clock(); }
+const Clock& C() {
+    return Engine::Current().clock();
+}
 
 RoutineWait MakeWait(RoutineWait::Kind kind, double until = 0) {
     RoutineWait w;
@@ -62,7 +64,9 @@ bool RoutineAwaiter::await_suspend(Routine::Handle h) {
     return true;
 }
 
-RoutineScheduler::~RoutineScheduler() { StopEverything(); }
+RoutineScheduler::~RoutineScheduler() {
+    StopEverything();
+}
 
 RoutineHandle RoutineScheduler::Start(Routine routine, Behaviour* owner, CancellationToken token) {
     Routine::Handle h = routine.Release();
@@ -121,11 +125,16 @@ bool RoutineScheduler::IsReady(RoutineState& s) const {
     RoutineWait& w = s.handle.promise().wait;
     switch (w.kind) {
         case RoutineWait::Kind::None:
-        case RoutineWait::Kind::Frame: return true;
-        case RoutineWait::Kind::GameTime: return c.time >= w.until - kTimeEpsilon;
-        case RoutineWait::Kind::RealTime: return c.unscaledTime >= w.until - kTimeEpsilon;
-        case RoutineWait::Kind::Predicate: return !w.ready || w.ready();
-        case RoutineWait::Kind::Routine: return !w.other || w.other->finished;
+        case RoutineWait::Kind::Frame:
+            return true;
+        case RoutineWait::Kind::GameTime:
+            return c.time >= w.until - kTimeEpsilon;
+        case RoutineWait::Kind::RealTime:
+            return c.unscaledTime >= w.until - kTimeEpsilon;
+        case RoutineWait::Kind::Predicate:
+            return !w.ready || w.ready();
+        case RoutineWait::Kind::Routine:
+            return !w.other || w.other->finished;
     }
     return true;
 }
@@ -168,8 +177,8 @@ void RoutineScheduler::StopEverything() {
 }
 
 size_t RoutineScheduler::RunningCount() const {
-    return static_cast<size_t>(
-        std::count_if(routines_.begin(), routines_.end(), [](const auto& s) { return !s->finished; }));
+    return static_cast<size_t>(std::count_if(routines_.begin(), routines_.end(),
+                                             [](const auto& s) { return !s->finished; }));
 }
 
 }  // namespace kolvant

@@ -10,12 +10,12 @@
 #pragma once
 
 #include <coroutine>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
-#include <cstdint>
 
 #include "engine/core/cancellation.h"
 
@@ -149,7 +149,9 @@ struct RoutineAwaiter {
     bool await_suspend(Routine::Handle h);
     void await_resume() const noexcept {}
 };
-inline RoutineAwaiter operator co_await(Routine&& r) { return RoutineAwaiter(std::move(r)); }
+inline RoutineAwaiter operator co_await(Routine&& r) {
+    return RoutineAwaiter(std::move(r));
+}
 
 /// Runs every started routine once per frame in start order; owned by the engine.
 class RoutineScheduler {

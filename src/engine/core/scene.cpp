@@ -46,9 +46,10 @@ void SceneManager::Register(int buildIndex, std::string name, SceneBuilder build
 
 void SceneManager::LoadScene(int buildIndex) {
     if (!HasScene(buildIndex)) {
-        Log::Error("Scene with build index {} couldn't be loaded because it has not been added to "
-                   "the build settings",
-                   buildIndex);
+        Log::Error(
+            "Scene with build index {} couldn't be loaded because it has not been added to "
+            "the build settings",
+            buildIndex);
         return;
     }
     pendingLoad_ = buildIndex;

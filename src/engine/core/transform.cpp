@@ -80,8 +80,8 @@ void Transform::SetAsLastSibling() {
                            [&](const auto& c) { return c.get() == &gameObject(); });
     std::rotate(it, it + 1, owned.end());
     auto& list = parent_->children_;
-    std::rotate(std::find(list.begin(), list.end(), this), std::find(list.begin(), list.end(), this) + 1,
-                list.end());
+    std::rotate(std::find(list.begin(), list.end(), this),
+                std::find(list.begin(), list.end(), this) + 1, list.end());
 }
 
 void Transform::SetAsFirstSibling() {

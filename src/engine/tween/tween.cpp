@@ -67,17 +67,25 @@ void TweenHandle::Restart() {
     t_->Reset();
     t_->playing = true;
 }
-bool TweenHandle::IsActive() const { return t_ && !t_->killed; }
-bool TweenHandle::IsPlaying() const { return IsActive() && t_->playing && !t_->complete; }
-bool TweenHandle::IsComplete() const { return t_ && t_->complete; }
+bool TweenHandle::IsActive() const {
+    return t_ && !t_->killed;
+}
+bool TweenHandle::IsPlaying() const {
+    return IsActive() && t_->playing && !t_->complete;
+}
+bool TweenHandle::IsComplete() const {
+    return t_ && t_->complete;
+}
 
 float TweenHandle::ElapsedPercentage(bool includeLoops) const {
     if (!t_) return 0;
     if (t_->duration <= 0) return t_->complete ? 1.0f : 0.0f;
     if (includeLoops) {
         float full = t_->FullDuration();
-        if (std::isinf(full)) includeLoops = false;
-        else return std::clamp(t_->elapsed / full, 0.0f, 1.0f);
+        if (std::isinf(full))
+            includeLoops = false;
+        else
+            return std::clamp(t_->elapsed / full, 0.0f, 1.0f);
     }
     float loopTime = t_->elapsed - static_cast<float>(t_->CurrentLoop()) * t_->duration;
     return std::clamp(loopTime / t_->duration, 0.0f, 1.0f);
@@ -143,7 +151,8 @@ Sequence& Sequence::AppendCallback(std::function<void()> callback) {
     return InsertCallback(get() ? get()->duration : 0, std::move(callback));
 }
 Sequence& Sequence::InsertCallback(float at, std::function<void()> callback) {
-    if (auto* s = AsSequence(get())) s->items.push_back({std::max(0.0f, at), nullptr, std::move(callback), false});
+    if (auto* s = AsSequence(get()))
+        s->items.push_back({std::max(0.0f, at), nullptr, std::move(callback), false});
     return *this;
 }
 Sequence& Sequence::AppendInterval(float seconds) {
@@ -187,8 +196,8 @@ TweenHandle MakeValueTween(Object* target, std::function<T()> getter,
 
 namespace Tweens {
 
-TweenHandle To(Object* target, std::function<float()> g, std::function<void(const float&)> s, float e,
-               float d) {
+TweenHandle To(Object* target, std::function<float()> g, std::function<void(const float&)> s,
+               float e, float d) {
     return MakeValueTween<float>(target, std::move(g), std::move(s), e, d);
 }
 TweenHandle To(Object* target, std::function<Vector2()> g, std::function<void(const Vector2&)> s,
@@ -199,8 +208,8 @@ TweenHandle To(Object* target, std::function<Vector3()> g, std::function<void(co
                Vector3 e, float d) {
     return MakeValueTween<Vector3>(target, std::move(g), std::move(s), e, d);
 }
-TweenHandle To(Object* target, std::function<Color()> g, std::function<void(const Color&)> s, Color e,
-               float d) {
+TweenHandle To(Object* target, std::function<Color()> g, std::function<void(const Color&)> s,
+               Color e, float d) {
     return MakeValueTween<Color>(target, std::move(g), std::move(s), e, d);
 }
 
@@ -231,10 +240,18 @@ Sequence NewSequence(Object* target) {
     return Sequence(t);
 }
 
-int Kill(const Object* target, bool complete) { return TweenSystem::Get().Kill(target, complete); }
-void KillAll(bool complete) { TweenSystem::Get().KillAll(complete); }
-int PlayingCount() { return TweenSystem::Get().PlayingCount(); }
-bool IsTweening(const Object* target) { return TweenSystem::Get().IsTweening(target); }
+int Kill(const Object* target, bool complete) {
+    return TweenSystem::Get().Kill(target, complete);
+}
+void KillAll(bool complete) {
+    TweenSystem::Get().KillAll(complete);
+}
+int PlayingCount() {
+    return TweenSystem::Get().PlayingCount();
+}
+bool IsTweening(const Object* target) {
+    return TweenSystem::Get().IsTweening(target);
+}
 
 }  // namespace Tweens
 
@@ -251,40 +268,67 @@ TweenHandle TransformTween(Transform& t, V3Get g, V3Set s, Vector3 to, float d) 
 
 TweenHandle DOMove(Transform& t, const Vector3& to, float d) {
     Transform* p = &t;
-    return TransformTween(t, [p] { return p->position(); }, [p](const Vector3& v) { p->SetPosition(v); }, to, d);
+    return TransformTween(
+        t, [p] { return p->position(); }, [p](const Vector3& v) { p->SetPosition(v); }, to, d);
 }
 TweenHandle DOMoveX(Transform& t, float to, float d) {
     Transform* p = &t;
-    return Tweens::To(&t, [p] { return p->position().x; },
-                      [p](const float& x) { Vector3 v = p->position(); v.x = x; p->SetPosition(v); }, to, d);
+    return Tweens::To(
+        &t, [p] { return p->position().x; },
+        [p](const float& x) {
+            Vector3 v = p->position();
+            v.x = x;
+            p->SetPosition(v);
+        },
+        to, d);
 }
 TweenHandle DOMoveY(Transform& t, float to, float d) {
     Transform* p = &t;
-    return Tweens::To(&t, [p] { return p->position().y; },
-                      [p](const float& y) { Vector3 v = p->position(); v.y = y; p->SetPosition(v); }, to, d);
+    return Tweens::To(
+        &t, [p] { return p->position().y; },
+        [p](const float& y) {
+            Vector3 v = p->position();
+            v.y = y;
+            p->SetPosition(v);
+        },
+        to, d);
 }
 TweenHandle DOLocalMove(Transform& t, const Vector3& to, float d) {
     Transform* p = &t;
-    return TransformTween(t, [p] { return p->localPosition(); },
-                          [p](const Vector3& v) { p->SetLocalPosition(v); }, to, d);
+    return TransformTween(
+        t, [p] { return p->localPosition(); }, [p](const Vector3& v) { p->SetLocalPosition(v); },
+        to, d);
 }
 TweenHandle DOLocalMoveX(Transform& t, float to, float d) {
     Transform* p = &t;
-    return Tweens::To(&t, [p] { return p->localPosition().x; },
-                      [p](const float& x) { Vector3 v = p->localPosition(); v.x = x; p->SetLocalPosition(v); },
-                      to, d);
+    return Tweens::To(
+        &t, [p] { return p->localPosition().x; },
+        [p](const float& x) {
+            Vector3 v = p->localPosition();
+            v.x = x;
+            p->SetLocalPosition(v);
+        },
+        to, d);
 }
 TweenHandle DOLocalMoveY(Transform& t, float to, float d) {
     Transform* p = &t;
-    return Tweens::To(&t, [p] { return p->localPosition().y; },
-                      [p](const float& y) { Vector3 v = p->localPosition(); v.y = y; p->SetLocalPosition(v); },
-                      to, d);
+    return Tweens::To(
+        &t, [p] { return p->localPosition().y; },
+        [p](const float& y) {
+            Vector3 v = p->localPosition();
+            v.y = y;
+            p->SetLocalPosition(v);
+        },
+        to, d);
 }
 TweenHandle DOScale(Transform& t, const Vector3& to, float d) {
     Transform* p = &t;
-    return TransformTween(t, [p] { return p->localScale(); }, [p](const Vector3& v) { p->SetLocalScale(v); }, to, d);
+    return TransformTween(
+        t, [p] { return p->localScale(); }, [p](const Vector3& v) { p->SetLocalScale(v); }, to, d);
 }
-TweenHandle DOScale(Transform& t, float to, float d) { return DOScale(t, Vector3(to, to, to), d); }
+TweenHandle DOScale(Transform& t, float to, float d) {
+    return DOScale(t, Vector3(to, to, to), d);
+}
 TweenHandle DOLocalRotate(Transform& t, const Vector3& euler, float d) {
     // Euler angles tween as numbers, the short way round for each axis.
     Transform* p = &t;
@@ -306,7 +350,8 @@ TweenHandle DORotate(Transform& t, const Vector3& euler, float d) {
         t,
         [p, euler] {
             Vector3 from = p->eulerAngles();
-            for (int i = 0; i < 3; ++i) from[i] = euler[i] - std::remainder(euler[i] - from[i], 360.0f);
+            for (int i = 0; i < 3; ++i)
+                from[i] = euler[i] - std::remainder(euler[i] - from[i], 360.0f);
             return from;
         },
         [p](const Vector3& v) { p->SetEulerAngles(v); }, euler, d);
@@ -350,30 +395,33 @@ TweenHandle DOShakePosition(Transform& t, float duration, const Vector3& strengt
                             float randomness, bool fadeOut) {
     Transform* p = &t;
     return Waypoints(
-        t, [p] { return p->localPosition(); }, [p](const Vector3& v) { p->SetLocalPosition(v); }, duration,
-        [=] { return ShakeWaypoints(duration, strength, vibrato, randomness, fadeOut); });
+        t, [p] { return p->localPosition(); }, [p](const Vector3& v) { p->SetLocalPosition(v); },
+        duration, [=] { return ShakeWaypoints(duration, strength, vibrato, randomness, fadeOut); });
 }
 TweenHandle DOShakeRotation(Transform& t, float duration, const Vector3& strength, int vibrato,
                             float randomness, bool fadeOut) {
     Transform* p = &t;
     return Waypoints(
-        t, [p] { return p->localEulerAngles(); }, [p](const Vector3& v) { p->SetLocalEulerAngles(v); },
-        duration, [=] { return ShakeWaypoints(duration, strength, vibrato, randomness, fadeOut); });
+        t, [p] { return p->localEulerAngles(); },
+        [p](const Vector3& v) { p->SetLocalEulerAngles(v); }, duration,
+        [=] { return ShakeWaypoints(duration, strength, vibrato, randomness, fadeOut); });
 }
 TweenHandle DOShakeScale(Transform& t, float duration, const Vector3& strength, int vibrato,
                          float randomness, bool fadeOut) {
     Transform* p = &t;
     return Waypoints(
-        t, [p] { return p->localScale(); }, [p](const Vector3& v) { p->SetLocalScale(v); }, duration,
-        [=] { return ShakeWaypoints(duration, strength, vibrato, randomness, fadeOut); });
+        t, [p] { return p->localScale(); }, [p](const Vector3& v) { p->SetLocalScale(v); },
+        duration, [=] { return ShakeWaypoints(duration, strength, vibrato, randomness, fadeOut); });
 }
 TweenHandle DOPunchScale(Transform& t, const Vector3& punch, float duration, int vibrato,
                          float elasticity) {
     Transform* p = &t;
     return Waypoints(
-        t, [p] { return p->localScale(); }, [p](const Vector3& v) { p->SetLocalScale(v); }, duration,
+        t, [p] { return p->localScale(); }, [p](const Vector3& v) { p->SetLocalScale(v); },
+        duration,
         [=] {
-            int count = std::max(2, static_cast<int>(std::lround(static_cast<float>(vibrato) * duration)));
+            int count =
+                std::max(2, static_cast<int>(std::lround(static_cast<float>(vibrato) * duration)));
             std::vector<Vector3> points;
             for (int i = 0; i < count - 1; ++i) {
                 float decay = 1.0f - static_cast<float>(i) / static_cast<float>(count);
@@ -395,7 +443,9 @@ TweenSystem& TweenSystem::Get() {
     return engine.AddSystem<TweenSystem>();
 }
 
-void TweenSystem::Add(std::shared_ptr<TweenBase> tween) { tweens_.push_back(std::move(tween)); }
+void TweenSystem::Add(std::shared_ptr<TweenBase> tween) {
+    tweens_.push_back(std::move(tween));
+}
 
 void TweenSystem::AfterUpdate() {
     const Clock& clock = Engine::Current().clock();

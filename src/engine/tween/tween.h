@@ -88,14 +88,14 @@ public:
 namespace Tweens {
 
 /// Drives a value from its current value (read when the tween starts) to `endValue`.
-TweenHandle To(Object* target, std::function<float()> getter, std::function<void(const float&)> setter,
-               float endValue, float duration);
+TweenHandle To(Object* target, std::function<float()> getter,
+               std::function<void(const float&)> setter, float endValue, float duration);
 TweenHandle To(Object* target, std::function<Vector2()> getter,
                std::function<void(const Vector2&)> setter, Vector2 endValue, float duration);
 TweenHandle To(Object* target, std::function<Vector3()> getter,
                std::function<void(const Vector3&)> setter, Vector3 endValue, float duration);
-TweenHandle To(Object* target, std::function<Color()> getter, std::function<void(const Color&)> setter,
-               Color endValue, float duration);
+TweenHandle To(Object* target, std::function<Color()> getter,
+               std::function<void(const Color&)> setter, Color endValue, float duration);
 
 /// A float from `from` to `to`, handed to `onValue` on every advance.
 TweenHandle Float(float from, float to, float duration, std::function<void(float)> onValue,
@@ -106,7 +106,9 @@ Sequence NewSequence(Object* target = nullptr);
 
 /// Kills every tween of `target`; returns how many.
 int Kill(const Object* target, bool complete = false);
-inline int Complete(const Object* target) { return Kill(target, true); }
+inline int Complete(const Object* target) {
+    return Kill(target, true);
+}
 void KillAll(bool complete = false);
 int PlayingCount();
 bool IsTweening(const Object* target);
@@ -126,10 +128,10 @@ TweenHandle DOLocalRotate(Transform& t, const Vector3& eulerDegrees, float durat
 TweenHandle DORotate(Transform& t, const Vector3& eulerDegrees, float duration);
 /// Shakes the local position around where it started and returns there at the end:
 /// `vibrato` moves per second, `randomness` in degrees (0-180) of direction change.
-TweenHandle DOShakePosition(Transform& t, float duration, const Vector3& strength,
-                            int vibrato = 10, float randomness = 90, bool fadeOut = true);
-TweenHandle DOShakeRotation(Transform& t, float duration, const Vector3& strength,
-                            int vibrato = 10, float randomness = 90, bool fadeOut = true);
+TweenHandle DOShakePosition(Transform& t, float duration, const Vector3& strength, int vibrato = 10,
+                            float randomness = 90, bool fadeOut = true);
+TweenHandle DOShakeRotation(Transform& t, float duration, const Vector3& strength, int vibrato = 10,
+                            float randomness = 90, bool fadeOut = true);
 TweenHandle DOShakeScale(Transform& t, float duration, const Vector3& strength, int vibrato = 10,
                          float randomness = 90, bool fadeOut = true);
 /// Punches the scale by `punch` and springs back to where it was.

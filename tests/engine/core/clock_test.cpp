@@ -68,8 +68,8 @@ TEST_F(ClockTest, RoutinesWaitGameOrRealTimeAndTheFirstStepIsSynchronous) {
         float scale;
         int framesUntilEnd;  // frames of 10 ms
     };
-    for (Case c : {Case{false, 1, 100}, Case{false, 0.4f, 250}, Case{true, 0.4f, 100},
-                   Case{true, 0, 100}}) {
+    for (Case c :
+         {Case{false, 1, 100}, Case{false, 0.4f, 250}, Case{true, 0.4f, 100}, Case{true, 0, 100}}) {
         SCOPED_TRACE(::testing::Message() << "real " << c.realTime << " scale " << c.scale);
         TearDown();
         SetUp();

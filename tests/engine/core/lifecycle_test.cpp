@@ -51,9 +51,9 @@ TEST_F(LifecycleTest, CallbacksRunInOrderAndObjectsCreatedMidFrameStartNextFrame
     };
     Frames(1);
     Frames(1);
-    std::vector<std::string> expected = {
-        "a.Awake", "a.OnEnable", "a.Start", "a.Update", "b.Awake", "b.OnEnable", "a.LateUpdate",
-        "b.Start", "a.Update", "b.Update", "a.LateUpdate", "b.LateUpdate"};
+    std::vector<std::string> expected = {"a.Awake",  "a.OnEnable", "a.Start",      "a.Update",
+                                         "b.Awake",  "b.OnEnable", "a.LateUpdate", "b.Start",
+                                         "a.Update", "b.Update",   "a.LateUpdate", "b.LateUpdate"};
     EXPECT_EQ(journal, expected);
 }
 

@@ -16,7 +16,8 @@ protected:
 TEST_F(TweenTest, ValueReachesItsEndExactlyWithTheDefaultEase) {
     float v = 0;
     bool done = false;
-    Tweens::To(nullptr, [&] { return v; }, [&](const float& x) { v = x; }, 10.0f, 1.0f)
+    Tweens::To(
+        nullptr, [&] { return v; }, [&](const float& x) { v = x; }, 10.0f, 1.0f)
         .OnComplete([&] { done = true; });
     Frames(50);
     EXPECT_NEAR(v, 10.0f * Evaluate(Ease::OutQuad, 0.5f), 1e-4);
@@ -114,8 +115,10 @@ TEST_F(TweenTest, KillCompletingJumpsToTheEndWhileKillInPlaceStaysPut) {
 TEST_F(TweenTest, RealTimeTweensRunWhileTimeIsStopped) {
     Time::SetTimeScale(0);
     float scaled = 0, unscaled = 0;
-    Tweens::To(nullptr, [&] { return scaled; }, [&](const float& v) { scaled = v; }, 1.0f, 0.5f);
-    Tweens::To(nullptr, [&] { return unscaled; }, [&](const float& v) { unscaled = v; }, 1.0f, 0.5f)
+    Tweens::To(
+        nullptr, [&] { return scaled; }, [&](const float& v) { scaled = v; }, 1.0f, 0.5f);
+    Tweens::To(
+        nullptr, [&] { return unscaled; }, [&](const float& v) { unscaled = v; }, 1.0f, 0.5f)
         .SetUpdate(true);
     Frames(50);
     EXPECT_EQ(scaled, 0.0f);
