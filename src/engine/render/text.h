@@ -120,6 +120,10 @@ public:
     float alpha() const { return color.a; }
     void SetAlpha(float a) { color.a = a; }
 
+protected:
+    void OnEnable() override;
+    void OnDisable() override;
+
 private:
     mutable TextLayout cache_;
     mutable std::string cacheText_;

@@ -1,0 +1,315 @@
+// Trails, particles and the animator: the parts of drawing that move on their own.
+#include <cmath>
+
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+#include "engine/core/transform.h"
+#include "engine/render/animator.h"
+#include "engine/render/particle_system.h"
+#include "engine/render/render_registry.h"
+#include "engine/render/text.h"
+#include "engine/render/trail_renderer.h"
+
+namespace kolvant {
+
+// --- TrailRenderer -------------------------------------------------------------------------
+
+void TrailRenderer::OnEnable() {
+    MarkEnabled();
+    RenderRegistry::Add(RenderRegistry::Get().trails, this);
+}
+void TrailRenderer::OnDisable() { RenderRegistry::Remove(RenderRegistry::Get().trails, this); }
+
+void TrailRenderer::LateUpdate() {
+    const double now = Time::timeAsDouble();
+    std::erase_if(points_, [&](const Point& p) { return now - p.time > time; });
+    if (!emitting) return;
+    const Vector3 pos = transform().position();
+    if (points_.empty() || glm::length(pos - points_.back().position) >= minVertexDistance) {
+        points_.push_back({pos, now});
+    } else {
+        // Keep the head glued to the object between samples.
+        points_.back().position = pos;
+    }
+}
+
+// --- ParticleSystem ------------------------------------------------------------------------
+
+void ParticleSystem::Awake() {
+    // A seed from the instance keeps runs reproducible without touching the game's generator.
+    SetRandomSeed(static_cast<uint32_t>(GetInstanceID() * 2654435761u));
+}
+
+void ParticleSystem::OnEnable() {
+    MarkEnabled();
+    RenderRegistry::Add(RenderRegistry::Get().particles, this);
+    if (main.playOnAwake && !playing_) Play();
+}
+void ParticleSystem::OnDisable() { RenderRegistry::Remove(RenderRegistry::Get().particles, this); }
+
+float ParticleSystem::Random01() {
+    // xorshift32: cheap, and independent of the engine's shared generator.
+    rng_ ^= rng_ << 13;
+    rng_ ^= rng_ >> 17;
+    rng_ ^= rng_ << 5;
+    return static_cast<float>(rng_ >> 8) / static_cast<float>(1u << 24);
+}
+
+void ParticleSystem::Play() {
+    if (playing_ && !stopped_) return;
+    playing_ = true;
+    stopped_ = false;
+    playTime_ = 0;
+    emitAccumulator_ = 0;
+    nextBurst_ = 0;
+}
+
+void ParticleSystem::Stop(bool clear) {
+    stopped_ = true;
+    if (clear) particles_.clear();
+    if (particles_.empty()) playing_ = false;
+}
+
+void ParticleSystem::Emit(int count) {
+    const Vector3 origin = transform().position();
+    const Vector3 up = transform().up();
+    const float baseAngle = std::atan2(up.y, up.x);
+    for (int i = 0; i < count && static_cast<int>(particles_.size()) < main.maxParticles; ++i) {
+        const float spread = shape.angle * Mathf::Deg2Rad;
+        const float a = baseAngle + (Random01() * 2 - 1) * spread;
+        const float r = shape.radius * std::sqrt(Random01());
+        const float ra = Random01() * 2 * Mathf::PI;
+        Particle p;
+        p.position = (main.worldSpace ? origin : Vector3(0)) +
+                     Vector3(std::cos(ra) * r, std::sin(ra) * r, 0);
+        p.velocity = Vector3(std::cos(a), std::sin(a), 0) * Pick(main.startSpeed);
+        p.color = main.startColor;
+        p.size = Pick(main.startSize);
+        p.age = 0;
+        p.lifetime = std::max(0.01f, Pick(main.startLifetime));
+        particles_.push_back(p);
+    }
+}
+
+void ParticleSystem::Simulate(float dt) {
+    if (dt < 0) dt = 0;
+    for (auto& p : particles_) {
+        p.age += dt;
+        p.velocity.y -= 9.81f * main.gravityModifier * dt;
+        p.position += p.velocity * dt;
+    }
+    std::erase_if(particles_, [](const Particle& p) { return p.age >= p.lifetime; });
+    if (playing_ && !stopped_) {
+        const float before = playTime_;
+        playTime_ += dt;
+        if (emission.enabled) {
+            for (; nextBurst_ < emission.bursts.size(); ++nextBurst_) {
+                if (emission.bursts[nextBurst_].time > playTime_) break;
+                Emit(emission.bursts[nextBurst_].count);
+            }
+            emitAccumulator_ += emission.rateOverTime * dt;
+            const int n = static_cast<int>(emitAccumulator_);
+            if (n > 0) {
+                Emit(n);
+                emitAccumulator_ -= static_cast<float>(n);
+            }
+        }
+        if (playTime_ >= main.duration && before < main.duration + dt) {
+            if (main.loop) {
+                playTime_ -= main.duration;
+                nextBurst_ = 0;
+            } else {
+                stopped_ = true;
+            }
+        }
+    }
+    if (stopped_ && particles_.empty()) playing_ = false;
+}
+
+void ParticleSystem::LateUpdate() { Simulate(Time::deltaTime()); }
+
+// --- Animator ------------------------------------------------------------------------------
+
+float AnimationTrack::Evaluate(float t) const {
+    if (keys.empty()) return 0;
+    if (t <= keys.front().time) return keys.front().value;
+    if (t >= keys.back().time) return keys.back().value;
+    for (size_t i = 1; i < keys.size(); ++i) {
+        if (t <= keys[i].time) {
+            const Keyframe& a = keys[i - 1];
+            const Keyframe& b = keys[i];
+            const float span = b.time - a.time;
+            float u = span > 0 ? (t - a.time) / span : 1;
+            u = u * u * (3 - 2 * u);  // smooth in and out between keys
+            return a.value + (b.value - a.value) * u;
+        }
+    }
+    return keys.back().value;
+}
+
+namespace {
+Transform* FindPath(Transform& root, const std::string& path) {
+    if (path.empty()) return &root;
+    Transform* t = &root;
+    size_t start = 0;
+    while (t && start <= path.size()) {
+        const size_t slash = path.find('/', start);
+        const std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        t = t->Find(part);
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    return t;
+}
+
+float GetAlpha(GameObject& o) {
+    if (auto* s = o.GetComponent<SpriteRenderer>()) return s->color.a;
+    if (auto* t = o.GetComponent<Text>()) return t->color.a;
+    return 1;
+}
+void SetAlpha(GameObject& o, float a) {
+    if (auto* s = o.GetComponent<SpriteRenderer>()) s->color.a = a;
+    if (auto* t = o.GetComponent<Text>()) t->color.a = a;
+}
+}  // namespace
+
+void Animator::AddState(AnimationClip clip) {
+    states_.push_back(std::move(clip));
+    if (current_ < 0) current_ = 0;
+    if (!rest_.empty()) CaptureRest();
+}
+
+void Animator::AddTrigger(const std::string& trigger, const std::string& state) {
+    triggers_.emplace_back(trigger, state);
+}
+
+void Animator::SetTrigger(const std::string& trigger) {
+    for (const auto& [name, state] : triggers_)
+        if (name == trigger) {
+            pending_.push_back(trigger);
+            return;
+        }
+    if (std::find(warned_.begin(), warned_.end(), trigger) == warned_.end()) {
+        warned_.push_back(trigger);
+        Log::Warning("Animator has no trigger named {}", trigger);
+    }
+}
+
+void Animator::ResetTrigger(const std::string& trigger) { std::erase(pending_, trigger); }
+
+bool Animator::HasState(const std::string& state) const {
+    for (const auto& s : states_)
+        if (s.name == state) return true;
+    return false;
+}
+
+void Animator::Play(const std::string& state) {
+    for (size_t i = 0; i < states_.size(); ++i)
+        if (states_[i].name == state) {
+            current_ = static_cast<int>(i);
+            time_ = 0;
+            Apply();
+            return;
+        }
+}
+
+const std::string& Animator::currentState() const {
+    static const std::string none;
+    return current_ >= 0 ? states_[static_cast<size_t>(current_)].name : none;
+}
+
+float Animator::normalizedTime() const {
+    if (current_ < 0) return 0;
+    const float len = states_[static_cast<size_t>(current_)].length;
+    return len > 0 ? time_ / len : 1;
+}
+
+void Animator::CaptureRest() {
+    rest_.clear();
+    for (const auto& clip : states_)
+        for (const auto& track : clip.tracks) {
+            bool known = false;
+            for (const auto& r : rest_) known = known || r.path == track.path;
+            if (known) continue;
+            if (Transform* t = FindPath(transform(), track.path))
+                rest_.push_back({track.path, t->localPosition(), t->localEulerAngles(),
+                                 t->localScale(), GetAlpha(t->gameObject())});
+        }
+}
+
+void Animator::Awake() { CaptureRest(); }
+
+void Animator::OnDisable() { pending_.clear(); }
+
+void Animator::Advance(float dt) {
+    if (current_ < 0) return;
+    if (!pending_.empty()) {
+        const std::string trigger = pending_.front();
+        pending_.erase(pending_.begin());
+        for (const auto& [name, state] : triggers_)
+            if (name == trigger) {
+                Play(state);
+                break;
+            }
+    }
+    AnimationClip& clip = states_[static_cast<size_t>(current_)];
+    const float before = time_;
+    time_ += dt * speed;
+    // Events between the previous and this time fire once each, in order.
+    const int clipIndex = current_;
+    for (const auto& e : clip.events)
+        if (e.time > before && e.time <= time_ && e.callback) {
+            e.callback();
+            if (current_ != clipIndex) return;  // a callback switched state
+        }
+    if (time_ >= clip.length) {
+        if (clip.loop && clip.length > 0) {
+            time_ = std::fmod(time_, clip.length);
+        } else if (current_ != 0) {
+            time_ = clip.length;
+            Apply();
+            current_ = 0;
+            time_ = 0;
+        } else {
+            time_ = clip.length;
+        }
+    }
+    Apply();
+}
+
+void Animator::Update() { Advance(unscaledTime ? Time::unscaledDeltaTime() : Time::deltaTime()); }
+
+void Animator::Apply() {
+    if (current_ < 0) return;
+    const AnimationClip& clip = states_[static_cast<size_t>(current_)];
+    for (const auto& r : rest_) {
+        Transform* t = FindPath(transform(), r.path);
+        if (!t) continue;
+        Vector3 pos = r.position, euler = r.euler, scale = r.scale;
+        float alpha = r.alpha;
+        bool moved = false, faded = false;  // only what the clip animates is written
+        for (const auto& track : clip.tracks) {
+            if (track.path != r.path) continue;
+            const float v = track.Evaluate(time_);
+            (track.property == AnimatedProperty::Alpha ? faded : moved) = true;
+            switch (track.property) {
+                case AnimatedProperty::PositionX: pos.x = r.position.x + v; break;
+                case AnimatedProperty::PositionY: pos.y = r.position.y + v; break;
+                case AnimatedProperty::RotationZ: euler.z = r.euler.z + v; break;
+                case AnimatedProperty::ScaleX: scale.x = r.scale.x * v; break;
+                case AnimatedProperty::ScaleY: scale.y = r.scale.y * v; break;
+                case AnimatedProperty::Scale: scale = r.scale * v; break;
+                case AnimatedProperty::Alpha: alpha = v; break;
+            }
+        }
+        if (moved) {
+            t->SetLocalPosition(pos);
+            t->SetLocalEulerAngles(euler);
+            t->SetLocalScale(scale);
+        }
+        if (faded) SetAlpha(t->gameObject(), alpha);
+    }
+}
+
+}  // namespace kolvant
