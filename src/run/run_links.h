@@ -1,0 +1,132 @@
+// How the run core reaches components of the layers above it (sound, haptics, the shield, the
+// trail, the lava, the pause panel, the camera shake) without depending on them: each of those
+// implements one of the small interfaces below, and the run holds it through a Link, which reads
+// as null once the implementing object is destroyed.
+#pragma once
+
+#include <concepts>
+#include <functional>
+#include <string>
+
+#include "engine/core/object.h"
+#include "run/game_enums.h"
+
+namespace kolvant {
+
+/// A liveness-checked handle to a component seen through interface I.
+template <class I>
+class Link {
+public:
+    Link() = default;
+    Link(std::nullptr_t) {}
+    template <class T>
+        requires std::derived_from<T, Object> && std::convertible_to<T*, I*>
+    Link(T* object) : ref_(object), iface_(object) {}
+
+    /// From an interface pointer found by a cross-cast (FindObjectOfType<I>, GetComponent<I>).
+    static Link FromInterface(I* iface) {
+        Link link;
+        if (Object* object = dynamic_cast<Object*>(iface)) {
+            link.ref_ = Ref<Object>(object);
+            link.iface_ = iface;
+        }
+        return link;
+    }
+
+    I* get() const { return ref_ ? iface_ : nullptr; }
+    I* operator->() const { return get(); }
+    explicit operator bool() const { return get() != nullptr; }
+    void reset() {
+        ref_.reset();
+        iface_ = nullptr;
+    }
+
+private:
+    Ref<Object> ref_;
+    I* iface_ = nullptr;
+};
+
+/// The sound-effect channels of the audio manager.
+class SoundPlayer {
+public:
+    virtual void PlayAudioClip(int index, const std::string& clipName) = 0;
+    virtual void StopAudioClip(int index) = 0;
+
+    /// The live audio manager, or null (then the run plays no sound).
+    static SoundPlayer* Current() { return current_.get(); }
+    static void SetCurrent(Link<SoundPlayer> player) { current_ = player; }
+
+protected:
+    ~SoundPlayer() = default;
+
+private:
+    inline static Link<SoundPlayer> current_;
+};
+
+/// The game manager's vibration.
+class HapticPlayer {
+public:
+    virtual void Vibrate(HapticType type) = 0;
+
+    static HapticPlayer* Current() { return current_.get(); }
+    static void SetCurrent(Link<HapticPlayer> player) { current_ = player; }
+
+protected:
+    ~HapticPlayer() = default;
+
+private:
+    inline static Link<HapticPlayer> current_;
+};
+
+/// The slow-motion shield as the brick sees it.
+class ShieldState {
+public:
+    virtual bool IsShieldActive() const = 0;
+    virtual void ResetSlowMo(GameState state) = 0;
+    virtual void ResetShield() = 0;
+
+protected:
+    ~ShieldState() = default;
+};
+
+/// The multiplier trail and label.
+class MultiplierDisplay {
+public:
+    /// Shows a new multiplier; `onComplete` (may be empty) gets true once its animation ends.
+    virtual void UpdateTrailLength(int multiplier, std::function<void(bool)> onComplete) = 0;
+    /// The decay gauge, from full at 0 to empty at 1.
+    virtual void UpdateMaskFill(float time) = 0;
+
+protected:
+    ~MultiplierDisplay() = default;
+};
+
+/// The rising lava wall.
+class LavaControl {
+public:
+    virtual void ResetLava() = 0;
+
+protected:
+    ~LavaControl() = default;
+};
+
+/// The pause and jump-tuning panel.
+class PauseControl {
+public:
+    virtual bool IsPaused() const = 0;
+    /// Applies the player's saved jump forces and slow-motion time.
+    virtual void CheckLockerState() = 0;
+
+protected:
+    ~PauseControl() = default;
+};
+
+class CameraShaker {
+public:
+    virtual void ShakeCamera(float intensity, float frequency, float duration, float fade) = 0;
+
+protected:
+    ~CameraShaker() = default;
+};
+
+}  // namespace kolvant
