@@ -1,0 +1,54 @@
+// Canvas scaling.
+#include "engine/ui/canvas.h"
+
+#include <cmath>
+
+#include "engine/core/game_object.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_system.h"
+
+namespace kolvant {
+
+float Canvas::ScaleFactorFor(Vector2 screen, Vector2 reference, ScreenMatchMode mode, float match) {
+    if (reference.x <= 0 || reference.y <= 0 || screen.x <= 0 || screen.y <= 0) return 1.0f;
+    const float kx = screen.x / reference.x, ky = screen.y / reference.y;
+    switch (mode) {
+        case ScreenMatchMode::Expand: return std::min(kx, ky);
+        case ScreenMatchMode::Shrink: return std::max(kx, ky);
+        case ScreenMatchMode::MatchWidthOrHeight: {
+            // Log space keeps a blend of 0.5 symmetric between doubling and halving.
+            float t = Mathf::Clamp01(match);
+            return std::exp2(std::log2(kx) * (1 - t) + std::log2(ky) * t);
+        }
+    }
+    return 1.0f;
+}
+
+Vector2 Canvas::screenSize() const {
+    if (UISystem* s = UISystem::Find()) return s->screenSize();
+    return referenceResolution;
+}
+
+float Canvas::scaleFactor() const {
+    return ScaleFactorFor(screenSize(), referenceResolution, screenMatchMode, matchWidthOrHeight);
+}
+
+Vector2 Canvas::size() const { return screenSize() / scaleFactor(); }
+
+Vector2 Canvas::ScreenToCanvas(Vector2 screen) const {
+    Vector2 s = screenSize();
+    return Vector2(screen.x, s.y - screen.y) / scaleFactor();
+}
+
+Vector2 Canvas::CanvasToScreen(Vector2 canvas) const {
+    Vector2 p = canvas * scaleFactor();
+    return {p.x, screenSize().y - p.y};
+}
+
+void Canvas::Awake() { RectTransform::Ensure(gameObject()); }
+void Canvas::OnEnable() { UISystem::Get().Register(*this); }
+void Canvas::OnDisable() {
+    if (UISystem* s = UISystem::Find()) s->Unregister(*this);
+}
+
+}  // namespace kolvant

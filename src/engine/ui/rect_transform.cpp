@@ -1,0 +1,186 @@
+// Rectangle maths of UI objects.
+#include "engine/ui/rect_transform.h"
+
+#include <glm/gtc/matrix_inverse.hpp>
+
+#include "engine/core/game_object.h"
+#include "engine/core/transform.h"
+#include "engine/ui/canvas.h"
+
+namespace kolvant {
+
+Rect Rect::Intersect(const Rect& a, const Rect& b) {
+    Vector2 mn = glm::max(a.min(), b.min());
+    Vector2 mx = glm::max(glm::min(a.max(), b.max()), mn);
+    return MinMax(mn, mx);
+}
+
+glm::mat3 uimath::Trs(Vector2 t, float degrees, Vector2 s) {
+    const float r = degrees * Mathf::Deg2Rad;
+    const float c = std::cos(r), sn = std::sin(r);
+    // Column-major: columns are the images of x, y and the translation.
+    return glm::mat3(glm::vec3(c * s.x, sn * s.x, 0), glm::vec3(-sn * s.y, c * s.y, 0),
+                     glm::vec3(t.x, t.y, 1));
+}
+
+RectTransform* RectTransform::Of(const GameObject& object) { return object.GetComponent<RectTransform>(); }
+
+RectTransform& RectTransform::Ensure(GameObject& object) {
+    if (RectTransform* r = Of(object)) return *r;
+    return object.AddComponent<RectTransform>();
+}
+
+void RectTransform::SetAnchorMin(Vector2 v) {
+    AdoptExternalMove();
+    anchorMin_ = v;
+    WriteLocal();
+}
+void RectTransform::SetAnchorMax(Vector2 v) {
+    AdoptExternalMove();
+    anchorMax_ = v;
+    WriteLocal();
+}
+void RectTransform::SetPivot(Vector2 v) {
+    AdoptExternalMove();
+    pivot_ = v;
+    WriteLocal();
+}
+
+Canvas* RectTransform::canvas() const {
+    for (const GameObject* o = &gameObject(); o; o = o->Parent())
+        if (Canvas* c = o->GetComponent<Canvas>()) return c;
+    return nullptr;
+}
+
+RectTransform* RectTransform::parentRect() const {
+    if (gameObject().GetComponent<Canvas>()) return nullptr;  // a canvas is a root
+    GameObject* p = gameObject().Parent();
+    return p ? Of(*p) : nullptr;
+}
+
+Rect RectTransform::parentRectValue() const {
+    if (RectTransform* p = parentRect()) return p->rect();
+    return {};
+}
+
+Vector2 RectTransform::anchorReference() const {
+    Rect pr = parentRectValue();
+    Vector2 aMin = pr.min() + pr.size() * anchorMin_;
+    Vector2 aMax = pr.min() + pr.size() * anchorMax_;
+    return aMin + (aMax - aMin) * pivot_;
+}
+
+Rect RectTransform::rect() const {
+    if (Canvas* c = gameObject().GetComponent<Canvas>()) {
+        Vector2 s = c->size();
+        return {-s.x * pivot_.x, -s.y * pivot_.y, s.x, s.y};
+    }
+    Rect pr = parentRectValue();
+    Vector2 s = pr.size() * (anchorMax_ - anchorMin_) + sizeDelta_;
+    return {-s.x * pivot_.x, -s.y * pivot_.y, s.x, s.y};
+}
+
+void RectTransform::SetSizeWithCurrentAnchors(int axis, float size) {
+    Rect pr = parentRectValue();
+    sizeDelta_[axis] = size - pr.size()[axis] * (anchorMax_[axis] - anchorMin_[axis]);
+}
+
+void RectTransform::AdoptExternalMove() const {
+    Vector3 local = transform().localPosition();
+    if (local.x != lastLocal_.x || local.y != lastLocal_.y) {
+        anchoredPosition_ = Vector2(local.x, local.y) - anchorReference();
+        lastLocal_ = {local.x, local.y};
+    }
+}
+
+void RectTransform::WriteLocal() {
+    if (gameObject().GetComponent<Canvas>()) return;
+    Vector2 p = anchorReference() + anchoredPosition_;
+    Vector3 local = transform().localPosition();
+    transform().SetLocalPosition({p.x, p.y, local.z});
+    lastLocal_ = p;
+}
+
+Vector2 RectTransform::anchoredPosition() const {
+    AdoptExternalMove();
+    return anchoredPosition_;
+}
+
+void RectTransform::SetAnchoredPosition(Vector2 v) {
+    anchoredPosition_ = v;
+    WriteLocal();
+}
+
+Vector2 RectTransform::offsetMin() const {
+    return anchoredPosition() - sizeDelta_ * pivot_;
+}
+Vector2 RectTransform::offsetMax() const {
+    return anchoredPosition() + sizeDelta_ * (Vector2(1, 1) - pivot_);
+}
+
+void RectTransform::SetOffsetMin(Vector2 v) {
+    Vector2 offset = v - offsetMin();
+    sizeDelta_ -= offset;
+    SetAnchoredPosition(anchoredPosition() + offset * (Vector2(1, 1) - pivot_));
+}
+void RectTransform::SetOffsetMax(Vector2 v) {
+    Vector2 offset = v - offsetMax();
+    sizeDelta_ += offset;
+    SetAnchoredPosition(anchoredPosition() + offset * pivot_);
+}
+
+void RectTransform::Sync() {
+    AdoptExternalMove();
+    WriteLocal();
+}
+
+glm::mat3 RectTransform::LocalToCanvas() const {
+    if (Canvas* c = gameObject().GetComponent<Canvas>()) {
+        Vector2 s = c->size();
+        return uimath::Trs(s * pivot_, 0, {1, 1});
+    }
+    const Transform& t = transform();
+    Vector3 lp = t.localPosition();
+    Vector3 ls = t.localScale();
+    glm::mat3 local = uimath::Trs({lp.x, lp.y}, t.localEulerAngles().z, {ls.x, ls.y});
+    if (RectTransform* p = parentRect()) return p->LocalToCanvas() * local;
+    return local;
+}
+
+std::array<Vector2, 4> RectTransform::CanvasCorners() const {
+    glm::mat3 m = LocalToCanvas();
+    Rect r = rect();
+    return {uimath::Apply(m, {r.x, r.y}), uimath::Apply(m, {r.x, r.y + r.height}),
+            uimath::Apply(m, {r.x + r.width, r.y + r.height}), uimath::Apply(m, {r.x + r.width, r.y})};
+}
+
+Rect RectTransform::CanvasRect() const {
+    auto c = CanvasCorners();
+    Vector2 mn = c[0], mx = c[0];
+    for (const Vector2& p : c) {
+        mn = glm::min(mn, p);
+        mx = glm::max(mx, p);
+    }
+    return Rect::MinMax(mn, mx);
+}
+
+bool RectTransform::CanvasToLocal(Vector2 canvasPoint, Vector2& local) const {
+    glm::mat3 m = LocalToCanvas();
+    float det = m[0][0] * m[1][1] - m[1][0] * m[0][1];
+    if (std::fabs(det) < 1e-12f) return false;
+    local = uimath::Apply(glm::inverse(m), canvasPoint);
+    return true;
+}
+
+bool RectTransform::ScreenToLocal(Vector2 screenPoint, Vector2& local) const {
+    Canvas* c = canvas();
+    if (!c) return false;
+    return CanvasToLocal(c->ScreenToCanvas(screenPoint), local);
+}
+
+bool RectTransform::ContainsCanvasPoint(Vector2 canvasPoint) const {
+    Vector2 local;
+    return CanvasToLocal(canvasPoint, local) && rect().Contains(local);
+}
+
+}  // namespace kolvant
