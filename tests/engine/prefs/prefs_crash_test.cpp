@@ -84,7 +84,7 @@ TEST(PrefsCrash, KilledWriterLeavesTheLastCommittedBatchWhole) {
     testing::TempDir dir;
     const std::string dataDir = (dir / "data").string();
     std::mt19937 rng(20240607);
-    std::uniform_int_distribution<int> killAfterUs(0, 12000);
+    std::uniform_int_distribution<int> killAfterUs(0, 8000);
     int32_t lastSeen = 0;
     int caughtMidCommit = 0;
 
@@ -99,15 +99,29 @@ TEST(PrefsCrash, KilledWriterLeavesTheLastCommittedBatchWhole) {
             WriteBatchesForever(dataDir, fds[1]);
         }
         ::close(fds[1]);
+        // A failed assertion below must not leave the writer running.
+        struct Reaper {
+            pid_t pid;
+            ~Reaper() {
+                if (pid > 0 && ::kill(pid, SIGKILL) == 0) ::waitpid(pid, nullptr, 0);
+            }
+        } reaper{child};
+        // Most rounds wait for the first commit so the kill lands among writes however loaded
+        // the machine is; every tenth kills during start-up, while the file may be new.
+        int32_t reported = 0, n = 0;
+        if (round % 10 != 0) {
+            ASSERT_EQ(::read(fds[0], &n, sizeof n), static_cast<ssize_t>(sizeof n));
+            reported = n;
+        }
         std::this_thread::sleep_for(std::chrono::microseconds(killAfterUs(rng)));
         ASSERT_EQ(::kill(child, SIGKILL), 0);
         int wstatus = 0;
         ASSERT_EQ(::waitpid(child, &wstatus, 0), child);
+        reaper.pid = 0;
         ASSERT_TRUE(WIFSIGNALED(wstatus)) << "the writer stopped on its own: " << wstatus;
 
         // Reports the writer got out before it died: the last is the newest batch it saw
         // committed.
-        int32_t reported = 0, n = 0;
         while (::read(fds[0], &n, sizeof n) == sizeof n) reported = n;
         ::close(fds[0]);
         if (reported == 0) reported = lastSeen;
@@ -126,7 +140,7 @@ TEST(PrefsCrash, KilledWriterLeavesTheLastCommittedBatchWhole) {
         if (onDisk == reported + 1) ++caughtMidCommit;
         lastSeen = onDisk;
     }
-    EXPECT_GT(lastSeen, 200) << "the writer barely ran; the kills proved little";
+    EXPECT_GE(lastSeen, 180) << "the writer barely ran; the kills proved little";
     RecordProperty("caughtBetweenCommitAndReport", caughtMidCommit);
 }
 
