@@ -6,6 +6,7 @@
 #include "engine/input/input.h"
 #include "engine/input/screen.h"
 #include "engine/physics/collider_2d.h"
+#include "engine/physics/collision_2d.h"
 #include "engine/physics/rigidbody_2d.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/sprite_renderer.h"

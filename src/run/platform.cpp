@@ -1,7 +1,7 @@
 #include "run/platform.h"
 
 #include "engine/core/game_object.h"
-#include "engine/physics/collider_2d.h"
+#include "engine/physics/box_collider_2d.h"
 #include "engine/physics/rigidbody_2d.h"
 #include "engine/render/sprite_renderer.h"
 
