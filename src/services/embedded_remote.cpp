@@ -1,0 +1,185 @@
+// Embedded remote configuration (the operator's remote_config.json) and push messaging.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/core/application.h"
+#include "engine/core/log.h"
+#include "services/embedded.h"
+#include "services/identity_tokens.h"
+
+namespace kolvant {
+
+const char* ToString(FetchStatus s) {
+    switch (s) {
+        case FetchStatus::Success: return "Success";
+        case FetchStatus::Failure: return "Failure";
+        case FetchStatus::Pending: return "Pending";
+    }
+    return "Failure";
+}
+
+namespace embedded {
+namespace {
+
+std::optional<std::string> ReadFile(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The document shipped when the operator has none yet.
+nlohmann::json BuiltInTemplate() {
+    return {{"Game_Data",
+             {{"Version", "{{version}}"},
+              {"AdInterval", 4},
+              {"liveInterval", 2},
+              {"KolvantUrl", "{{storeUrl}}"},
+              {"MoreGamesUrl", "{{moreGamesUrl}}"}}}};
+}
+
+// Fills placeholders in string values only, so settings cannot change the document's shape.
+void Fill(nlohmann::json& j, const std::map<std::string, std::string>& values) {
+    if (j.is_string()) {
+        auto it = values.find(j.get<std::string>());
+        if (it != values.end()) j = it->second;
+    } else if (j.is_structured()) {
+        for (auto& child : j) Fill(child, values);
+    }
+}
+
+class EmbeddedRemoteConfig final : public RemoteConfig {
+public:
+    explicit EmbeddedRemoteConfig(ServiceHub& hub) : hub_(hub) {
+        nlohmann::json doc = BuiltInTemplate();
+        const auto templatePath = std::filesystem::path(hub.configDir()) / "remote_config.template.json";
+        if (auto text = ReadFile(templatePath)) {
+            auto parsed = nlohmann::json::parse(*text, nullptr, false);
+            if (parsed.is_object())
+                doc = std::move(parsed);
+            else
+                Log::Warning("Remote configuration template is not a JSON object; using the built-in one");
+        }
+        Fill(doc, {{"{{version}}", Engine::Exists() ? Engine::Current().options().version : ""},
+                   {"{{storeUrl}}", hub.settings().storeUrl},
+                   {"{{moreGamesUrl}}", hub.settings().moreGamesUrl}});
+        if (hub.dataDir().empty()) {
+            memoryDocument_ = doc.dump(2);
+        } else {
+            documentPath_ = std::filesystem::path(hub.dataDir()) / "remote_config.json";
+            std::error_code ec;
+            if (!std::filesystem::exists(documentPath_, ec)) {
+                std::ofstream out(documentPath_, std::ios::binary);
+                out << doc.dump(2) << '\n';
+                if (!out) Log::Error("Could not write {0}", documentPath_.string());
+            }
+        }
+    }
+
+    Task<Unit> FetchAsync(double cacheExpirationSeconds) override {
+        status_ = FetchStatus::Pending;
+        auto task = hub_.Answer<Unit>(
+            "remoteConfig.fetch", true, {1, "The remote configuration service is unreachable", {}},
+            [this, cacheExpirationSeconds](TaskCompletionSource<Unit>& t) {
+                const double now = Now();
+                if (hasFetched_ && cacheExpirationSeconds > 0 && now - fetchTime_ < cacheExpirationSeconds)
+                    return void(t.SetResult({}));
+                auto text = documentPath_.empty() ? std::optional(memoryDocument_) : ReadFile(documentPath_);
+                auto doc = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
+                if (!doc.is_object())
+                    return void(t.SetError({2, "The remote configuration document is unreadable", {}}));
+                fetched_.clear();
+                for (auto& [key, value] : doc.items())
+                    fetched_[key] = value.is_string() ? value.get<std::string>()
+                                                      : value.dump(-1, ' ', false,
+                                                                   nlohmann::json::error_handler_t::replace);
+                hasFetched_ = true;
+                fetchTime_ = now;
+                t.SetResult({});
+            });
+        // Registered before any caller's continuation, so callers read the final status.
+        task.ContinueWith([this](const Task<Unit>& t) {
+            status_ = t.IsCompletedSuccessfully() ? FetchStatus::Success : FetchStatus::Failure;
+        });
+        return task;
+    }
+
+    ConfigInfo Info() const override { return {status_, fetchTime_}; }
+
+    Task<bool> ActivateAsync() override {
+        return hub_.Answer<bool>("remoteConfig.activate", false, {},
+                                 [this](TaskCompletionSource<bool>& t) {
+            const bool changed = hasFetched_ && fetched_ != active_;
+            if (changed) active_ = fetched_;
+            t.SetResult(changed);
+        });
+    }
+
+    ConfigValue GetValue(const std::string& key) const override {
+        auto it = active_.find(key);
+        return it == active_.end() ? ConfigValue{} : ConfigValue{it->second, true};
+    }
+
+    std::vector<std::string> Keys() const override {
+        std::vector<std::string> keys;
+        for (auto& [k, v] : active_) keys.push_back(k);
+        return keys;
+    }
+
+private:
+    ServiceHub& hub_;
+    std::filesystem::path documentPath_;
+    std::string memoryDocument_;
+    std::map<std::string, std::string> fetched_, active_;
+    bool hasFetched_ = false;
+    double fetchTime_ = 0;
+    FetchStatus status_ = FetchStatus::Pending;
+};
+
+class EmbeddedMessaging final : public Messaging {
+public:
+    explicit EmbeddedMessaging(ServiceHub& hub) : hub_(hub), token_(RandomHex(32)) {
+        offlineHandle_ = hub_.controls().OfflineChanged.Add([this](bool offline) {
+            if (!offline) Register();
+        });
+        Register();
+    }
+    ~EmbeddedMessaging() override { hub_.controls().OfflineChanged.Remove(offlineHandle_); }
+
+    Task<std::string> GetTokenAsync() override {
+        return hub_.Answer<std::string>("messaging.getToken", true,
+                                        {1, "The messaging service is unreachable", {}},
+                                        [this](TaskCompletionSource<std::string>& t) { t.SetResult(token_); });
+    }
+
+    void Deliver(PushMessage message) override {
+        hub_.dispatcher().Post([this, message = std::move(message)] {
+            MessageReceived.Invoke(MessageReceivedEventArgs{message});
+        }, hub_.controls().LatencyFrames());
+    }
+
+private:
+    void Register() {
+        if (registered_ || hub_.controls().IsOffline()) return;
+        registered_ = true;
+        hub_.dispatcher().Post([this] { TokenReceived.Invoke(TokenReceivedEventArgs{token_}); },
+                               hub_.controls().LatencyFrames());
+    }
+
+    ServiceHub& hub_;
+    std::string token_;
+    bool registered_ = false;
+    EventHandle offlineHandle_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<RemoteConfig> MakeRemoteConfig(ServiceHub& hub) {
+    return std::make_unique<EmbeddedRemoteConfig>(hub);
+}
+std::unique_ptr<Messaging> MakeMessaging(ServiceHub& hub) { return std::make_unique<EmbeddedMessaging>(hub); }
+
+}  // namespace embedded
+}  // namespace kolvant

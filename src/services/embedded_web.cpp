@@ -1,0 +1,122 @@
+// Web GET: the embedded back end's addresses are answered in-process; everything else goes
+// out through cpp-httplib on a worker thread, with certificate checks for https.
+#include <httplib.h>
+
+#include <atomic>
+#include <thread>
+
+#include "services/embedded.h"
+
+namespace kolvant {
+namespace embedded {
+namespace {
+
+class EmbeddedWeb final : public WebRequests {
+public:
+    explicit EmbeddedWeb(ServiceHub& hub) : hub_(hub) {}
+    ~EmbeddedWeb() override {
+        for (auto& w : workers_) w.thread.join();
+    }
+
+    Task<WebResponse> Get(const std::string& url, int timeoutSeconds) override {
+        Reap();
+        TaskCompletionSource<WebResponse> tcs(hub_.queue());
+        const int frames = hub_.controls().LatencyFrames();
+        ServiceControls::Injection injection;
+        if (hub_.controls().TakeInjection("web.get", injection)) {
+            if (injection.kind == InjectedFailure::Fault)
+                hub_.dispatcher().Post([tcs, injection]() mutable {
+                    tcs.SetError({injection.code, injection.message, {}});
+                }, frames);
+            else if (injection.kind == InjectedFailure::Cancel)
+                hub_.dispatcher().Post([tcs]() mutable { tcs.SetCancelled(); }, frames);
+            return tcs.GetTask();
+        }
+        auto finish = [tcs](WebResponse r) mutable { tcs.SetResult(std::move(r)); };
+        if (hub_.controls().IsOffline()) {
+            hub_.dispatcher().Post([finish]() mutable {
+                finish({WebResult::ConnectionError, 0, "", "Cannot resolve destination host"});
+            }, frames);
+            return tcs.GetTask();
+        }
+        if (auto local = AnswerLocally(url)) {
+            hub_.dispatcher().Post([finish, r = *local]() mutable { finish(r); }, frames);
+            return tcs.GetTask();
+        }
+        std::weak_ptr<DispatchQueue> queue = hub_.queue();
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        workers_.push_back({std::thread([url, timeoutSeconds, queue, finish, done]() mutable {
+            WebResponse r = Fetch(url, timeoutSeconds);
+            if (auto q = queue.lock()) q->Post([finish, r]() mutable { finish(r); });
+            *done = true;
+        }), done});
+        return tcs.GetTask();
+    }
+
+    NetworkReachability InternetReachability() const override {
+        return hub_.controls().IsOffline() ? NetworkReachability::NotReachable
+                                           : NetworkReachability::ReachableViaLocalAreaNetwork;
+    }
+
+    std::string ProbeUrl() const override { return hub_.settings().internetProbeUrl; }
+
+private:
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+
+    std::optional<WebResponse> AnswerLocally(const std::string& url) const {
+        const std::string& base = hub_.settings().backendBaseUrl;
+        if (base.empty() || url.compare(0, base.size(), base) != 0) return std::nullopt;
+        std::string path = url.substr(base.size());
+        if (!path.empty() && path[0] != '/' && path[0] != '?') return std::nullopt;
+        path = path.substr(0, path.find('?'));
+        if (path == "/health") return WebResponse{WebResult::Success, 200, "ok", ""};
+        return WebResponse{WebResult::ProtocolError, 404, "", "HTTP/1.1 404 Not Found"};
+    }
+
+    static WebResponse Fetch(const std::string& url, int timeoutSeconds) {
+        const auto schemeEnd = url.find("://");
+        if (schemeEnd == std::string::npos) return {WebResult::ConnectionError, 0, "", "Malformed address"};
+        const std::string scheme = url.substr(0, schemeEnd);
+        if (scheme != "http" && scheme != "https")
+            return {WebResult::ConnectionError, 0, "", "Unsupported protocol"};
+        const auto pathStart = url.find('/', schemeEnd + 3);
+        const std::string origin = url.substr(0, pathStart);
+        const std::string path = pathStart == std::string::npos ? "/" : url.substr(pathStart);
+        httplib::Client client(origin);
+        if (!client.is_valid()) return {WebResult::ConnectionError, 0, "", "Malformed address"};
+        client.enable_server_certificate_verification(true);
+        const time_t t = std::max(1, timeoutSeconds);
+        client.set_connection_timeout(t, 0);
+        client.set_read_timeout(t, 0);
+        client.set_write_timeout(t, 0);
+        auto res = client.Get(path);
+        if (!res) return {WebResult::ConnectionError, 0, "", httplib::to_string(res.error())};
+        if (res->status >= 400)
+            return {WebResult::ProtocolError, res->status, res->body, "HTTP/1.1 " + std::to_string(res->status)};
+        return {WebResult::Success, res->status, res->body, ""};
+    }
+
+    void Reap() {
+        for (auto it = workers_.begin(); it != workers_.end();) {
+            if (*it->done) {
+                it->thread.join();
+                it = workers_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    ServiceHub& hub_;
+    std::vector<Worker> workers_;
+};
+
+}  // namespace
+
+std::unique_ptr<WebRequests> MakeWeb(ServiceHub& hub) { return std::make_unique<EmbeddedWeb>(hub); }
+
+}  // namespace embedded
+}  // namespace kolvant

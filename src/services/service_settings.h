@@ -1,0 +1,65 @@
+// The services' settings, read from config/kolvant.json. The values shipped there are
+// development values; a release build supplies its own file.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kolvant {
+
+struct ProviderAccount {
+    std::string email;
+    std::string displayName;
+};
+
+struct ServiceSettings {
+    // Back end: only "embedded" exists today; its addresses are answered in-process.
+    std::string backend = "embedded";
+    std::string backendBaseUrl = "https://backend.kolvant.local";
+    std::string internetProbeUrl = "https://backend.kolvant.local/health";
+    int latencyFrames = 2;
+
+    // Identity provider of the account sign-in plug-in.
+    std::string webClientId =
+        "000000000000-0123456789abcdef0123456789abcdef.accounts.kolvant-login.dev";
+    std::vector<ProviderAccount> providerAccounts;
+    int identityTokenLifetimeSeconds = 3600;
+
+    // Password hashing cost: "interactive" for play, "minimum" for tests.
+    std::string passwordHashCost = "interactive";
+
+    // Leaderboard public keys.
+    std::string normalBoardKey;
+    std::string colorBoardKey;
+
+    // Ads.
+    std::string adsAppId;
+    std::string interstitialAdUnitId;
+    std::string rewardedAdUnitId;
+    std::string bannerAdUnitId;
+    double interstitialFillRate = 1.0;
+    double rewardedFillRate = 1.0;
+    double bannerFillRate = 1.0;
+    float interstitialCardSeconds = 3;
+    float rewardedCardSeconds = 5;
+    long long houseAdValueMicros = 0;
+    std::string houseAdCurrency = "USD";
+
+    // Addresses.
+    std::string privacyPolicyUrl;
+    std::string storeUrl;
+    std::string moreGamesUrl;
+
+    bool developmentValues = true;
+};
+
+/// Reads settings from a JSON file; members the file lacks keep their defaults. A missing or
+/// malformed file logs a warning and gives the defaults.
+ServiceSettings LoadServiceSettings(const std::string& path);
+/// The same from JSON text (tests).
+ServiceSettings ParseServiceSettings(const std::string& json, bool* ok = nullptr);
+
+/// Where config/ lives in the source tree; the app may point elsewhere.
+std::string DefaultConfigDir();
+
+}  // namespace kolvant

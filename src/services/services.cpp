@@ -1,0 +1,112 @@
+#include "services/services.h"
+
+#include <cassert>
+#include <chrono>
+#include <filesystem>
+
+#include "engine/core/log.h"
+#include "services/embedded.h"
+#include "services/identity_tokens.h"
+
+namespace kolvant {
+
+ServiceHub& ServiceHub::Install(Engine& engine, ServiceOptions options) {
+    if (auto* existing = engine.GetSystem<ServiceHub>()) return *existing;
+    if (options.dataDir.empty()) options.dataDir = engine.options().dataDir;
+    return engine.AddSystem<ServiceHub>(std::move(options));
+}
+
+ServiceHub* ServiceHub::Find() {
+    return Engine::Exists() ? Engine::Current().GetSystem<ServiceHub>() : nullptr;
+}
+
+ServiceHub& ServiceHub::Current() {
+    ServiceHub* hub = Find();
+    assert(hub && "services not installed");
+    return *hub;
+}
+
+ServiceHub::ServiceHub(ServiceOptions options)
+    : options_(std::move(options)), queue_(std::make_shared<DispatchQueue>()) {
+    dataDir_ = options_.dataDir;
+    if (options_.settings.backend != "embedded")
+        Log::Warning("Back end \"{0}\" is not available; using the embedded back end",
+                     options_.settings.backend);
+    controls_.SetLatencyFrames(options_.settings.latencyFrames);
+    controls_.SetOffline(options_.offline);
+
+    std::string dbPath;
+    if (!dataDir_.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(dataDir_, ec);
+        dbPath = (std::filesystem::path(dataDir_) / "services.db").string();
+    }
+    store_ = std::make_unique<ServiceStore>(dbPath);
+    if (!store_->IsOpen()) store_ = std::make_unique<ServiceStore>("");
+    tokens_ = std::make_unique<IdentityTokens>();
+
+    app_ = embedded::MakeApp(*this);
+    analytics_ = embedded::MakeAnalytics(*this);
+    auth_ = embedded::MakeAuth(*this);
+    accountSignIn_ = embedded::MakeAccountSignIn(*this);
+    database_ = embedded::MakeDatabase(*this);
+    remoteConfig_ = embedded::MakeRemoteConfig(*this);
+    messaging_ = embedded::MakeMessaging(*this);
+    leaderboards_ = embedded::MakeLeaderboards(*this);
+    ads_ = embedded::MakeAds(*this);
+    device_ = embedded::MakeDevice(*this);
+    web_ = embedded::MakeWeb(*this);
+}
+
+ServiceHub::~ServiceHub() {
+    // Pending answers refer to the facilities: drop them first. Web workers are joined
+    // when the web facility goes.
+    queue_->Clear();
+    tickers_.clear();
+    web_.reset();
+    queue_->Clear();
+    ads_.reset();
+    messaging_.reset();
+    database_.reset();
+    remoteConfig_.reset();
+    leaderboards_.reset();
+    accountSignIn_.reset();
+    auth_.reset();
+    analytics_.reset();
+    app_.reset();
+    device_.reset();
+}
+
+void ServiceHub::BeginFrame() {
+    queue_->Pump();
+    const float dt = Engine::Exists() ? Engine::Current().clock().unscaledDeltaTime : 0.0f;
+    for (auto& t : tickers_) t(dt);
+}
+
+namespace embedded {
+double Now() {
+    if (Engine::Exists()) return Engine::Current().WallClock();
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+}  // namespace embedded
+
+ServicesApp& ServicesApp::DefaultInstance() { return ServiceHub::Current().app(); }
+Analytics& Analytics::DefaultInstance() { return ServiceHub::Current().analytics(); }
+AuthService& AuthService::DefaultInstance() { return ServiceHub::Current().auth(); }
+AccountSignIn& AccountSignIn::DefaultInstance() { return ServiceHub::Current().accountSignIn(); }
+RealtimeDatabase& RealtimeDatabase::DefaultInstance() { return ServiceHub::Current().database(); }
+RemoteConfig& RemoteConfig::DefaultInstance() { return ServiceHub::Current().remoteConfig(); }
+Messaging& Messaging::DefaultInstance() { return ServiceHub::Current().messaging(); }
+Leaderboards& Leaderboards::DefaultInstance() { return ServiceHub::Current().leaderboards(); }
+MobileAds& MobileAds::DefaultInstance() { return ServiceHub::Current().ads(); }
+DeviceServices& DeviceServices::DefaultInstance() { return ServiceHub::Current().device(); }
+WebRequests& WebRequests::DefaultInstance() { return ServiceHub::Current().web(); }
+
+std::string ServiceError::ToString() const {
+    std::string text = message;
+    if (code != 0) text = "(" + std::to_string(code) + ") " + text;
+    return text;
+}
+
+}  // namespace kolvant

@@ -1,0 +1,171 @@
+// Asynchronous results of the services: a Task<T> completes (with a value), faults (with the
+// service's error) or is cancelled, always on the main thread, frames after it was started.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/core/routine.h"
+#include "services/dispatcher.h"
+
+namespace kolvant {
+
+/// A service failure: the service's own code and text; `inner` holds underlying errors
+/// where a service reports several (the sign-in plug-in does).
+struct ServiceError {
+    int code = 0;
+    std::string message;
+    std::vector<ServiceError> inner;
+
+    std::string ToString() const;
+};
+
+enum class TaskStatus { Pending, Completed, Faulted, Cancelled };
+
+/// The value of a task that only reports that it ended.
+struct Unit {};
+
+namespace detail {
+template <class T>
+struct TaskState {
+    TaskStatus status = TaskStatus::Pending;
+    std::optional<T> value;
+    ServiceError error;
+    std::vector<std::function<void()>> continuations;
+    std::weak_ptr<DispatchQueue> queue;
+};
+}  // namespace detail
+
+template <class T>
+class TaskCompletionSource;
+
+template <class T>
+class Task {
+public:
+    Task() = default;
+
+    bool IsValid() const { return state_ != nullptr; }
+    TaskStatus Status() const { return state_ ? state_->status : TaskStatus::Pending; }
+    /// Ended in any way: completed, faulted or cancelled.
+    bool IsCompleted() const { return Status() != TaskStatus::Pending; }
+    bool IsCompletedSuccessfully() const { return Status() == TaskStatus::Completed; }
+    bool IsFaulted() const { return Status() == TaskStatus::Faulted; }
+    bool IsCanceled() const { return Status() == TaskStatus::Cancelled; }
+
+    /// The value; only meaningful once completed successfully.
+    const T& Result() const {
+        static const T empty{};
+        return state_ && state_->value ? *state_->value : empty;
+    }
+    const ServiceError& Error() const {
+        static const ServiceError none{};
+        return state_ ? state_->error : none;
+    }
+
+    /// Runs `fn` on the main thread once the task has ended (in the next frame's dispatch
+    /// when it already has).
+    void ContinueWith(std::function<void(const Task<T>&)> fn) const {
+        if (!state_ || !fn) return;
+        Task<T> self = *this;
+        auto run = [self, fn = std::move(fn)]() { fn(self); };
+        if (state_->status == TaskStatus::Pending) {
+            state_->continuations.push_back(std::move(run));
+        } else if (auto q = state_->queue.lock()) {
+            q->Post(std::move(run));
+        }
+    }
+
+    /// Success and error callbacks in the style of the callback-based clients; a cancelled
+    /// task reports to `onError` with the text "Cancelled".
+    void Then(std::function<void(const T&)> onSuccess,
+              std::function<void(const ServiceError&)> onError = {}) const {
+        ContinueWith([onSuccess = std::move(onSuccess), onError = std::move(onError)](
+                         const Task<T>& t) {
+            if (t.IsCompletedSuccessfully()) {
+                if (onSuccess) onSuccess(t.Result());
+            } else if (onError) {
+                onError(t.IsCanceled() ? ServiceError{0, "Cancelled", {}} : t.Error());
+            }
+        });
+    }
+
+    /// Tasks that already ended, for callers that answer at once.
+    static Task FromError(std::weak_ptr<DispatchQueue> queue, ServiceError error);
+
+private:
+    friend class TaskCompletionSource<T>;
+    explicit Task(std::shared_ptr<detail::TaskState<T>> s) : state_(std::move(s)) {}
+    std::shared_ptr<detail::TaskState<T>> state_;
+};
+
+/// The producer side of a task. Use on the main thread only (workers post to the queue).
+template <class T>
+class TaskCompletionSource {
+public:
+    explicit TaskCompletionSource(std::weak_ptr<DispatchQueue> queue)
+        : state_(std::make_shared<detail::TaskState<T>>()) {
+        state_->queue = std::move(queue);
+    }
+
+    Task<T> GetTask() const { return Task<T>(state_); }
+    bool IsPending() const { return state_->status == TaskStatus::Pending; }
+
+    bool SetResult(T value) {
+        if (!IsPending()) return false;
+        state_->value = std::move(value);
+        return Finish(TaskStatus::Completed);
+    }
+    bool SetError(ServiceError error) {
+        if (!IsPending()) return false;
+        state_->error = std::move(error);
+        return Finish(TaskStatus::Faulted);
+    }
+    bool SetCancelled() { return IsPending() && Finish(TaskStatus::Cancelled); }
+
+private:
+    bool Finish(TaskStatus status) {
+        state_->status = status;
+        auto continuations = std::move(state_->continuations);
+        state_->continuations.clear();
+        for (auto& c : continuations) c();
+        return true;
+    }
+    std::shared_ptr<detail::TaskState<T>> state_;
+};
+
+template <class T>
+Task<T> Task<T>::FromError(std::weak_ptr<DispatchQueue> queue, ServiceError error) {
+    TaskCompletionSource<T> tcs(std::move(queue));
+    tcs.SetError(std::move(error));
+    return tcs.GetTask();
+}
+
+/// `co_await task` in a routine: resumes in the first frame after the task has ended and
+/// yields the task, so the routine can look at its outcome.
+template <class T>
+struct TaskAwaiter : detail::WaitAwaiter {
+    Task<T> task;
+    explicit TaskAwaiter(Task<T> t)
+        : detail::WaitAwaiter(MakeWait(t)), task(std::move(t)) {}
+    bool await_ready() const noexcept { return task.IsCompleted(); }
+    Task<T> await_resume() const { return task; }
+
+private:
+    static RoutineWait MakeWait(const Task<T>& t) {
+        RoutineWait w;
+        w.kind = RoutineWait::Kind::Predicate;
+        w.ready = [t] { return t.IsCompleted(); };
+        return w;
+    }
+};
+
+template <class T>
+TaskAwaiter<T> operator co_await(Task<T> task) {
+    return TaskAwaiter<T>(std::move(task));
+}
+
+}  // namespace kolvant
