@@ -1,0 +1,103 @@
+// The engine's one Box2D world: steps it inside each fixed step, keeps bodies and transforms in
+// step, finds the trigger overlaps Box2D leaves out and delivers every contact callback after
+// the step, never from inside Box2D.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/core/math.h"
+#include "engine/core/object.h"
+#include "engine/physics/collision_2d.h"
+
+class b2World;
+class b2Fixture;
+class b2Contact;
+
+namespace kolvant {
+
+class Behaviour;
+class Collider2D;
+class Rigidbody2D;
+
+class PhysicsWorld final : public EngineSystem {
+public:
+    static constexpr float kDefaultGravity = -9.81f;
+
+    PhysicsWorld();
+    ~PhysicsWorld() override;
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+    /// The current engine's world, added to the engine on first use.
+    static PhysicsWorld& Get();
+    /// The current engine's world if it has one.
+    static PhysicsWorld* Find();
+
+    Vector2 gravity() const;
+    void SetGravity(Vector2 gravity);
+
+    int velocityIterations = 8;
+    int positionIterations = 3;
+
+    void FixedStep(float fixedDeltaTime) override;
+    /// Pushes transforms moved by code to the bodies (each step does it first).
+    void SyncTransforms();
+
+    int bodyCount() const;
+
+private:
+    friend class Rigidbody2D;
+    friend class Collider2D;
+    class ContactListener;
+
+    enum class EventKind : uint8_t { TriggerEnter, TriggerExit, CollisionEnter, CollisionExit };
+    struct Event {
+        EventKind kind;
+        Ref<Collider2D> a, b;
+        Ref<Rigidbody2D> bodyA, bodyB;  // as attached when the event arose
+        Vector2 relativeVelocity{0, 0};  // b's velocity minus a's
+        int pointCount = 0;
+        std::array<Vector2, 2> points{};
+        Vector2 normal{0, 0};  // from a towards b
+    };
+    struct Pair {
+        int64_t idA, idB;  // idA < idB: a stable order, so callbacks replay identically
+        Collider2D* a;
+        Collider2D* b;
+        bool operator<(const Pair& o) const { return idA != o.idA ? idA < o.idA : idB < o.idB; }
+        bool operator==(const Pair& o) const { return idA == o.idA && idB == o.idB; }
+    };
+
+    b2World& world() { return *world_; }
+    void AddRigidbody(Rigidbody2D& body);
+    void RemoveRigidbody(Rigidbody2D& body);
+    void AddCollider(Collider2D& collider);
+    void RemoveCollider(Collider2D& collider);
+    /// Colliders under `body`'s object may now sit on another body.
+    void ReattachUnder(Rigidbody2D& body);
+
+    void QueueContact(b2Contact& contact, bool begin);
+    void QueueTrigger(EventKind kind, Collider2D& a, Collider2D& b);
+    void UpdateTriggerPairs();
+    bool TriggerPairCounts(const Collider2D& a, const Collider2D& b) const;
+    /// Delivers queued events; callbacks may queue more, which are delivered too.
+    void Deliver();
+    void DeliverSide(const Event& e, bool sideA);
+
+    std::unique_ptr<b2World> world_;
+    std::unique_ptr<ContactListener> listener_;
+    std::vector<Rigidbody2D*> bodies_;
+    std::vector<Collider2D*> colliders_;
+    std::vector<Pair> pairs_;     // trigger pairs overlapping after the last step
+    std::vector<Pair> scratch_;
+    std::vector<Event> pending_;
+    std::vector<Event> delivering_;
+    std::vector<Ref<Behaviour>> targets_;
+    bool inDelivery_ = false;
+};
+
+}  // namespace kolvant

@@ -1,0 +1,256 @@
+#include "engine/physics/rigidbody_2d.h"
+
+#include <cmath>
+
+#include <box2d/box2d.h>
+
+#include "engine/core/log.h"
+#include "engine/physics/collider_2d.h"
+#include "engine/physics/physics_world.h"
+#include "engine/physics/transform_2d.h"
+
+namespace kolvant {
+
+namespace {
+b2BodyType ToBox2D(RigidbodyType2D t) {
+    switch (t) {
+        case RigidbodyType2D::Dynamic: return b2_dynamicBody;
+        case RigidbodyType2D::Kinematic: return b2_kinematicBody;
+        case RigidbodyType2D::Static: return b2_staticBody;
+    }
+    return b2_dynamicBody;
+}
+float Finite(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
+}  // namespace
+
+Rigidbody2D::~Rigidbody2D() = default;
+
+void Rigidbody2D::OnEnable() {
+    world_ = &PhysicsWorld::Get();
+    const Transform& t = transform();
+    syncedPosition_ = t.position();
+    syncedAngle_ = physics::AngleOf(t.rotation());
+
+    b2BodyDef def;
+    def.type = ToBox2D(type_);
+    def.position.Set(Finite(syncedPosition_.x, 0), Finite(syncedPosition_.y, 0));
+    def.angle = Finite(syncedAngle_, 0);
+    def.linearVelocity.Set(velocity_.x, velocity_.y);
+    def.angularVelocity = angularVelocity_;
+    def.linearDamping = drag_;
+    def.angularDamping = angularDrag_;
+    def.gravityScale = gravityScale_;
+    def.fixedRotation = freezeRotation_;
+    def.userData.pointer = reinterpret_cast<uintptr_t>(this);
+    body_ = world_->world().CreateBody(&def);
+    RememberBodyPose();
+    world_->AddRigidbody(*this);
+    // Colliders below us that sat on a parent's body or on their own now move with us.
+    world_->ReattachUnder(*this);
+    ApplyMass();
+}
+
+void Rigidbody2D::OnDisable() {
+    if (!world_) return;
+    if (body_) {
+        velocity_ = {body_->GetLinearVelocity().x, body_->GetLinearVelocity().y};
+        angularVelocity_ = body_->GetAngularVelocity();
+    }
+    world_->RemoveRigidbody(*this);
+    // Our colliders find another body, unless their whole subtree is going inactive with us.
+    std::vector<Collider2D*> carried;
+    carried.swap(colliders_);
+    for (Collider2D* c : carried) c->Detach();
+    b2Body* body = body_;
+    body_ = nullptr;
+    world_->world().DestroyBody(body);
+    if (gameObject().activeInHierarchy())
+        for (Collider2D* c : carried)
+            if (c->isActiveAndEnabled()) c->Attach();
+    hasMoveTarget_ = false;
+}
+
+void Rigidbody2D::OnDestroy() {
+    if (world_) world_->Deliver();
+}
+
+void Rigidbody2D::ApplyMass() {
+    if (!body_ || body_->GetType() != b2_dynamicBody) return;
+    b2MassData md;
+    body_->GetMassData(&md);
+    // Box2D derives mass from area; keep its centre and inertia shape, scaled to our mass.
+    if (md.mass > 0.0f) {
+        md.I *= mass_ / md.mass;
+    } else {
+        md.center.SetZero();
+        md.I = 0.0f;
+    }
+    md.mass = mass_;
+    body_->SetMassData(&md);
+}
+
+void Rigidbody2D::SetBodyType(RigidbodyType2D type) {
+    if (type == type_) return;
+    type_ = type;
+    if (type == RigidbodyType2D::Static) {
+        velocity_ = {0, 0};
+        angularVelocity_ = 0;
+        hasMoveTarget_ = false;
+    }
+    if (!body_) return;
+    body_->SetType(ToBox2D(type));
+    ApplyMass();
+}
+
+void Rigidbody2D::SetGravityScale(float scale) {
+    gravityScale_ = Finite(scale, 1.0f);
+    if (body_) body_->SetGravityScale(gravityScale_);
+}
+
+void Rigidbody2D::SetDrag(float drag) {
+    drag_ = std::max(0.0f, Finite(drag, 0.0f));
+    if (body_) body_->SetLinearDamping(drag_);
+}
+
+void Rigidbody2D::SetAngularDrag(float drag) {
+    angularDrag_ = std::max(0.0f, Finite(drag, 0.0f));
+    if (body_) body_->SetAngularDamping(angularDrag_);
+}
+
+Vector2 Rigidbody2D::velocity() const {
+    if (!body_) return velocity_;
+    b2Vec2 v = body_->GetLinearVelocity();
+    return {v.x, v.y};
+}
+
+void Rigidbody2D::SetVelocity(Vector2 v) {
+    if (!std::isfinite(v.x) || !std::isfinite(v.y)) return;
+    if (type_ == RigidbodyType2D::Static) return;
+    velocity_ = v;
+    if (body_) body_->SetLinearVelocity({v.x, v.y});
+}
+
+float Rigidbody2D::angularVelocity() const {
+    return (body_ ? body_->GetAngularVelocity() : angularVelocity_) * Mathf::Rad2Deg;
+}
+
+void Rigidbody2D::SetAngularVelocity(float degreesPerSecond) {
+    // Box2D would still turn a body with locked rotation by a velocity set directly.
+    if (!std::isfinite(degreesPerSecond) || type_ == RigidbodyType2D::Static || freezeRotation_)
+        return;
+    angularVelocity_ = degreesPerSecond * Mathf::Deg2Rad;
+    if (body_) body_->SetAngularVelocity(angularVelocity_);
+}
+
+void Rigidbody2D::SetMass(float mass) {
+    if (!(mass > 0.0f) || !std::isfinite(mass)) {
+        Log::Warning("Rigidbody2D mass must be positive and finite; using 0.0001");
+        mass = 0.0001f;
+    }
+    mass_ = mass;
+    ApplyMass();
+}
+
+void Rigidbody2D::SetFreezeRotation(bool freeze) {
+    freezeRotation_ = freeze;
+    if (freeze) angularVelocity_ = 0;
+    if (!body_) return;
+    if (freeze) body_->SetAngularVelocity(0);
+    body_->SetFixedRotation(freeze);
+    ApplyMass();
+}
+
+void Rigidbody2D::AddForce(Vector2 force, ForceMode2D mode) {
+    if (!body_ || !std::isfinite(force.x) || !std::isfinite(force.y)) return;
+    if (mode == ForceMode2D::Impulse)
+        body_->ApplyLinearImpulseToCenter({force.x, force.y}, true);
+    else
+        body_->ApplyForceToCenter({force.x, force.y}, true);
+}
+
+void Rigidbody2D::AddForceAtPosition(Vector2 force, Vector2 p, ForceMode2D mode) {
+    if (!body_ || !std::isfinite(force.x) || !std::isfinite(force.y) || !std::isfinite(p.x) ||
+        !std::isfinite(p.y))
+        return;
+    if (mode == ForceMode2D::Impulse)
+        body_->ApplyLinearImpulse({force.x, force.y}, {p.x, p.y}, true);
+    else
+        body_->ApplyForce({force.x, force.y}, {p.x, p.y}, true);
+}
+
+void Rigidbody2D::MovePosition(Vector2 p) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
+    hasMoveTarget_ = true;
+    moveTarget_ = p;
+}
+
+Vector2 Rigidbody2D::centerOfMass() const {
+    if (!body_) return {0, 0};
+    b2Vec2 c = body_->GetLocalCenter();
+    return {c.x, c.y};
+}
+
+Vector2 Rigidbody2D::worldCenterOfMass() const {
+    if (!body_) {
+        Vector3 p = transform().position();
+        return {p.x, p.y};
+    }
+    b2Vec2 c = body_->GetWorldCenter();
+    return {c.x, c.y};
+}
+
+Vector2 Rigidbody2D::position() const {
+    if (!body_) {
+        Vector3 p = transform().position();
+        return {p.x, p.y};
+    }
+    b2Vec2 p = body_->GetPosition();
+    return {p.x, p.y};
+}
+
+float Rigidbody2D::rotation() const {
+    return (body_ ? body_->GetAngle() : physics::AngleOf(transform().rotation())) * Mathf::Rad2Deg;
+}
+
+bool Rigidbody2D::IsAwake() const { return body_ && body_->IsAwake(); }
+void Rigidbody2D::WakeUp() {
+    if (body_) body_->SetAwake(true);
+}
+
+void Rigidbody2D::RememberBodyPose() {
+    b2Vec2 p = body_->GetPosition();
+    bodyPosition_ = {p.x, p.y};
+    bodyAngle_ = body_->GetAngle();
+}
+
+void Rigidbody2D::PushTransform() {
+    if (!body_) return;
+    const Transform& t = transform();
+    Vector3 p = t.position();
+    float a = physics::AngleOf(t.rotation());
+    if (p == syncedPosition_ && a == syncedAngle_) return;
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(a)) return;
+    syncedPosition_ = p;
+    syncedAngle_ = a;
+    body_->SetTransform({p.x, p.y}, a);
+    if (body_->GetType() != b2_staticBody) body_->SetAwake(true);
+    RememberBodyPose();
+}
+
+void Rigidbody2D::WriteBack() {
+    if (!body_ || body_->GetType() == b2_staticBody) return;
+    b2Vec2 bp = body_->GetPosition();
+    float ba = body_->GetAngle();
+    if (bp.x == bodyPosition_.x && bp.y == bodyPosition_.y && ba == bodyAngle_) return;
+    Transform& t = transform();
+    Vector3 current = t.position();
+    t.SetPosition({bp.x, bp.y, current.z});
+    if (ba != bodyAngle_)
+        t.SetRotation(glm::angleAxis(ba - bodyAngle_, Vector3(0, 0, 1)) * t.rotation());
+    syncedPosition_ = t.position();
+    syncedAngle_ = physics::AngleOf(t.rotation());
+    bodyPosition_ = {bp.x, bp.y};
+    bodyAngle_ = ba;
+}
+
+}  // namespace kolvant
