@@ -1,4 +1,5 @@
-// A fresh headless engine per test, seeded, with a log capture.
+// A fresh headless engine per test: seeded, a fixed wall clock, an in-memory preferences
+// store, and a log capture.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/prefs/prefs_store.h"
 
 namespace kolvant::testing {
 
@@ -20,6 +22,8 @@ protected:
         options.seed = 1234;
         options.wallClockStart = 1'700'000'000.0;
         engine = std::make_unique<Engine>(options);
+        // Tests never touch the player's real store.
+        PrefsStore::InstallInMemory(*engine);
     }
     void TearDown() override { engine.reset(); }
 
