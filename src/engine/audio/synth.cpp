@@ -26,7 +26,7 @@ float Blep(float t, float dt) {
 float Oscillator(Wave wave, float phase, float dt) {
     switch (wave) {
         case Wave::Sine: return static_cast<float>(std::sin(kTwoPi * phase));
-        case Wave::Triangle: return 1.0f - 4.0f * std::abs(phase - 0.5f);
+        case Wave::Triangle: return 1.0f - 4.0f * std::abs(phase - 0.5f);  // naive; see AddTone
         case Wave::Saw: return 2.0f * phase - 1.0f - Blep(phase, dt);
         case Wave::Square: {
             float v = phase < 0.5f ? 1.0f : -1.0f;
@@ -83,16 +83,30 @@ void Buffer::AddTone(double start, const Tone& tone) {
     const int64_t count = Frames(total);
     const float glide = tone.glide > 0 ? tone.glide : std::max(tone.duration, 1e-4f);
     const float ratio = tone.freqEnd > 0 ? tone.freqEnd / tone.freq : 1.0f;
-    // Triangle starts a quarter in so every wave begins at zero.
+    // A frequency step per sample instead of a power per sample: the same glide, far cheaper.
+    const int64_t glideFrames = std::max<int64_t>(1, Frames(glide));
+    const double step = std::pow(static_cast<double>(ratio), 1.0 / static_cast<double>(glideFrames));
+    const float vibratoDepth = tone.vibratoCents / 1200.0f * std::numbers::ln2_v<float>;
+    double freq = tone.freq;
+    // Triangle starts a quarter in so every wave begins at zero; it is the integral of a clean
+    // square, which keeps its upper harmonics from folding back down.
     float phase = tone.wave == Wave::Triangle ? 0.25f : 0.0f;
+    float triangle = 0;
     for (int64_t i = 0; i < count; ++i) {
         float t = static_cast<float>(i) / kRate;
-        float f = tone.freq * std::pow(ratio, std::min(t / glide, 1.0f));
+        auto f = static_cast<float>(freq);
+        if (i < glideFrames) freq *= step;
         if (tone.vibratoHz > 0)
-            f *= std::pow(2.0f, tone.vibratoCents / 1200.0f *
-                                    static_cast<float>(std::sin(kTwoPi * tone.vibratoHz * t)));
+            f *= 1.0f + vibratoDepth * static_cast<float>(std::sin(kTwoPi * tone.vibratoHz * t));
         float dt = std::min(f / kRate, 0.5f);
-        float v = Oscillator(tone.wave, phase, dt) * tone.amp * EnvelopeAt(tone.env, tone.duration, t);
+        float wave;
+        if (tone.wave == Wave::Triangle) {
+            triangle = triangle * 0.9995f + 4.0f * dt * Oscillator(Wave::Square, phase, dt);
+            wave = triangle;
+        } else {
+            wave = Oscillator(tone.wave, phase, dt);
+        }
+        float v = wave * tone.amp * EnvelopeAt(tone.env, tone.duration, t);
         phase += dt;
         phase -= std::floor(phase);
         if (int64_t s = Slot(first + i); s >= 0) data_[static_cast<size_t>(s)] += v;
@@ -106,12 +120,14 @@ void Buffer::AddNoise(double start, const NoiseBurst& burst) {
     const float ratio = burst.cutoffEnd > 0 ? burst.cutoffEnd / burst.cutoff : 1.0f;
     const float damping = std::clamp(2.0f * (1.0f - burst.resonance), 0.1f, 2.0f);
     Noise noise(burst.seed);
+    const double step = std::pow(static_cast<double>(ratio), 1.0 / static_cast<double>(std::max<int64_t>(1, count)));
+    double cutoff = burst.cutoff;
     float low = 0, band = 0;
     for (int64_t i = 0; i < count; ++i) {
         float t = static_cast<float>(i) / kRate;
-        float fc = burst.cutoff * std::pow(ratio, std::min(t / std::max(total, 1e-4f), 1.0f));
         // The state-variable filter is stable only well below a sixth of the rate.
-        fc = std::clamp(fc, 20.0f, kRate / 6.5f);
+        float fc = std::clamp(static_cast<float>(cutoff), 20.0f, kRate / 6.5f);
+        cutoff *= step;
         float f = 2.0f * static_cast<float>(std::sin(std::numbers::pi * fc / kRate));
         float high = noise.Next() - low - damping * band;
         band += f * high;
