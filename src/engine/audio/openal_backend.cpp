@@ -231,16 +231,20 @@ void LoopbackAudioBackend::Advance(float realSeconds) {
     owedFrames_ += static_cast<double>(realSeconds) * frequency_;
     auto frames = static_cast<int>(owedFrames_);
     owedFrames_ -= frames;
-    if (frames > 0) Render(frames);
+    if (frames > 0) Mix(frames);
+}
+
+void LoopbackAudioBackend::Mix(int frames) {
+    // Mixed straight onto the end of the capture, which keeps its capacity across clears.
+    size_t at = captured_.size();
+    captured_.resize(at + static_cast<size_t>(frames) * kChannels);
+    reinterpret_cast<LPALCRENDERSAMPLESSOFT>(render_)(Dev(device_), captured_.data() + at, frames);
 }
 
 std::vector<float> LoopbackAudioBackend::Render(int frames) {
-    std::vector<float> out(static_cast<size_t>(std::max(0, frames)) * kChannels);
-    if (frames > 0) {
-        reinterpret_cast<LPALCRENDERSAMPLESSOFT>(render_)(Dev(device_), out.data(), frames);
-        captured_.insert(captured_.end(), out.begin(), out.end());
-    }
-    return out;
+    if (frames <= 0) return {};
+    Mix(frames);
+    return {captured_.end() - static_cast<std::ptrdiff_t>(frames) * kChannels, captured_.end()};
 }
 
 }  // namespace kolvant

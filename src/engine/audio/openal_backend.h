@@ -86,6 +86,7 @@ public:
 private:
     using AnyFn = void (*)();
     LoopbackAudioBackend(void* device, void* context, int frequency, AnyFn render);
+    void Mix(int frames);
 
     int frequency_;
     AnyFn render_;
