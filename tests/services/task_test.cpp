@@ -1,0 +1,152 @@
+// Tasks, the main-thread dispatch, latency, offline and injected failures, the client.
+#include <thread>
+
+#include "engine/core/component.h"
+#include "engine/core/game_object.h"
+#include "engine/core/time.h"
+#include "services_fixture.h"
+
+namespace kolvant {
+namespace {
+
+using testing::ServicesTest;
+
+TEST_F(ServicesTest, AnswersArriveAfterTheLatencyThroughTheContinuation) {
+    hub->controls().SetLatencyFrames(3);
+    auto task = hub->app().CheckAndFixDependenciesAsync();
+    int calls = 0;
+    task.ContinueWith([&](const Task<DependencyStatus>& t) {
+        ++calls;
+        EXPECT_EQ(t.Result(), DependencyStatus::Available);
+    });
+    EXPECT_FALSE(task.IsCompleted());
+    Frames(2);
+    EXPECT_EQ(calls, 0);
+    Frames(1);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(task.IsCompletedSuccessfully());
+
+    // A continuation added to an ended task still waits for the next frame.
+    int late = 0;
+    task.ContinueWith([&](const Task<DependencyStatus>&) { ++late; });
+    EXPECT_EQ(late, 0);
+    Frames(1);
+    EXPECT_EQ(late, 1);
+}
+
+TEST_F(ServicesTest, InjectedFailuresFaultCancelOrNeverAnswer) {
+    hub->controls().Inject("app.checkDependencies", InjectedFailure::Fault, 77, "boom");
+    auto faulted = hub->app().CheckAndFixDependenciesAsync();
+    hub->controls().Inject("app.checkDependencies", InjectedFailure::Cancel);
+    auto cancelled = hub->app().CheckAndFixDependenciesAsync();
+    hub->controls().Inject("app.checkDependencies", InjectedFailure::NeverAnswer);
+    auto pending = hub->app().CheckAndFixDependenciesAsync();
+    auto normal = hub->app().CheckAndFixDependenciesAsync();  // injections are used up
+    Frames(20);
+    EXPECT_TRUE(faulted.IsFaulted());
+    EXPECT_EQ(faulted.Error().code, 77);
+    EXPECT_EQ(faulted.Error().message, "boom");
+    EXPECT_TRUE(cancelled.IsCanceled());
+    EXPECT_FALSE(pending.IsCompleted());
+    EXPECT_TRUE(normal.IsCompletedSuccessfully());
+
+    hub->dependencyStatus = DependencyStatus::UnavailableUpdateRequired;
+    EXPECT_EQ(Ok(hub->app().CheckAndFixDependenciesAsync()), DependencyStatus::UnavailableUpdateRequired);
+    EXPECT_STREQ(ToString(DependencyStatus::Available), "Available");
+}
+
+TEST_F(ServicesTest, GoingOfflineWhileARequestIsInFlightFailsIt) {
+    auto task = hub->leaderboards().GetEntryCount(settings.normalBoardKey);
+    Frames(1);
+    hub->controls().SetOffline(true);
+    Await(task);
+    EXPECT_TRUE(task.IsFaulted());
+    // Local facilities keep working offline.
+    EXPECT_EQ(Ok(hub->app().CheckAndFixDependenciesAsync()), DependencyStatus::Available);
+}
+
+struct Waiter : Behaviour {
+    Task<DependencyStatus> task;
+    std::vector<int64_t> resumedAt;
+    bool sawResult = false;
+    Routine Run() {
+        Task<DependencyStatus> t = co_await task;
+        sawResult = t.IsCompletedSuccessfully();
+        resumedAt.push_back(Time::frameCount());
+    }
+};
+
+TEST_F(ServicesTest, RoutinesAwaitTasks) {
+    auto* w = &GameObject::Create("waiter").AddComponent<Waiter>();
+    w->task = hub->app().CheckAndFixDependenciesAsync();
+    const int64_t start = Time::frameCount();
+    w->StartCoroutine(w->Run());
+    Frames(5);
+    ASSERT_EQ(w->resumedAt.size(), 1u);
+    EXPECT_EQ(w->resumedAt[0], start + settings.latencyFrames);
+    EXPECT_TRUE(w->sawResult);
+}
+
+TEST_F(ServicesTest, WorkerPostsRunOnTheMainThread) {
+    const auto main = std::this_thread::get_id();
+    std::thread::id ranOn;
+    std::thread worker([&] { hub->dispatcher().Post([&] { ranOn = std::this_thread::get_id(); }); });
+    worker.join();
+    Frames(1);
+    EXPECT_EQ(ranOn, main);
+}
+
+TEST_F(ServicesTest, AnalyticsKeepsEventsOnlyWhileCollectionIsOn) {
+    auto& a = hub->analytics();
+    a.SetAnalyticsCollectionEnabled(false);
+    a.LogEvent("ignored");
+    a.SetAnalyticsCollectionEnabled(true);
+    a.LogEvent("run_start", {{"mode", "normal"}});
+    Restart();
+    EXPECT_TRUE(hub->analytics().IsCollectionEnabled());
+    auto events = hub->analytics().StoredEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].name, "run_start");
+    EXPECT_EQ(events[0].parameters, R"({"mode":"normal"})");
+}
+
+TEST_F(ServicesTest, MessagingRegistersFetchesTheTokenAndDeliversMessages) {
+    std::string token;
+    std::string from;
+    hub->messaging().TokenReceived += [&](const TokenReceivedEventArgs& e) { token = e.Token; };
+    hub->messaging().MessageReceived += [&](const MessageReceivedEventArgs& e) { from = e.Message.From; };
+    Frames(3);
+    EXPECT_EQ(token.size(), 64u);
+    EXPECT_EQ(Ok(hub->messaging().GetTokenAsync()), token);
+    hub->messaging().Deliver({"ops", "m1", {}, "Hi", ""});
+    Frames(3);
+    EXPECT_EQ(from, "ops");
+
+    hub->controls().SetOffline(true);
+    auto offline = hub->messaging().GetTokenAsync();
+    Await(offline);
+    EXPECT_TRUE(offline.IsFaulted());
+}
+
+TEST(ServiceSettingsTest, ShippedSettingsHaveTheExpectedShapes) {
+    bool ok = false;
+    auto s = ParseServiceSettings("{ nope", &ok);
+    EXPECT_FALSE(ok);
+    s = LoadServiceSettings(DefaultConfigDir() + "/kolvant.json");
+    EXPECT_TRUE(s.developmentValues);
+    EXPECT_EQ(s.backend, "embedded");
+    EXPECT_EQ(s.webClientId.size(), 72u);
+    for (const auto* key : {&s.normalBoardKey, &s.colorBoardKey}) {
+        EXPECT_EQ(key->size(), 64u);
+        EXPECT_EQ(key->find_first_not_of("0123456789abcdef"), std::string::npos);
+    }
+    EXPECT_NE(s.normalBoardKey, s.colorBoardKey);
+    for (const auto* id : {&s.interstitialAdUnitId, &s.rewardedAdUnitId, &s.bannerAdUnitId})
+        EXPECT_TRUE(IsValidAdUnitId(*id)) << *id;
+    EXPECT_EQ(s.adsAppId.size(), 38u);
+    EXPECT_TRUE(IsOpenableUrl(s.privacyPolicyUrl));
+    EXPECT_FALSE(s.providerAccounts.empty());
+}
+
+}  // namespace
+}  // namespace kolvant
