@@ -143,7 +143,8 @@ void ScrollRect::NotifyIfMoved() {
 void ScrollRect::OnBeginDrag(PointerEventData& data) {
     if (!content || !isActiveAndEnabled()) return;
     UISystem::Get().UpdateLayout();
-    if (!viewRect().ScreenToLocal(data.position, pointerStartLocal_)) return;
+    // Measured from the press, so the list stays under the finger across the drag threshold.
+    if (!viewRect().ScreenToLocal(data.pressPosition, pointerStartLocal_)) return;
     contentStartPosition_ = content->anchoredPosition();
     prevPosition_ = contentStartPosition_;
     dragging_ = true;

@@ -287,6 +287,4 @@ void UISystem::BeginFrame() {
     UpdateLayout();
 }
 
-void UISystem::EndFrame() { UpdateLayout(); }
-
 }  // namespace kolvant

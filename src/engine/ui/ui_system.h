@@ -109,7 +109,6 @@ public:
     UISystem();
     ~UISystem() override;
     void BeginFrame() override;
-    void EndFrame() override;
 
     // Canvas registration (Canvas calls these).
     void Register(Canvas& canvas);
