@@ -73,6 +73,7 @@ private:
         float alpha;
     };
     void Apply();
+    /// Records the pose of every animated object not recorded yet.
     void CaptureRest();
     std::vector<AnimationClip> states_;
     std::vector<std::pair<std::string, std::string>> triggers_;
@@ -80,6 +81,7 @@ private:
     std::vector<std::string> warned_;
     std::vector<Rest> rest_;
     int current_ = -1;
+    bool awake_ = false;
     float time_ = 0;
 };
 

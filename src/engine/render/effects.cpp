@@ -177,7 +177,7 @@ void SetAlpha(GameObject& o, float a) {
 void Animator::AddState(AnimationClip clip) {
     states_.push_back(std::move(clip));
     if (current_ < 0) current_ = 0;
-    if (!rest_.empty()) CaptureRest();
+    if (awake_) CaptureRest();  // states added after Awake still need their rest pose
 }
 
 void Animator::AddTrigger(const std::string& trigger, const std::string& state) {
@@ -226,7 +226,6 @@ float Animator::normalizedTime() const {
 }
 
 void Animator::CaptureRest() {
-    rest_.clear();
     for (const auto& clip : states_)
         for (const auto& track : clip.tracks) {
             bool known = false;
@@ -238,7 +237,10 @@ void Animator::CaptureRest() {
         }
 }
 
-void Animator::Awake() { CaptureRest(); }
+void Animator::Awake() {
+    awake_ = true;
+    CaptureRest();
+}
 
 void Animator::OnDisable() { pending_.clear(); }
 

@@ -1,0 +1,100 @@
+// Particles, trails and the animator in a headless engine.
+#include <gtest/gtest.h>
+
+#include "engine/core/game_object.h"
+#include "engine/render/animator.h"
+#include "engine/render/particle_system.h"
+#include "engine/render/trail_renderer.h"
+#include "support/engine_fixture.h"
+
+namespace kolvant {
+namespace {
+
+using EffectsTest = testing::EngineTest;
+
+TEST_F(EffectsTest, ParticlesEmitAtTheirRateAndBursts) {
+    auto& o = GameObject::Create("dust");
+    auto& ps = o.AddComponent<ParticleSystem>();
+    ps.main.startLifetime = 10;
+    ps.emission.rateOverTime = 50;
+    ps.emission.bursts.push_back({0.5f, 30});
+    Frames(40);  // 0.4 s
+    EXPECT_NEAR(ps.particleCount(), 20, 1);
+    Frames(20);
+    EXPECT_NEAR(ps.particleCount(), 30 + 30, 1);
+    ps.Stop();
+    Frames(10);
+    EXPECT_NEAR(ps.particleCount(), 60, 1);  // stopping ends emission, not the particles
+    EXPECT_TRUE(ps.isPlaying());
+    ps.Stop(true);
+    EXPECT_EQ(ps.particleCount(), 0);
+    EXPECT_FALSE(ps.isPlaying());
+}
+
+TEST_F(EffectsTest, ParticlesDieAfterTheirLifetime) {
+    ParticleSystem* built;
+    {
+        Engine::BuildScope scope;  // fields set before the system wakes, as scene builders do
+        auto& o = GameObject::Create("puff");
+        built = &o.AddComponent<ParticleSystem>();
+        built->main.playOnAwake = false;
+        built->main.startLifetime = 0.3f;
+        built->main.startColor = Color(1, 0, 0);
+        built->emission.rateOverTime = 0;
+    }
+    ParticleSystem& ps = *built;
+    Frames(1);
+    EXPECT_FALSE(ps.isPlaying());
+    ps.Play();
+    ps.Emit(5);
+    EXPECT_EQ(ps.particles().front().color, Color(1, 0, 0));
+    Frames(25);
+    EXPECT_EQ(ps.particleCount(), 5);
+    Frames(10);
+    EXPECT_EQ(ps.particleCount(), 0);
+}
+
+TEST_F(EffectsTest, TrailKeepsOnlyItsTimeAndClears) {
+    auto& o = GameObject::Create("brick");
+    auto& trail = o.AddComponent<TrailRenderer>();
+    trail.time = 0.2f;
+    for (int i = 0; i < 50; ++i) {
+        o.transform().SetPosition({0, i * 0.1f, 0});
+        Frames(1);
+    }
+    EXPECT_NEAR(trail.positionCount(), 21, 1);
+    trail.emitting = false;
+    Frames(30);
+    EXPECT_EQ(trail.positionCount(), 0);
+    trail.emitting = true;
+    Frames(3);
+    trail.Clear();
+    EXPECT_EQ(trail.positionCount(), 0);
+}
+
+TEST_F(EffectsTest, TriggerPlaysItsStateThenReturnsToTheDefault) {
+    auto& logo = GameObject::Create("logo");
+    auto& animator = logo.AddComponent<Animator>();
+    animator.AddState({"Idle", 1, true, {}, {}});
+    int events = 0;
+    AnimationClip jump{"Jump", 0.5f, false,
+                       {{"", AnimatedProperty::PositionY, {{0, 0}, {0.25f, 2}, {0.5f, 0}}}},
+                       {{0.4f, [&] { ++events; }}}};
+    animator.AddState(jump);
+    animator.AddTrigger("Jump", "Jump");
+    Frames(2);
+    animator.SetTrigger("Jump");
+    Frames(26);  // 0.26 s into the jump
+    EXPECT_EQ(animator.currentState(), "Jump");
+    EXPECT_NEAR(logo.transform().localPosition().y, 2, 0.05f);
+    Frames(30);
+    EXPECT_EQ(animator.currentState(), "Idle");
+    EXPECT_NEAR(logo.transform().localPosition().y, 0, 1e-4f);
+    EXPECT_EQ(events, 1);
+    animator.SetTrigger("Nope");
+    animator.SetTrigger("Nope");
+    EXPECT_EQ(log.Messages(LogLevel::Warning).size(), 1u);
+}
+
+}  // namespace
+}  // namespace kolvant

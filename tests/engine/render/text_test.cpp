@@ -1,0 +1,105 @@
+// Text layout: rich-text tags, line breaks, wrapping, alignment.
+#include <gtest/gtest.h>
+
+#include "engine/render/screen_draw.h"
+#include "engine/render/text.h"
+
+namespace kolvant {
+namespace {
+
+TextStyle Style(TextAlignment a = TextAlignment::Center) {
+    TextStyle s;
+    s.fontSize = 40;
+    s.alignment = a;
+    return s;
+}
+
+TEST(TextLayoutTest, ColourTagsColourTheirCharactersOnly) {
+    const auto l = LayoutText("ab<color=#19C39C>cd</color>e", Style(), {0, 0});
+    ASSERT_EQ(l.plainText, "abcde");
+    ASSERT_EQ(l.glyphs.size(), 5u);
+    const Color tag = Color::FromBytes(0x19, 0xC3, 0x9C);
+    for (const auto& g : l.glyphs) {
+        const bool tagged = g.charIndex == 2 || g.charIndex == 3;
+        EXPECT_EQ(g.color == tag, tagged) << g.charIndex;
+    }
+}
+
+TEST(TextLayoutTest, NestedTagsAndTheTextAlphaCombine) {
+    TextStyle s = Style();
+    s.color = Color(1, 1, 1, 0.5f);
+    const auto l = LayoutText("<color=#FF0000>a<color=#00FF00>b</color>c</color>", s, {0, 0});
+    ASSERT_EQ(l.glyphs.size(), 3u);
+    EXPECT_EQ(l.glyphs[0].color, Color(1, 0, 0, 0.5f));
+    EXPECT_EQ(l.glyphs[1].color, Color(0, 1, 0, 0.5f));
+    EXPECT_EQ(l.glyphs[2].color, Color(1, 0, 0, 0.5f));
+}
+
+TEST(TextLayoutTest, MalformedTagsAreShownAsTyped) {
+    for (const char* text : {"<color=red>x", "<color=#12>x", "<color=#GGGGGG>x", "a<b>c", "<color=#FF0000"}) {
+        const auto l = LayoutText(text, Style(), {0, 0});
+        EXPECT_EQ(l.plainText, text);
+    }
+    TextStyle plain = Style();
+    plain.richText = false;
+    EXPECT_EQ(LayoutText("<color=#FF0000>x</color>", plain, {0, 0}).plainText, "<color=#FF0000>x</color>");
+}
+
+TEST(TextLayoutTest, LineBreaksAndWrapping) {
+    const auto two = LayoutText("first\nsecond<br>third", Style(), {0, 0});
+    EXPECT_EQ(two.lineCount, 3);
+    const auto one = LayoutText("first", Style(), {0, 0});
+    EXPECT_GT(two.size.y, one.size.y * 2.5f);
+
+    const float wordWidth = MeasureText("word", Style()).x;
+    const auto wrapped = LayoutText("word word word", Style(), {wordWidth * 1.5f, 0});
+    EXPECT_EQ(wrapped.lineCount, 3);
+    for (const auto& g : wrapped.glyphs) EXPECT_LE(g.x1 - g.x0, wordWidth * 1.5f);
+    // A single word wider than the box breaks inside the word instead of overflowing forever.
+    const auto longWord = LayoutText("wwwwwwwwwwww", Style(), {wordWidth, 0});
+    EXPECT_GT(longWord.lineCount, 1);
+}
+
+TEST(TextLayoutTest, AlignmentPlacesLinesInTheBox) {
+    const Vector2 box{1000, 400};
+    auto left = LayoutText("hi", Style(TextAlignment::TopLeft), box);
+    auto right = LayoutText("hi", Style(TextAlignment::BottomRight), box);
+    auto centre = LayoutText("hi", Style(TextAlignment::Center), box);
+    ASSERT_FALSE(left.glyphs.empty());
+    EXPECT_NEAR(left.glyphs.front().x0, -500, 6);
+    EXPECT_NEAR(right.glyphs.back().x1, 500, 8);
+    EXPECT_GT(left.glyphs.front().y1, 150);
+    EXPECT_LT(right.glyphs.front().y0, -150);
+    const float mid = (centre.glyphs.front().x0 + centre.glyphs.back().x1) * 0.5f;
+    EXPECT_NEAR(mid, 0, 6);
+}
+
+TEST(TextLayoutTest, SizeScalesWithTheFontSize) {
+    TextStyle small = Style(), big = Style();
+    big.fontSize = 80;
+    const Vector2 a = MeasureText("Score 120", small), b = MeasureText("Score 120", big);
+    EXPECT_NEAR(b.x, a.x * 2, a.x * 0.05f);
+    EXPECT_NEAR(b.y, a.y * 2, a.y * 0.05f);
+}
+
+TEST(ScreenDrawListTest, ClipsNestAndEmptyDrawsAreDropped) {
+    ScreenDrawList list;
+    list.BeginCanvas({1080, 2340});
+    list.PushClip({0, 0, 500, 500});
+    list.PushClip({250, 250, 500, 500});
+    list.DrawRect({0, 0, 100, 100}, Color::White());
+    ASSERT_EQ(list.commands().size(), 1u);
+    EXPECT_EQ(list.commands()[0].clip, (ScreenRect{250, 250, 250, 250}));
+    list.PopClip();
+    list.PopClip();
+    list.PopClip();  // one too many is harmless
+    list.DrawRect({0, 0, 0, 10}, Color::White());
+    EXPECT_EQ(list.commands().size(), 1u);
+    list.DrawText(LayoutText("ok", TextStyle{}, {200, 60}), {10, 10, 200, 60});
+    ASSERT_EQ(list.commands().size(), 2u);
+    EXPECT_FALSE(list.commands()[1].clipped);
+    EXPECT_EQ(list.commands()[1].glyphCount, 2u);
+}
+
+}  // namespace
+}  // namespace kolvant
