@@ -163,6 +163,7 @@ TEST_F(RigidbodyTest, TimeScaleWithScaledFixedStepTracesTheSamePathInGameTime) {
         EngineOptions options;
         options.seeded = true;
         engine = std::make_unique<Engine>(options);
+        PrefsStore::InstallInMemory(*engine);
         Time::SetTimeScale(scale);
         Time::SetFixedDeltaTime(0.02f * scale);
         GameObject& o = MakeBox("Brick", {0, 0}, {0.9f, 0.9f}, false);

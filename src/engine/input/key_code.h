@@ -1,0 +1,26 @@
+// Keys and controller buttons as the game names them, whatever the platform layer reports.
+#pragma once
+
+#include <cstdint>
+
+namespace kolvant {
+
+enum class KeyCode : uint16_t {
+    None,
+    Backspace, Tab, Return, Escape, Space, Delete,
+    Alpha0, Alpha1, Alpha2, Alpha3, Alpha4, Alpha5, Alpha6, Alpha7, Alpha8, Alpha9,
+    A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+    UpArrow, DownArrow, RightArrow, LeftArrow,
+    LeftShift, RightShift, LeftControl, RightControl, LeftAlt, RightAlt,
+    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+    Back,  // the phone's back key
+    Count
+};
+
+enum class ControllerButton : uint8_t {
+    A, B, X, Y, Back, Start, LeftShoulder, RightShoulder,
+    DPadUp, DPadDown, DPadLeft, DPadRight,
+    Count
+};
+
+}  // namespace kolvant
