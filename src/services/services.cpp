@@ -4,6 +4,8 @@
 #include <chrono>
 #include <filesystem>
 
+#include <fmt/format.h>
+
 #include "engine/core/log.h"
 #include "services/embedded.h"
 #include "services/identity_tokens.h"
@@ -104,9 +106,7 @@ DeviceServices& DeviceServices::DefaultInstance() { return ServiceHub::Current()
 WebRequests& WebRequests::DefaultInstance() { return ServiceHub::Current().web(); }
 
 std::string ServiceError::ToString() const {
-    std::string text = message;
-    if (code != 0) text = "(" + std::to_string(code) + ") " + text;
-    return text;
+    return code != 0 ? fmt::format("({0}) {1}", code, message) : message;
 }
 
 }  // namespace kolvant
