@@ -47,15 +47,39 @@ void RectTransform::SetPivot(Vector2 v) {
 }
 
 Canvas* RectTransform::canvas() const {
+    for (const RectTransform* r = this; r; r = r->parentRect())
+        if (Canvas* c = r->ownCanvas()) return c;
+    // Objects without rectangles between here and the canvas.
     for (const GameObject* o = &gameObject(); o; o = o->Parent())
         if (Canvas* c = o->GetComponent<Canvas>()) return c;
     return nullptr;
 }
 
+void RectTransform::RefreshCache() const {
+    const GameObject& self = gameObject();
+    const GameObject* parent = self.Parent();
+    size_t own = self.components().size();
+    size_t parentCount = parent ? parent->components().size() : 0;
+    if (cacheValid_ && parent == cachedParent_ && own == cachedOwnComponents_ &&
+        parentCount == cachedParentComponents_)
+        return;
+    cachedParent_ = parent;
+    cachedOwnComponents_ = own;
+    cachedParentComponents_ = parentCount;
+    cachedCanvas_ = self.GetComponent<Canvas>();
+    // A canvas is a root.
+    cachedParentRect_ = cachedCanvas_ || !parent ? nullptr : Of(*parent);
+    cacheValid_ = true;
+}
+
 RectTransform* RectTransform::parentRect() const {
-    if (gameObject().GetComponent<Canvas>()) return nullptr;  // a canvas is a root
-    GameObject* p = gameObject().Parent();
-    return p ? Of(*p) : nullptr;
+    RefreshCache();
+    return cachedParentRect_;
+}
+
+Canvas* RectTransform::ownCanvas() const {
+    RefreshCache();
+    return cachedCanvas_;
 }
 
 Rect RectTransform::parentRectValue() const {
@@ -71,7 +95,7 @@ Vector2 RectTransform::anchorReference() const {
 }
 
 Rect RectTransform::rect() const {
-    if (Canvas* c = gameObject().GetComponent<Canvas>()) {
+    if (Canvas* c = ownCanvas()) {
         Vector2 s = c->size();
         return {-s.x * pivot_.x, -s.y * pivot_.y, s.x, s.y};
     }
@@ -94,7 +118,7 @@ void RectTransform::AdoptExternalMove() const {
 }
 
 void RectTransform::WriteLocal() {
-    if (gameObject().GetComponent<Canvas>()) return;
+    if (ownCanvas()) return;
     Vector2 p = anchorReference() + anchoredPosition_;
     Vector3 local = transform().localPosition();
     transform().SetLocalPosition({p.x, p.y, local.z});
@@ -135,7 +159,7 @@ void RectTransform::Sync() {
 }
 
 glm::mat3 RectTransform::LocalToCanvas() const {
-    if (Canvas* c = gameObject().GetComponent<Canvas>()) {
+    if (Canvas* c = ownCanvas()) {
         Vector2 s = c->size();
         return uimath::Trs(s * pivot_, 0, {1, 1});
     }

@@ -85,6 +85,8 @@ public:
 
 private:
     RectTransform* parentRect() const;
+    Canvas* ownCanvas() const;
+    void RefreshCache() const;
     Rect parentRectValue() const;
     Vector2 anchorReference() const;
     void AdoptExternalMove() const;
@@ -96,6 +98,15 @@ private:
     Vector2 sizeDelta_{100, 100};
     mutable Vector2 anchoredPosition_{0, 0};
     mutable Vector2 lastLocal_{0, 0};
+
+    // Lookups of the parent's rectangle and of a canvas on this object, redone only when the
+    // parent or either component list changes (layout asks for them very often).
+    mutable const GameObject* cachedParent_ = nullptr;
+    mutable size_t cachedParentComponents_ = 0;
+    mutable size_t cachedOwnComponents_ = 0;
+    mutable RectTransform* cachedParentRect_ = nullptr;
+    mutable Canvas* cachedCanvas_ = nullptr;
+    mutable bool cacheValid_ = false;
 };
 
 namespace uimath {
