@@ -1,0 +1,134 @@
+// The physics step: Box2D alone with the bodies of a run in play, and the same scene through
+// the engine's physics layer (transform sync, trigger overlap pass, callbacks).
+#include <benchmark/benchmark.h>
+
+#include <box2d/box2d.h>
+
+#include <memory>
+
+#include "alloc_counter.h"
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/physics/box_collider_2d.h"
+#include "engine/physics/physics_world.h"
+#include "engine/physics/rigidbody_2d.h"
+
+namespace {
+
+constexpr float kStep = 0.02f;
+constexpr int kRows = 4;
+constexpr float kRowSpacing = 10.0f;
+
+// Where each row's pieces sit: two side pieces, the score trigger in the gap and two orbs.
+struct PieceLayout {
+    float x, dy, w, h;
+};
+constexpr PieceLayout kPieces[] = {
+    {-14.0f, 0.0f, 20.0f, 1.0f}, {14.0f, 0.0f, 20.0f, 1.0f}, {0.0f, 0.0f, 8.0f, 0.5f},
+    {-2.0f, -4.0f, 0.8f, 0.8f},  {2.0f, -11.0f, 0.8f, 0.8f},
+};
+
+b2Body* BareBox(b2World& w, b2BodyType type, float x, float y, float hw, float hh, bool sensor) {
+    b2BodyDef def;
+    def.type = type;
+    def.position.Set(x, y);
+    def.fixedRotation = true;
+    b2Body* b = w.CreateBody(&def);
+    b2PolygonShape shape;
+    shape.SetAsBox(hw, hh);
+    b2FixtureDef fd;
+    fd.shape = &shape;
+    fd.density = 1;
+    fd.isSensor = sensor;
+    b->CreateFixture(&fd);
+    return b;
+}
+
+void BM_PhysicsStepBare(benchmark::State& state) {
+    b2World world({0.0f, -9.81f});
+    b2Body* brick = BareBox(world, b2_dynamicBody, 0, -2.4f, 0.45f, 0.45f, false);
+    brick->SetGravityScale(5);
+    BareBox(world, b2_staticBody, -6.0f, 0, 0.5f, 12, false);
+    BareBox(world, b2_staticBody, 6.0f, 0, 0.5f, 12, false);
+    std::vector<b2Body*> moving;
+    for (int r = 0; r < kRows; ++r)
+        for (const PieceLayout& p : kPieces)
+            moving.push_back(BareBox(world, b2_kinematicBody, p.x, 8 + r * kRowSpacing + p.dy,
+                                     p.w / 2, p.h / 2, true));
+
+    int step = 0;
+    for (auto _ : state) {
+        if (step % 25 == 0) {
+            brick->SetLinearVelocity({0, 0});
+            brick->ApplyLinearImpulseToCenter({step % 50 ? 3.5f : -3.5f, 19.4f}, true);
+        }
+        // The gap carriers slide back and forth as the movers do.
+        const float dx = (step / 50) % 2 ? -0.02f : 0.02f;
+        for (size_t i = 0; i < moving.size(); i += 5)
+            for (size_t k = i; k < i + 3; ++k)
+                moving[k]->SetTransform(moving[k]->GetPosition() + b2Vec2(dx, 0), 0);
+        world.Step(kStep, 8, 3);
+        ++step;
+    }
+    state.counters["bodies"] = world.GetBodyCount();
+}
+BENCHMARK(BM_PhysicsStepBare);
+
+void BM_PhysicsStepEngine(benchmark::State& state) {
+    using namespace kolvant;
+    EngineOptions options;
+    options.seeded = true;
+    auto engine = std::make_unique<Engine>(options);
+    auto box = [](const char* name, Vector2 pos, Vector2 size, bool trigger, Transform* parent) -> GameObject& {
+        GameObject& o = GameObject::Create(name, parent);
+        o.transform().SetPosition({pos.x, pos.y, 0});
+        auto& c = o.AddComponent<BoxCollider2D>();
+        c.SetSize(size);
+        c.SetIsTrigger(trigger);
+        return o;
+    };
+    GameObject& brick = box("Brick", {0, -2.4f}, {0.9f, 0.9f}, false, nullptr);
+    auto& brickBody = brick.AddComponent<Rigidbody2D>();
+    brickBody.SetGravityScale(5);
+    brickBody.SetFreezeRotation(true);
+    GameObject& camera = GameObject::Create("Camera");
+    box("Left", {-6, 0}, {1, 24}, false, &camera.transform());
+    box("Right", {6, 0}, {1, 24}, false, &camera.transform());
+    box("Bottom", {0, -13}, {16, 1}, true, &camera.transform());
+    std::vector<GameObject*> carriers;
+    for (int r = 0; r < kRows; ++r) {
+        GameObject& carrier = GameObject::Create("GapPlatform");
+        carrier.transform().SetPosition({0, 8 + r * kRowSpacing, 0});
+        carriers.push_back(&carrier);
+        for (const PieceLayout& p : kPieces) {
+            GameObject& piece = box("Piece", {p.x, 8 + r * kRowSpacing + p.dy}, {p.w, p.h}, true,
+                                    &carrier.transform());
+            auto& rb = piece.AddComponent<Rigidbody2D>();
+            rb.SetBodyType(RigidbodyType2D::Kinematic);
+        }
+    }
+    PhysicsWorld& world = PhysicsWorld::Get();
+
+    int step = 0;
+    uint64_t allocs = 0;
+    for (auto _ : state) {
+        if (step % 25 == 0) {
+            brickBody.SetVelocity({0, 0});
+            brickBody.AddForce({step % 50 ? 3.5f : -3.5f, 19.4f}, ForceMode2D::Impulse);
+        }
+        const float dx = (step / 50) % 2 ? -0.02f : 0.02f;
+        for (GameObject* c : carriers) c->transform().Translate({dx, 0, 0});
+        const uint64_t before = bench::allocations.load(std::memory_order_relaxed);
+        world.FixedStep(kStep);
+        allocs += bench::allocations.load(std::memory_order_relaxed) - before;
+        ++step;
+    }
+    state.counters["bodies"] = world.bodyCount();
+    state.counters["allocs_per_step"] =
+        benchmark::Counter(static_cast<double>(allocs) / static_cast<double>(std::max(step, 1)));
+    engine.reset();
+}
+BENCHMARK(BM_PhysicsStepEngine);
+
+}  // namespace
