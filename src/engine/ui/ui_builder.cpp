@@ -205,6 +205,7 @@ Node Slider(float min, float max, float value, bool wholeNumbers) {
         Rt(fillArea).SetAnchors({0, 0.5f}, {1, 0.5f});
         Rt(fillArea).SetSizeDelta({0, 24});
         GameObject& fill = MakeChild(fillArea, "Fill");
+        Rt(fill).SetAnchors({0, 0}, {0, 1});
         Rt(fill).SetSizeDelta({0, 0});
         AddImage(fill, Theme::accent, 12).raycastTarget = false;
         GameObject& handleArea = MakeChild(o, "Handle Slide Area");
