@@ -35,15 +35,9 @@ float Canvas::scaleFactor() const {
 
 Vector2 Canvas::size() const { return screenSize() / scaleFactor(); }
 
-Vector2 Canvas::ScreenToCanvas(Vector2 screen) const {
-    Vector2 s = screenSize();
-    return Vector2(screen.x, s.y - screen.y) / scaleFactor();
-}
+Vector2 Canvas::ScreenToCanvas(Vector2 screen) const { return screen / scaleFactor(); }
 
-Vector2 Canvas::CanvasToScreen(Vector2 canvas) const {
-    Vector2 p = canvas * scaleFactor();
-    return {p.x, screenSize().y - p.y};
-}
+Vector2 Canvas::CanvasToScreen(Vector2 canvas) const { return canvas * scaleFactor(); }
 
 void Canvas::Awake() { RectTransform::Ensure(gameObject()); }
 void Canvas::OnEnable() { UISystem::Get().Register(*this); }

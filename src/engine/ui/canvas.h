@@ -29,7 +29,7 @@ public:
     /// The canvas's size in canvas units.
     Vector2 size() const;
 
-    /// Screen pixels (origin top left, y down, as the window reports them) to canvas units.
+    /// Screen pixels (origin bottom left, as the engine's input reports them) to canvas units.
     Vector2 ScreenToCanvas(Vector2 screen) const;
     Vector2 CanvasToScreen(Vector2 canvas) const;
 

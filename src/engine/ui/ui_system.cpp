@@ -8,6 +8,9 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/layout_group.h"
 #include "engine/ui/rect_mask.h"
+#include "engine/input/input.h"
+#include "engine/input/input_system.h"
+#include "engine/input/screen.h"
 #include "engine/render/screen_draw.h"
 
 namespace kolvant {
@@ -87,10 +90,27 @@ void UISystem::CollectGraphics(std::vector<Graphic*>& out) const {
 constexpr int kUIPainterOrder = 100;
 
 UISystem::UISystem() {
+    // Made first, the input system runs before this one in every frame.
+    InputSystem::Get().SetPointerOverUIHook([](Vector2 p) {
+        UISystem* s = UISystem::Find();
+        return s && s->IsPointerOverUI(p);
+    });
     painterId_ = ScreenDraw::AddPainter(kUIPainterOrder, [this](ScreenDrawList& list) { Paint(list); });
 }
 
-UISystem::~UISystem() { ScreenDraw::RemovePainter(painterId_); }
+UISystem::~UISystem() {
+    ScreenDraw::RemovePainter(painterId_);
+    if (Engine::Exists())
+        if (auto* in = Engine::Current().GetSystem<InputSystem>()) in->SetPointerOverUIHook(nullptr);
+}
+
+Vector2 UISystem::screenSize() const {
+    return {static_cast<float>(Screen::width()), static_cast<float>(Screen::height())};
+}
+
+void UISystem::SetScreenSize(Vector2 size) {
+    Screen::SetSize(static_cast<int>(size.x), static_cast<int>(size.y));
+}
 
 void UISystem::Paint(ScreenDrawList& list) {
     UpdateLayout();
@@ -237,6 +257,20 @@ void UISystem::PointerUp(int pointerId, Vector2 position) {
     UpdateHover(p, nullptr);
 }
 
+void UISystem::PointerCancel(int pointerId) {
+    Pointer* pp = FindPointer(pointerId);
+    if (!pp || !pp->down) return;
+    Pointer& p = *pp;
+    p.down = false;
+    if (auto* h = AsHandler(p.press)) h->OnPointerUp(p.data);
+    if (p.data.dragging)
+        if (auto* h = AsHandler(p.drag)) h->OnEndDrag(p.data);
+    p.data.dragging = false;
+    p.press.reset();
+    p.drag.reset();
+    UpdateHover(p, nullptr);
+}
+
 void UISystem::PointerHover(Vector2 position) {
     Pointer& p = GetPointer(-1);
     p.data.position = position;
@@ -283,8 +317,48 @@ void UISystem::PressKey(UIKey key) {
 void UISystem::BeginFrame() {
     // A focused field that was hidden or destroyed gives its focus up.
     if (GameObject* s = selected(); s && !s->activeInHierarchy()) SetSelected(nullptr);
-    if (selected_.get() == nullptr && selected_ != nullptr) selected_.reset();
+    if (!selected_) selected_.reset();
     UpdateLayout();
+    ReadInput();
+}
+
+void UISystem::ReadInput() {
+    bool anyTouch = false;
+    for (int i = 0; i < Input::touchCount(); ++i) {
+        const Touch& t = Input::GetTouch(i);
+        anyTouch = true;
+        switch (t.phase) {
+            case TouchPhase::Began: PointerDown(t.fingerId, t.position); break;
+            case TouchPhase::Moved: PointerMove(t.fingerId, t.position); break;
+            case TouchPhase::Stationary: break;
+            case TouchPhase::Ended: PointerUp(t.fingerId, t.position); break;
+            case TouchPhase::Canceled: PointerCancel(t.fingerId); break;
+        }
+    }
+    if (!anyTouch) {
+        Vector2 m = Input::mousePosition();
+        if (m != lastMouse_) {
+            lastMouse_ = m;
+            PointerHover(m);
+        }
+    }
+    if (!selected()) return;
+    if (!Input::inputString().empty()) TypeText(Input::inputString());
+    const bool ctrl = Input::GetKey(KeyCode::LeftControl) || Input::GetKey(KeyCode::RightControl);
+    struct Binding {
+        KeyCode key;
+        bool ctrl;
+        UIKey ui;
+    };
+    static constexpr Binding kBindings[] = {
+        {KeyCode::Backspace, false, UIKey::Backspace}, {KeyCode::Delete, false, UIKey::Delete},
+        {KeyCode::LeftArrow, false, UIKey::Left},      {KeyCode::RightArrow, false, UIKey::Right},
+        {KeyCode::UpArrow, false, UIKey::Home},        {KeyCode::DownArrow, false, UIKey::End},
+        {KeyCode::Return, false, UIKey::Enter},        {KeyCode::Escape, false, UIKey::Escape},
+        {KeyCode::A, true, UIKey::SelectAll},          {KeyCode::V, true, UIKey::Paste},
+    };
+    for (const Binding& b : kBindings)
+        if (b.ctrl == ctrl && Input::GetKeyDown(b.key) && selected()) PressKey(b.ui);
 }
 
 }  // namespace kolvant

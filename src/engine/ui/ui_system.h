@@ -20,7 +20,7 @@ class ScreenDrawList;
 
 struct PointerEventData {
     int pointerId = 0;
-    Vector2 position{0, 0};       // screen pixels, origin top left
+    Vector2 position{0, 0};       // screen pixels, origin bottom left
     Vector2 delta{0, 0};          // since the previous event of this pointer
     Vector2 pressPosition{0, 0};
     Vector2 scrollDelta{0, 0};    // wheel steps; positive y scrolls up
@@ -66,16 +66,19 @@ public:
     static UISystem& Get();
     static UISystem* Find();
 
-    /// The window in pixels; canvases scale to it.
-    Vector2 screenSize() const { return screenSize_; }
-    void SetScreenSize(Vector2 size) { screenSize_ = size; }
+    /// The window in pixels (the engine's Screen); canvases scale to it.
+    Vector2 screenSize() const;
+    void SetScreenSize(Vector2 size);
     /// Screen pixels a pointer must move before a press becomes a drag.
     float dragThreshold = 10.0f;
 
-    // Pointer input in screen pixels (origin top left), handled at once.
+    // Pointer input in screen pixels (origin bottom left), handled at once. Each frame the
+    // system feeds the engine's touches, mouse, typed text and editing keys through these.
     void PointerDown(int pointerId, Vector2 position);
     void PointerMove(int pointerId, Vector2 position);
     void PointerUp(int pointerId, Vector2 position);
+    /// The touch was taken away (no click).
+    void PointerCancel(int pointerId);
     /// Hover for a mouse with no button held.
     void PointerHover(Vector2 position);
     void Scroll(Vector2 position, Vector2 wheelDelta);
@@ -130,11 +133,13 @@ private:
     void CollectGraphics(std::vector<Graphic*>& out) const;
     void UpdateHover(Pointer& p, Component* now);
 
-    Vector2 screenSize_{1080, 2340};
+    void ReadInput();
+
     std::vector<Ref<Canvas>> canvases_;
     std::vector<Pointer> pointers_;
     Ref<GameObject> selected_;
     int painterId_ = -1;
+    Vector2 lastMouse_{-1, -1};
 };
 
 /// The nearest component at or above `object` whose handler answers `want`; null if none.

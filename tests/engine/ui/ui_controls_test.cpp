@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "engine/input/input.h"
+#include "engine/input/input_system.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/input_field.h"
@@ -32,6 +34,44 @@ protected:
 
     Canvas* canvas_ = nullptr;
 };
+
+TEST_F(UIControlsTest, EngineTouchesReachTheUIAndAreFlaggedOverIt) {
+    int clicks = 0;
+    Button& b = BuildOne<Button>(ui::Button("Play").OnClick([&] { ++clicks; }));
+    Vector2 on = Screen(b.rectTransform().CanvasRect().center());
+    Vector2 off = Screen({50, 50});
+    InputSystem& in = InputSystem::Get();
+    std::vector<bool> overUI;
+    auto frame = [&] {
+        Frames(1);
+        for (int i = 0; i < Input::touchCount(); ++i) overUI.push_back(Input::GetTouch(i).overUI);
+    };
+    in.QueuePointerDown(3, on);
+    frame();
+    EXPECT_TRUE(b.isPressed());
+    in.QueuePointerUp(3, on);
+    frame();
+    in.QueuePointerDown(4, off);
+    frame();
+    in.QueuePointerUp(4, off);
+    frame();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(overUI, (std::vector<bool>{true, true, false, false}));
+
+    // Typed text and editing keys reach the focused field.
+    InputField& f = *ui::InputField("Name").Build(&canvas_->transform()).GetComponent<InputField>();
+    f.rectTransform().SetAnchoredPosition({0, -600});
+    Frames(1);
+    Vector2 fieldAt = Screen(f.rectTransform().CanvasRect().center());
+    in.QueuePointerDown(5, fieldAt);
+    in.QueuePointerUp(5, fieldAt);
+    frame();
+    in.QueueText("Brickk");
+    frame();
+    in.QueueKey(KeyCode::Backspace, true);
+    frame();
+    EXPECT_EQ(f.text(), "Brick");
+}
 
 TEST_F(UIControlsTest, SliderFiresOnlyOnChangeClampsAndSnaps) {
     Slider& s = BuildOne<Slider>(ui::Slider(0, 10, 5));
