@@ -23,6 +23,7 @@ void Toggle::Set(bool value, bool notify) {
 
 void Toggle::UpdateGraphic() {
     if (graphic) graphic->SetEnabled(isOn_);
+    if (knob) knob->SetAnchoredPosition(isOn_ ? knobOnPosition : knobOffPosition);
 }
 
 }  // namespace kolvant

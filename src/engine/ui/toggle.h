@@ -10,6 +10,9 @@ class Toggle final : public Selectable {
 public:
     /// Shown while on (a check mark or a knob's lit state); may be null.
     Ref<Graphic> graphic;
+    /// A knob that slides between two anchored positions with the value; may be null.
+    Ref<RectTransform> knob;
+    Vector2 knobOnPosition{0, 0}, knobOffPosition{0, 0};
     Event<bool> onValueChanged;
 
     bool isOn() const { return isOn_; }

@@ -242,13 +242,11 @@ Node Toggle(bool isOn) {
         AddImage(knob, kolvant::Color::White(), 35).raycastTarget = false;
         t.targetGraphic = &bgImage;
         t.graphic = on.GetComponent<Graphic>();
+        t.knob = &Rt(knob);
+        t.knobOnPosition = {45, 0};
+        t.knobOffPosition = {-45, 0};
+        t.SetIsOnWithoutNotify(!isOn);
         t.SetIsOnWithoutNotify(isOn);
-        // The knob slides to the lit side.
-        Ref<RectTransform> knobRect = &Rt(knob);
-        t.onValueChanged.Add([knobRect](bool v) {
-            if (knobRect) knobRect->SetAnchoredPosition({v ? 45.0f : -45.0f, 0});
-        });
-        Rt(knob).SetAnchoredPosition({isOn ? 45.0f : -45.0f, 0});
     });
     return n;
 }

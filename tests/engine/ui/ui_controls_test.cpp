@@ -152,6 +152,9 @@ TEST_F(UIControlsTest, ToggleFlipsOnClickAndReportsChanges) {
     ui().PointerUp(0, at);
     EXPECT_EQ(heard, (std::vector<bool>{true, false}));
     EXPECT_FALSE(t.graphic->enabled());
+    t.SetIsOnWithoutNotify(true);  // silent, but the knob still moves
+    EXPECT_EQ(heard.size(), 2u);
+    EXPECT_FLOAT_EQ(t.knob->anchoredPosition().x, t.knobOnPosition.x);
 }
 
 TEST_F(UIControlsTest, InputFieldKeepsItsLimitAndSelectsAllOnFocus) {
