@@ -336,6 +336,8 @@ TEST_F(BrickTest, OrbGivesItsColourSoTheMatchingWallLetsTheBrickThrough) {
 
 TEST_F(BrickTest, BottomWallKillsInBothModesButIsALavaDeathOnlyInColorMode) {
     for (GameMode mode : {GameMode::Normal, GameMode::Color}) {
+        // A fresh scene per mode; the fixture's own engine is replaced.
+        TearDown();
         SetUp();
         Build(mode);
         StartRun();
@@ -346,9 +348,7 @@ TEST_F(BrickTest, BottomWallKillsInBothModesButIsALavaDeathOnlyInColorMode) {
         EXPECT_EQ(sounds->played.back().second, mode == GameMode::Color ? "LavaDie" : "BreakDie");
         Enter(*bottom);  // dead already: ignored
         EXPECT_EQ(statuses.back(), GameState::GameOver);
-        TearDown();
     }
-    SetUp();
 }
 
 TEST_F(BrickTest, GameOverSequenceThenReviveKeepsTheScore) {
@@ -382,7 +382,7 @@ TEST_F(BrickTest, GameOverSequenceThenReviveKeepsTheScore) {
     EXPECT_EQ(brick->_gameState, GameState::Idle);
     EXPECT_TRUE(brick->_spriteRenderer->enabled());
     EXPECT_EQ(brick->GetBrickPosition(), Vector3(0, -2.4f, 0));
-    EXPECT_EQ(pause->lockerChecks, 3);
+    EXPECT_EQ(pause->lockerChecks, 2);  // the run's reset and the revive's
 
     brick->UpdateBrickState(GameState::Idle);  // a new run starts from zero
     EXPECT_EQ(brick->CurrentScore, 0);
@@ -405,7 +405,7 @@ TEST_F(BrickTest, LeaningOnASideWallWhileFallingSlowsTheFall) {
     EXPECT_GT(Body().velocity().y, freeFall * 0.5f);
 
     Body().SetVelocity(Vector2(-1, 10));  // moving up along the wall: no drag
-    Frames(1);
+    Frames(2);  // one physics step
     EXPECT_FLOAT_EQ(Body().drag(), 0.0f);
 }
 
