@@ -1,41 +1,205 @@
-// kolvant: parses the command line and runs the game loop.
+// kolvant: parses the command line, opens the window and runs the frame loop
+// (input → engine step → render → present), or runs headless at a fixed step.
+#include <SDL.h>
+
 #include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <regex>
 
+#include "app/showcase_scene.h"
 #include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/render/camera.h"
+#include "engine/render/render_context.h"
+#ifdef KOLVANT_HAS_INPUT
+#include "engine/input/screen.h"
+#include "engine/input/sdl_input.h"
+#endif
+#ifdef KOLVANT_HAS_AUDIO
+#include "engine/audio/audio_system.h"
+#endif
 
 using namespace kolvant;
 
-int main(int argc, char** argv) {
-    CLI::App cli{"Kolvant: tap left or right to throw the brick up through the gaps."};
+namespace {
+
+struct Options {
     bool headless = false;
     int frames = -1;
     uint32_t seed = 0;
+    bool seeded = false;
     std::string dataDir;
-    cli.add_flag("--headless", headless, "Run without a window");
-    cli.add_option("--frames", frames, "Stop after N frames");
-    auto* seedOpt = cli.add_option("--seed", seed, "Seed of the random generators (replays a run)");
-    cli.add_option("--data-dir", dataDir, "Where the player's data is kept");
+    int width = 540;
+    int height = 1170;
+    std::string screenshot;
+    bool offline = false;
+    bool autoplay = false;
+    std::string mode;
+    std::string statsFile;
+};
+
+void SetScreenSize(int w, int h) {
+    Camera::SetScreenSize(w, h);
+#ifdef KOLVANT_HAS_INPUT
+    Screen::SetSize(w, h);
+#endif
+}
+
+bool WriteStats(const std::string& path, int64_t frames, double seconds) {
+    // The game's own counters join once its run code exists; until then they stay empty.
+    nlohmann::ordered_json j;
+    j["frames"] = frames;
+    j["simulatedSeconds"] = seconds;
+    j["runs"] = 0;
+    j["scores"] = nlohmann::json::array();
+    j["deaths"] = 0;
+    j["revivesOffered"] = 0;
+    std::ofstream out(path, std::ios::trunc);
+    if (!out) return false;
+    out << j.dump(2) << "\n";
+    return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App cli{"Kolvant: tap left or right to throw the brick up through the gaps."};
+    Options o;
+    std::string window;
+    cli.add_flag("--headless", o.headless, "Run without a window, a fixed step per frame, as fast as possible");
+    cli.add_option("--frames", o.frames, "Stop after N frames")->check(CLI::NonNegativeNumber);
+    auto* seedOpt = cli.add_option("--seed", o.seed, "Seed of the random generator and the clock (replays a run)");
+    cli.add_option("--data-dir", o.dataDir, "Where the player's data is kept");
+    cli.add_option("--window", window, "Window size in pixels, WxH (default 540x1170)");
+    cli.add_option("--screenshot", o.screenshot, "Save the last frame as a PNG file (works without a display)");
+    cli.add_flag("--offline", o.offline, "Act as if there were no internet (accepted; no online services yet)");
+    cli.add_flag("--autoplay", o.autoplay, "Let a bot play runs from the menu (accepted; no game code yet)");
+    cli.add_option("--mode", o.mode, "Mode the bot plays (accepted; no game code yet)")
+        ->check(CLI::IsMember({"normal", "color"}));
+    cli.add_option("--stats", o.statsFile,
+                   "Write a JSON summary at exit: frames and simulatedSeconds; runs, scores, deaths "
+                   "and revivesOffered stay zero/empty until the game code exists");
     CLI11_PARSE(cli, argc, argv);
 
-    EngineOptions options;
-    options.headless = true;
-    options.dataDir = dataDir;
-    if (*seedOpt) {
-        options.seeded = true;
-        options.seed = seed;
-        options.wallClockStart = 1'767'225'600.0 + seed;  // a fixed clock replays with the seed
+    if (!window.empty()) {
+        std::smatch m;
+        static const std::regex kSize(R"((\d{2,5})x(\d{2,5}))");
+        if (!std::regex_match(window, m, kSize)) {
+            std::fprintf(stderr, "--window: expected WxH, for example 540x1170\n");
+            return 2;
+        }
+        o.width = std::stoi(m[1]);
+        o.height = std::stoi(m[2]);
     }
+    o.seeded = static_cast<bool>(*seedOpt);
+
+    EngineOptions options;
+    options.headless = o.headless;
+    options.dataDir = o.dataDir;
+    if (o.seeded) {
+        options.seeded = true;
+        options.seed = o.seed;
+        options.wallClockStart = 1'767'225'600.0 + o.seed;  // a fixed clock replays with the seed
+    }
+
+    // A window unless headless; a hidden offscreen context when only a screenshot is wanted.
+    std::unique_ptr<RenderContext> context;
+    if (!o.headless || !o.screenshot.empty()) {
+        ContextOptions co;
+        co.width = o.width;
+        co.height = o.height;
+        co.visible = !o.headless;
+        context = RenderContext::Create(co);
+        if (!context) {
+            Log::Warning("No GL context could be made; running headless");
+            o.headless = true;
+        }
+    }
+    const bool windowed = context && !context->offscreen();
+    const bool fixedStep = !windowed;
+    if (windowed) SDL_InitSubSystem(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
+
     Engine engine(options);
     engine.targetFrameRate = 100;
-    const float dt = 1.0f / static_cast<float>(engine.targetFrameRate);
-    int ran = 0;
-    while (!engine.quitRequested && (frames < 0 || ran < frames)) {
+#ifdef KOLVANT_HAS_AUDIO
+    AudioSystem::Install(engine, o.headless ? AudioBackendKind::Null : AudioBackendKind::OpenAL);
+#endif
+    SetScreenSize(o.width, o.height);
+    BuildShowcaseScene();
+
+    int64_t ran = 0;
+    auto last = std::chrono::steady_clock::now();
+    bool quit = false;
+    while (!quit && !engine.quitRequested && (o.frames < 0 || ran < o.frames)) {
+        const int fps = engine.targetFrameRate > 0 ? engine.targetFrameRate : 60;
+        const auto frameStart = std::chrono::steady_clock::now();
+        if (windowed) {
+            // Every event that arrived before this frame's step is input for this frame.
+            SDL_Event e;
+            while (SDL_PollEvent(&e)) {
+                if (e.type == SDL_QUIT) quit = true;
+#ifdef KOLVANT_HAS_INPUT
+                HandleSdlEvent(e);
+#endif
+            }
+            int w, h;
+            context->DrawableSize(w, h);
+            SetScreenSize(w, h);
+        }
+        float dt = 1.0f / static_cast<float>(fps);
+        if (!fixedStep) {
+            const auto now = std::chrono::steady_clock::now();
+            dt = std::chrono::duration<float>(now - last).count();
+            last = now;
+        }
         engine.Step(dt);
         ++ran;
-        if (frames < 0 && ran >= 100 * 60) break;  // without a window, stop after a minute
+        if (context) {
+            int w = o.width, h = o.height;
+            if (windowed) context->DrawableSize(w, h);
+            // Offscreen, only the frame that is saved needs drawing.
+            const bool finalFrame = o.frames >= 0 && ran >= o.frames;
+            if (windowed || finalFrame) context->renderer().Render(w, h, windowed);
+            if (windowed) {
+                context->Swap();
+                // Without vsync, hold the target frame rate rather than spinning.
+                const auto spent = std::chrono::steady_clock::now() - frameStart;
+                const auto frame = std::chrono::duration<double>(1.0 / fps);
+                if (spent < frame)
+                    SDL_Delay(static_cast<Uint32>(
+                        std::chrono::duration_cast<std::chrono::milliseconds>(frame - spent).count()));
+            }
+        }
+        if (!windowed && o.frames < 0 && ran >= 100 * 60) break;  // without a window, a minute
     }
-    std::printf("frames: %d\n", ran);
-    return 0;
+
+    int status = 0;
+    if (!o.screenshot.empty()) {
+        if (!context) {
+            Log::Error("No screenshot: there is no GL context");
+            status = 1;
+        } else {
+            if (!windowed && (o.frames < 0 || ran < o.frames)) {
+                context->renderer().Render(o.width, o.height, false);
+            }
+            if (!context->renderer().SaveScreenshot(o.screenshot)) status = 1;
+        }
+    }
+    if (!o.statsFile.empty() && !WriteStats(o.statsFile, ran, engine.clock().time)) {
+        Log::Error("Could not write the stats file {}", o.statsFile);
+        status = 1;
+    }
+    std::printf("frames: %lld\n", static_cast<long long>(ran));
+#ifdef KOLVANT_HAS_INPUT
+    if (windowed) CloseSdlControllers();
+#endif
+    context.reset();
+    SDL_Quit();
+    return status;
 }

@@ -24,14 +24,23 @@ void TrailRenderer::OnDisable() { RenderRegistry::Remove(RenderRegistry::Get().t
 void TrailRenderer::LateUpdate() {
     const double now = Time::timeAsDouble();
     std::erase_if(points_, [&](const Point& p) { return now - p.time > time; });
-    if (!emitting) return;
-    const Vector3 pos = transform().position();
-    if (points_.empty() || glm::length(pos - points_.back().position) >= minVertexDistance) {
-        points_.push_back({pos, now});
-    } else {
-        // Keep the head glued to the object between samples.
-        points_.back().position = pos;
+    if (points_.empty()) hasHead_ = false;
+    if (!emitting) {
+        hasHead_ = false;  // the head stays behind as an ordinary point and fades with the rest
+        return;
     }
+    const Vector3 pos = transform().position();
+    if (!hasHead_) {
+        if (points_.empty() || glm::length(pos - points_.back().position) > 0) points_.push_back({pos, now});
+        points_.push_back({pos, now});
+        hasHead_ = true;
+        return;
+    }
+    // The last point follows the object; it is left in place once it is far enough from
+    // the point before it, and a new head takes over.
+    points_.back() = {pos, now};
+    if (points_.size() >= 2 && glm::length(pos - points_[points_.size() - 2].position) >= minVertexDistance)
+        points_.push_back({pos, now});
 }
 
 // --- ParticleSystem ------------------------------------------------------------------------

@@ -23,7 +23,10 @@ public:
     float minVertexDistance = 0.05f;
 
     /// Removes every point (after a teleport, so no streak joins the two places).
-    void Clear() { points_.clear(); }
+    void Clear() {
+        points_.clear();
+        hasHead_ = false;
+    }
     struct Point {
         Vector3 position;
         double time;
@@ -38,6 +41,7 @@ protected:
 
 private:
     std::vector<Point> points_;
+    bool hasHead_ = false;
 };
 
 }  // namespace kolvant

@@ -98,3 +98,32 @@ TEST_F(EffectsTest, TriggerPlaysItsStateThenReturnsToTheDefault) {
 
 }  // namespace
 }  // namespace kolvant
+
+#include "engine/render/render_tweens.h"
+
+namespace kolvant {
+namespace {
+
+TEST_F(EffectsTest, ColourAndFadeTweensDriveSpritesAndTexts) {
+    auto& o = GameObject::Create("piece");
+    auto& sprite = o.AddComponent<SpriteRenderer>();
+    auto& text = o.AddComponent<Text>();
+    text.color = Color(1, 0, 0);
+    DOFade(sprite, 0, 0.5f);
+    DOColor(text, Color(0, 0, 1, 0.5f), 0.5f);
+    Frames(60);
+    EXPECT_FLOAT_EQ(sprite.color.a, 0);
+    EXPECT_FLOAT_EQ(sprite.color.r, 1);  // fading leaves the colour
+    EXPECT_EQ(text.color, Color(0, 0, 1, 0.5f));
+
+    const int fade = Shader::PropertyToID("_FadeAmount");
+    DOFloat(sprite, fade, 1, 0.2f);
+    Frames(30);
+    MaterialPropertyBlock block;
+    sprite.GetPropertyBlock(block);
+    EXPECT_FLOAT_EQ(block.GetFloat(fade), 1);
+    EXPECT_EQ(sprite.sharedMaterial()->GetFloat(fade), 0);  // the material is untouched
+}
+
+}  // namespace
+}  // namespace kolvant

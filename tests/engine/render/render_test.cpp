@@ -223,3 +223,27 @@ TEST_F(DrawTest, RadialFillShowsItsShareOfTheTurn) {
 
 }  // namespace
 }  // namespace kolvant
+
+#include "engine/render/trail_renderer.h"
+
+namespace kolvant {
+namespace {
+
+TEST_F(DrawTest, TrailDrawsAlongItsPath) {
+    auto& o = GameObject::Create("brick");
+    auto& trail = o.AddComponent<TrailRenderer>();
+    trail.time = 1;
+    trail.startWidth = 2;
+    trail.endWidth = 2;
+    trail.startColor = trail.endColor = Color(0, 1, 0);
+    for (int i = 0; i <= 20; ++i) {
+        o.transform().SetPosition({-4.0f + 0.4f * i, 0, 0});
+        Frames(1);
+    }
+    Render();
+    EXPECT_GT(Centre().g, 150);
+    EXPECT_LT(At(kWidth / 2, 10).g, 10);
+}
+
+}  // namespace
+}  // namespace kolvant

@@ -418,7 +418,7 @@ void GlRenderer::EmitSprite(SpriteRenderer& sr, bool shadow, const Light2D* ligh
                 const float glow = F("_Glow");
                 Fill4(proto.p2, glow, F("_WarpStrength"), F("_OutlineAlpha"), F("_OutlineWidth"));
                 proto.p3[2] = F("_OutlineGlow");
-                pad = std::min(hx, hy) * (glow > 0 ? 1.2f : 0.1f) + F("_WarpStrength") * 6 * std::min(hx, hy);
+                pad = std::min(hx, hy) * (glow > 0 ? 1.2f : 0.1f) + F("_WarpStrength") * 2 * std::min(hx, hy);
                 break;
             }
             case ShaderKind::Gauge:

@@ -135,7 +135,7 @@ void main() {
     float m = min(h.x, h.y);
     vec2 p = v_local.xy;
     float warp = v_p2.y;
-    p += warp * m * 6.0 * vec2(sin(p.y / m * 3.0 + u_time * 3.1), cos(p.x / m * 3.0 + u_time * 2.7));
+    p += warp * m * 2.0 * vec2(sin(p.y / m * 3.0 + u_time * 3.1), cos(p.x / m * 3.0 + u_time * 2.7));
     float d;
     float fillCov = shapeCoverage(p, h, d);
     float ow = max(v_p2.w, 0.0) * 2.0 * m;
