@@ -2,6 +2,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/singleton.h"
+#include "run/platform.h"
 
 namespace kolvant {
 
@@ -16,5 +17,12 @@ void Gameplay::UpdatePostProcessState(bool value) {
 }
 
 void Gameplay::CheckGameOver() { UpdatePostProcessState(false); }
+
+void Gameplay::UpadatePlatformTriggers(bool trigger) {
+    for (Platform* piece : GameObject::FindObjectsOfType<Platform>(true)) {
+        if (piece->platformType == PlatformType::Damage || piece->platformType == PlatformType::Color)
+            piece->UpdateTriggerState(trigger);
+    }
+}
 
 }  // namespace kolvant

@@ -26,6 +26,9 @@ public:
     void UpdateCameraState(float value) { cameraScreenY = value; }
     /// The end of the brick's game-over sequence.
     void CheckGameOver();
+    /// false: the damaging and colour pieces of every row, active or not, become solid bodies
+    /// (the shielded brick bounces off them); true: triggers again.
+    void UpadatePlatformTriggers(bool trigger);
 
 protected:
     void Awake() override;

@@ -34,6 +34,8 @@ public:
     Ref<GameObject> grabMe;
     /// The shield, found in the scene when created.
     Link<ShieldState> slowMo;
+    /// The slide-in is 70 % done: the piece's dust stops.
+    bool stopParticles = false;
 
     void UpdatePlatformStatus(bool status);
     void UpdateColor(const Color& color);
