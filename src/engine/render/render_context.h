@@ -33,6 +33,8 @@ public:
     virtual bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) = 0;
     virtual bool SaveScreenshot(const std::string& path) = 0;
     virtual const FrameStats& stats() const = 0;
+    /// Waits until the GPU has finished the frame (for timing).
+    virtual void Finish() = 0;
     /// The list the painters filled for the last frame.
     virtual const ScreenDrawList& screenList() const = 0;
 };

@@ -132,7 +132,6 @@ public:
         glGenBuffers(1, &vbo_);
         glGenBuffers(1, &ibo_);
         glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-        glBufferData(GL_ARRAY_BUFFER, sizeof(Vertex) * kMaxQuads * 4, nullptr, GL_STREAM_DRAW);
         std::vector<uint32_t> indices(kMaxQuads * 6);
         for (uint32_t q = 0; q < kMaxQuads; ++q) {
             const uint32_t b = q * 4;
@@ -182,6 +181,7 @@ public:
     bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) override;
     bool SaveScreenshot(const std::string& path) override;
     const FrameStats& stats() const override { return stats_; }
+    void Finish() override { glFinish(); }
     const ScreenDrawList& screenList() const override { return screen_; }
 
 private:
@@ -296,8 +296,9 @@ void GlRenderer::Flush() {
     }
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)),
-                    vertices_.data());
+    // Fresh storage per batch, so the driver need not wait for the previous batch to be drawn.
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)),
+                 vertices_.data(), GL_STREAM_DRAW);
     const auto quads = static_cast<GLsizei>(vertices_.size() / 4);
     glDrawElements(GL_TRIANGLES, quads * 6, GL_UNSIGNED_INT, nullptr);
     ++stats_.drawCalls;
