@@ -1,0 +1,123 @@
+#include "player/db_manager.h"
+
+#include "engine/core/engine.h"
+#include "engine/core/singleton.h"
+#include "engine/prefs/player_prefs.h"
+#include "player/game_manager.h"
+#include "player/game_scene.h"
+#include "player/pref_keys.h"
+
+namespace kolvant {
+
+void DBManager::Awake() {
+    if (!ClaimSingleton(instance_, this)) return;
+    Engine::Current().scenes().DontDestroyOnLoad(gameObject());
+}
+
+void DBManager::OnDestroy() {
+    if (instance_ == this) instance_.reset();
+}
+
+void DBManager::LoadPlayerDataInDB(const Data& userData) {
+    userId = userData.UserData.uid;
+    userName = userData.UserData.UserName;
+    profilePictureIndex = userData.UserData.ProfilePicIndex;
+    money = userData.UserData.Money;
+    NormalScore = userData.UserStats.NormalScore;
+    ColorScore = userData.UserStats.ColorScore;
+    Multiplier = userData.UserStats.Multiplier;
+    RebuildRecord();
+    StartCoroutine(LoadGameSceneAfterDelay());
+}
+
+Routine DBManager::LoadGameSceneAfterDelay() {
+    WaitForSeconds wait(sceneLoadDelay);
+    co_await wait;
+    LoadGameSceneOnce();
+}
+
+void DBManager::UpdatePlayerData(const std::string& id, int profile, const std::string& name,
+                                 int coins, int normal, int color, int multi) {
+    {
+        // One transaction: a record is never left half written by a crash or a kill.
+        PlayerPrefs::Batch batch;
+        PlayerPrefs::SetString(prefkeys::UserId, id);
+        PlayerPrefs::SetInt(prefkeys::ProfilePic, profile);
+        PlayerPrefs::SetString(prefkeys::UserName, name);
+        PlayerPrefs::SetInt(prefkeys::Money, coins);
+        PlayerPrefs::SetInt(prefkeys::NormalScore, normal);
+        PlayerPrefs::SetInt(prefkeys::ColorScore, color);
+        PlayerPrefs::SetInt(prefkeys::Multiplier, multi);
+    }
+    userId = id;
+    profilePictureIndex = profile;
+    userName = name;
+    money = coins;
+    NormalScore = normal;
+    ColorScore = color;
+    Multiplier = multi;
+    RebuildRecord();
+}
+
+void DBManager::ResetData() {
+    {
+        PlayerPrefs::Batch batch;
+        PlayerPrefs::SetInt(prefkeys::NormalScore, 0);
+        PlayerPrefs::SetInt(prefkeys::ColorScore, 0);
+        PlayerPrefs::SetInt(prefkeys::Multiplier, 1);
+        PlayerPrefs::SetInt(prefkeys::Tutorial, 0);
+    }
+    NormalScore = 0;
+    ColorScore = 0;
+    Multiplier = 1;
+    if (GameManager* manager = GameManager::Instance()) {
+        if (manager->userProfile) manager->userProfile->ResetLeaderboardEntry();
+    }
+    RebuildRecord();
+}
+
+void DBManager::SetUserStat(int statsValue, UserStatsKey key) {
+    switch (key) {
+        case UserStatsKey::Multiplier: Multiplier = statsValue; break;
+        case UserStatsKey::ColorScore: ColorScore = statsValue; break;
+        case UserStatsKey::NormalScore: NormalScore = statsValue; break;
+        default: break;
+    }
+    UpdatePlayerData(userId, profilePictureIndex, userName, money, NormalScore, ColorScore,
+                     Multiplier);
+}
+
+void DBManager::RebuildRecord() {
+    UpdateUserRecord(userId, profilePictureIndex, userName, money, NormalScore, ColorScore,
+                     Multiplier);
+}
+
+void DBManager::UpdateUserRecord(const std::string& userIdValue, int profile,
+                                 const std::string& Username, int coins, int normal, int color,
+                                 int multi) {
+    UpdateDictionary({
+        {userIdValue},
+        {std::to_string(profile)},
+        {Username},
+        {std::to_string(coins)},
+        {std::to_string(normal)},
+        {std::to_string(color)},
+        {std::to_string(multi)},
+    });
+}
+
+void DBManager::UpdateDictionary(const std::vector<UserDataRecord>& records) {
+    static constexpr const char* kKeys[] = {
+        MyPlayerData::PlayerUserId, MyPlayerData::PlayerProfileIndex,
+        MyPlayerData::PlayerUserName, MyPlayerData::PlayerMoney,
+        MyPlayerData::BestScore,    MyPlayerData::ColorScore,
+        MyPlayerData::Multiplier,
+    };
+    PlayerData->clear();
+    for (size_t i = 0; i < records.size() && i < std::size(kKeys); ++i)
+        (*PlayerData)[kKeys[i]] = records[i];
+    DBPlayerData = MyPlayerData(PlayerData);
+    if (GameManager* manager = GameManager::Instance()) manager->UpdateMyPlayerData(*DBPlayerData);
+}
+
+}  // namespace kolvant

@@ -1,0 +1,66 @@
+// The working copy of the player's record. Every change of the record goes through here: it
+// writes the preferences, updates the fields and rebuilds the keyed record. Survives scene loads.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/object.h"
+#include "player/player_data.h"
+#include "run/game_enums.h"
+
+namespace kolvant {
+
+class DBManager : public Behaviour {
+public:
+    static DBManager* Instance() { return instance_.get(); }
+
+    /// Seconds between loading the record at start-up and loading the game scene.
+    float sceneLoadDelay = 3.0f;
+
+    // The working copy; other screens read these directly.
+    std::string userId;
+    std::string userName;
+    int32_t profilePictureIndex = 0;
+    int32_t money = 0;
+    int32_t NormalScore = 0;
+    int32_t ColorScore = 0;
+    int32_t Multiplier = 0;
+
+    /// The map the keyed record is built on; refilled in place on every change.
+    std::shared_ptr<PlayerDataMap> PlayerData = std::make_shared<PlayerDataMap>();
+    /// The keyed record built last; absent until the first load.
+    std::optional<MyPlayerData> DBPlayerData;
+
+    /// Makes `userData` the working copy and loads the game scene `sceneLoadDelay` later.
+    /// Writes no preferences: the loader already has.
+    void LoadPlayerDataInDB(const Data& userData);
+    /// Stores a changed record; callers pass the current values for what they keep.
+    void UpdatePlayerData(const std::string& id, int profile, const std::string& name, int coins,
+                          int normal, int color, int multi);
+    /// Clears the three results (sign-out and deletion); id, name, avatar and coins stay.
+    void ResetData();
+
+    /// Sets the one result named by `key` and stores the whole record.
+    void SetUserStat(int statsValue, UserStatsKey key);
+
+    void UpdateUserRecord(const std::string& userId, int profile, const std::string& Username,
+                          int coins, int normal, int color, int multi);
+    void UpdateDictionary(const std::vector<UserDataRecord>& records);
+
+protected:
+    void Awake() override;
+    void OnDestroy() override;
+
+private:
+    Routine LoadGameSceneAfterDelay();
+    void RebuildRecord();
+
+    inline static Ref<DBManager> instance_;
+};
+
+}  // namespace kolvant

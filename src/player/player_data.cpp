@@ -1,0 +1,41 @@
+#include "player/player_data.h"
+
+#include <charconv>
+
+namespace kolvant {
+
+const UserDataRecord* MyPlayerData::Find(const char* key) const {
+    if (!data) return nullptr;
+    auto it = data->find(key);
+    return it == data->end() ? nullptr : &it->second;
+}
+
+int MyPlayerData::GetInt(const char* key) const {
+    const UserDataRecord* record = Find(key);
+    if (!record) return 0;
+    int value = 0;
+    const std::string& text = record->Value;
+    // The record only ever holds decimal text written by the game; anything else reads as 0.
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) return 0;
+    return value;
+}
+
+std::optional<std::string> MyPlayerData::GetUserId() const {
+    const UserDataRecord* record = Find(PlayerUserId);
+    if (!record) return std::nullopt;
+    return record->Value;
+}
+
+std::string MyPlayerData::GetPlayerName() const {
+    const UserDataRecord* record = Find(PlayerUserName);
+    return record ? record->Value : std::string("Error");
+}
+
+int MyPlayerData::GetProfileIndex() const { return GetInt(PlayerProfileIndex); }
+int MyPlayerData::GetMoney() const { return GetInt(PlayerMoney); }
+int MyPlayerData::GetNormalScore() const { return GetInt(BestScore); }
+int MyPlayerData::GetColorScore() const { return GetInt(ColorScore); }
+int MyPlayerData::GetMultiplier() const { return GetInt(Multiplier); }
+
+}  // namespace kolvant

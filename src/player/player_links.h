@@ -1,0 +1,54 @@
+// How the player layer reaches the screens above it (the profile panel, the notice box)
+// without depending on them: each implements one of these and is held through a Link.
+#pragma once
+
+#include <string>
+
+#include "run/game_enums.h"
+#include "run/run_links.h"
+
+namespace kolvant {
+
+/// The profile panel: the path by which new bests and resets reach the record and the boards.
+class ProfilePanel {
+public:
+    /// Refreshes every field from the record (and closes the notice box).
+    virtual void UpdateFields() = 0;
+    /// Deletes the player's entries on both boards, then submits the reset scores.
+    virtual void ResetLeaderboardEntry() = 0;
+    /// Stores a new best result and submits both boards.
+    virtual void UpdateUserStats(int statsValue, UserStatsKey key) = 0;
+
+protected:
+    ~ProfilePanel() = default;
+};
+
+/// The one notice box of the game; it survives scene loads.
+class NoticeBox {
+public:
+    /// `panel` shows or hides the box, `closeB` its close button; an error (closeB true) also
+    /// plays the failure sound.
+    virtual void UpdatePanel(bool panel, bool closeB, const std::string& text) = 0;
+
+    static NoticeBox* Current() { return current_.get(); }
+    static void SetCurrent(Link<NoticeBox> box) { current_ = box; }
+
+    /// Shorthands for the two ways the sign-in and cloud flows use it.
+    static void ShowProgress(const std::string& text) {
+        if (NoticeBox* box = Current()) box->UpdatePanel(true, false, text);
+    }
+    static void ShowError(const std::string& text) {
+        if (NoticeBox* box = Current()) box->UpdatePanel(true, true, text);
+    }
+    static void Close() {
+        if (NoticeBox* box = Current()) box->UpdatePanel(false, false, "Successful..");
+    }
+
+protected:
+    ~NoticeBox() = default;
+
+private:
+    inline static Link<NoticeBox> current_;
+};
+
+}  // namespace kolvant
