@@ -61,6 +61,11 @@ void ScreenDrawList::DrawText(const TextLayout& layout, const ScreenRect& rect, 
 }
 
 void ScreenDrawList::DrawText(const Text& text, const ScreenRect& rect, float alpha) {
+    // The text's cached layout serves when it was laid out for this rect.
+    if (text.rectSize == Vector2(rect.width, rect.height)) {
+        DrawText(text.Layout(), rect, alpha);
+        return;
+    }
     DrawText(LayoutText(text.text, text.style(), {rect.width, rect.height}), rect, alpha);
 }
 

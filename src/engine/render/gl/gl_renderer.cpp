@@ -920,6 +920,10 @@ std::unique_ptr<RenderContext> TryCreate(const ContextOptions& o, const char* dr
         return nullptr;
     }
     SDL_GL_MakeCurrent(w, c);
+    // The GL driver stays loaded for the life of the process: unloading it at exit gains
+    // nothing and leaves its allocations unattributable for the leak checker.
+    static const bool pinned = SDL_GL_LoadLibrary(nullptr) == 0;
+    (void)pinned;
     if (o.vsync && !offscreen && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
     if (offscreen || !o.vsync) SDL_GL_SetSwapInterval(0);
     Log::Info("Drawing with {} on {}", reinterpret_cast<const char*>(glGetString(GL_VERSION)),

@@ -1,0 +1,61 @@
+// The command line, run as a player or a script would run it.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int RunGame(const std::string& args) {
+    const std::string cmd = std::string(KOLVANT_BINARY) + " " + args + " >/dev/null 2>&1";
+    const int raw = std::system(cmd.c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("kolvant_app_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    fs::path dir;
+};
+
+TEST_F(AppTest, HeadlessRunWritesStatsForItsFrames) {
+    const fs::path stats = dir / "stats.json";
+    ASSERT_EQ(RunGame("--headless --frames 50 --seed 3 --stats " + stats.string()), 0);
+    std::ifstream in(stats);
+    const auto j = nlohmann::json::parse(in);
+    EXPECT_EQ(j["frames"], 50);
+    EXPECT_NEAR(j["simulatedSeconds"].get<double>(), 0.5, 1e-3);  // a fixed 1/100 s per frame
+    for (const char* key : {"runs", "scores", "deaths", "revivesOffered"}) EXPECT_TRUE(j.contains(key)) << key;
+}
+
+TEST_F(AppTest, ScreenshotNeedsNoDisplay) {
+    const fs::path shot = dir / "shot.png";
+    ASSERT_EQ(RunGame("--headless --frames 3 --window 270x585 --screenshot " + shot.string()), 0);
+    std::ifstream in(shot, std::ios::binary);
+    char magic[8] = {};
+    in.read(magic, 8);
+    EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+}
+
+TEST_F(AppTest, BadOptionsFailWithoutRunning) {
+    for (const char* args : {"--window 540", "--window axb", "--mode fast", "--frames -2", "--nope"})
+        EXPECT_NE(RunGame(std::string("--headless ") + args), 0) << args;
+    EXPECT_EQ(RunGame("--help"), 0);
+    // A stats file that cannot be written is a failure, not a silent success.
+    EXPECT_NE(RunGame("--headless --frames 1 --stats " + (dir / "missing" / "stats.json").string()), 0);
+}
+
+}  // namespace
