@@ -307,6 +307,11 @@ void main() {
     vec2 c = (v_uv - 0.5) / max(u_distScale, 0.01);
     vec2 cs = c * vec2(u_aspect, 1.0);
     vec2 uv = 0.5 + c * (1.0 - u_distortion * 0.8 * dot(cs, cs));
+    // A pincushion warp pulls the corners from outside the frame: zoom in just enough that
+    // no edge pixels get smeared in.
+    vec2 corner = vec2(0.5 * u_aspect, 0.5);
+    float reach = 1.0 - u_distortion * 0.8 * dot(corner, corner);
+    if (reach > 1.0) uv = 0.5 + (uv - 0.5) / reach;
     vec2 dir = uv - 0.5;
     float ca = u_chroma * 0.025;
     vec3 col = vec3(texture(u_scene, uv - dir * ca).r, texture(u_scene, uv).g,
