@@ -1,0 +1,31 @@
+#include "feedback/parallax_controller.h"
+
+#include "engine/core/game_object.h"
+#include "engine/render/camera.h"
+#include "engine/render/sprite_renderer.h"
+
+namespace kolvant {
+
+void ParallaxController::Start() {
+    if (Camera* main = Camera::main()) {
+        cam = &main->transform();
+        lastCamY = cam->position().y;
+    }
+    if (Renderer* renderer = GetComponent<Renderer>()) {
+        renderer->material();  // gives the renderer its own copy to scroll
+        mat = renderer->sharedMaterial();
+    }
+}
+
+void ParallaxController::LateUpdate() {
+    if (!cam) return;
+    const float y = cam->position().y;
+    const float dy = y - lastCamY;
+    if (dy > 0 && mat) {
+        const Vector2 offset = mat->mainTextureOffset();
+        mat->SetMainTextureOffset({0.0f, offset.y - dy * moveSpeed});
+    }
+    lastCamY = y;
+}
+
+}  // namespace kolvant
