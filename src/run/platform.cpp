@@ -1,20 +1,103 @@
 #include "run/platform.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/core/game_object.h"
+#include "engine/core/transform.h"
 #include "engine/physics/box_collider_2d.h"
+#include "engine/physics/collider_2d.h"
+#include "engine/physics/collision_2d.h"
 #include "engine/physics/rigidbody_2d.h"
+#include "engine/render/light_2d.h"
+#include "engine/render/render_tweens.h"
 #include "engine/render/sprite_renderer.h"
+#include "run/brick_controller.h"
+#include "run/color_property.h"
+#include "run/gameplay.h"
+#include "run/movement.h"
+#include "run/walls.h"
 
 namespace kolvant {
 
 namespace {
+
 const Color kGrey(0.5f, 0.5f, 0.5f, 1.0f);
+
+void PlaySound(int channel, const char* clip) {
+    if (SoundPlayer* s = SoundPlayer::Current()) s->PlayAudioClip(channel, clip);
+}
+
+float ScreenWidthPos(float offset) {
+    Gameplay* director = Gameplay::Instance();
+    return director ? director->GetScreenWidthPos(offset) : offset;
+}
+
+}  // namespace
+
+const Platform::Ids& Platform::PropertyIds() {
+    static const Ids ids{Shader::PropertyToID("_GlowColor"),    Shader::PropertyToID("_Color"),
+                         Shader::PropertyToID("_Glow"),         Shader::PropertyToID("_WarpStrength"),
+                         Shader::PropertyToID("_OutlineAlpha"), Shader::PropertyToID("_OutlineWidth"),
+                         Shader::PropertyToID("_OutlineColor"), Shader::PropertyToID("_OutlineGlow")};
+    return ids;
 }
 
 Platform::Platform() { tickInterval = 0.1f; }
 
 void Platform::Awake() {
+    if (spriteRenderer) spriteRenderer->GetPropertyBlock(block_);
+    if (GameObject* player = GameObject::FindWithTag("Player")) {
+        brickBody = player->GetComponent<Rigidbody2D>();
+        brick_ = player->GetComponent<BrickController>();
+    }
     if (!slowMo) slowMo = Link<ShieldState>::FromInterface(GameObject::FindObjectOfType<ShieldState>(true));
+    shadowCaster = GetComponent<ShadowCaster2D>();
+    PropertyIds();
+    if (spriteRenderer) spriteRenderer->SetPropertyBlock(block_);
+}
+
+void Platform::OnEnable() {
+    disableSequence.Kill();
+    doneAnimation = false;
+    stopParticles = false;
+    collided = false;
+
+    if (platformType == PlatformType::Color) {
+        tickHandler_ = OnTick.Add([this] { ChangeColorWall(); }, this);
+        progressHandler_ = OnProgressUpdate.Add([this](float p) { OnColorProgress(p); }, this);
+        SetMaterialColors(Color_1);
+        if (colorBorder) colorBorder->SetChildColor(Color_1);
+        if (colorAlert) colorAlert->SetActive(false);
+    }
+    if (platformType != PlatformType::Score) {
+        if (platformType == PlatformType::Orb)
+            SetOrbProperties(Color_1, 1.5f, 1.0f, 0.015f);
+        else
+            SetOrbProperties(Color::White(), 0.0f, 2.5f, 0.0f);
+        if (spriteRenderer) {
+            const Ids& ids = PropertyIds();
+            spriteRenderer->GetPropertyBlock(block_);
+            block_.SetFloat(ids.outlineWidth, QualitySource::Level() == QualityLevel::High ? 0.05f : 0.07f);
+            block_.SetFloat(ids.outlineAlpha, 1.0f);
+            spriteRenderer->SetPropertyBlock(block_);
+            spriteRenderer->color.a = 1.0f;
+        }
+        if (colorBorder)
+            if (SpriteRenderer* border = colorBorder->BorderSprite()) border->color.a = 1.0f;
+    }
+    if (shadowCaster) shadowCaster->SetEnabled(QualitySource::Level() == QualityLevel::High);
+}
+
+void Platform::OnDisable() {
+    disableSequence.Kill();
+    StopTimer();
+    collided = false;
+    if (platformType == PlatformType::Color || tickHandler_ != 0) {
+        OnTick.Remove(tickHandler_);
+        OnProgressUpdate.Remove(progressHandler_);
+        tickHandler_ = progressHandler_ = 0;
+    }
 }
 
 void Platform::UpdatePlatformStatus(bool status) { gameObject().SetActive(status); }
@@ -24,26 +107,66 @@ void Platform::UpdateColor(const Color& color) {
     if (spriteRenderer) spriteRenderer->color = color;
 }
 
-void Platform::UpdateTriggerState(bool trigger) {
-    if (boxCollider) boxCollider->SetIsTrigger(trigger);
-    if (rigidBody) rigidBody->SetBodyType(trigger ? RigidbodyType2D::Kinematic : RigidbodyType2D::Dynamic);
+void Platform::UpdateOrbColor(const Color& color, bool grab) {
+    UpdateColor(color);
+    if (grabMe) grabMe->SetActive(grab);
 }
 
-void Platform::SetOrbProperties(const Color& color, float glow, float outGlow, float warp) {
-    if (!spriteRenderer) return;
-    static const int colorId = Shader::PropertyToID("_Color");
-    static const int glowId = Shader::PropertyToID("_Glow");
-    static const int warpId = Shader::PropertyToID("_WarpStrength");
-    static const int outlineColorId = Shader::PropertyToID("_OutlineColor");
-    static const int outlineGlowId = Shader::PropertyToID("_OutlineGlow");
-    MaterialPropertyBlock block;
-    spriteRenderer->GetPropertyBlock(block);
-    block.SetColor(colorId, color);
-    block.SetFloat(glowId, glow);
-    block.SetFloat(warpId, warp);
-    block.SetColor(outlineColorId, color);
-    block.SetFloat(outlineGlowId, outGlow);
-    spriteRenderer->SetPropertyBlock(block);
+void Platform::UpdateColorWall(const Color& selectedColor, const Color& randomColor, Vector2 colorWallSize) {
+    Color_1 = selectedColor;
+    Color_2 = randomColor;
+    if (spriteRenderer) {
+        spriteRenderer->size = colorWallSize;
+        spriteRenderer->color = selectedColor;
+    }
+    if (boxCollider) boxCollider->SetSize(colorWallSize);
+    transform().SetLocalPosition(Vector3(0, 0, 0));
+    transform().SetLocalRotation(Quaternion(1, 0, 0, 0));
+    Gameplay* director = Gameplay::Instance();
+    if (director && director->TryGetColorChange(colorWallChangeInterval) &&
+        !ColorsEqual(selectedColor, randomColor))
+        StartTimer(colorWallChangeInterval, false);
+}
+
+void Platform::UpdateWallScale(float newXScale, float width, float targetPosition) {
+    // A slide left over from the piece's previous use must not drag it from its new place.
+    slide_.Kill();
+    Vector3 scale = transform().localScale();
+    scale.x = newXScale;
+    transform().SetLocalScale(scale);
+    startXPosition = newXScale * width + ScreenWidthPos(0.5f);
+    targetXPosition = targetPosition;
+    const float x = directionType == Direction::RightObject ? startXPosition : -startXPosition;
+    transform().SetPosition(Vector3(x, transform().position().y, 0));
+    transform().SetLocalPosition(Vector3(transform().localPosition().x, 0, 0));
+    transform().SetLocalRotation(Quaternion(1, 0, 0, 0));
+    gameObject().SetActive(true);
+}
+
+void Platform::UpdateOrbPosition() {
+    slide_.Kill();
+    targetXPosition = Random::Range(-2.0f, 2.0f);
+    const bool right = directionType == Direction::RightObject;
+    startXPosition = right ? ScreenWidthPos(0.7f) : -ScreenWidthPos(0.7f);
+    transform().SetPosition(Vector3(startXPosition, transform().position().y, 0));
+    transform().SetLocalPosition(Vector3(transform().localPosition().x, right ? -11.0f : -4.0f, 0));
+    transform().SetLocalRotation(Quaternion(1, 0, 0, 0));
+}
+
+std::pair<float, float> Platform::GetOrbRange() const {
+    const float m = ScreenWidthPos(-0.7f);
+    const float r = Random::Range(0.3f, m);
+    return {std::clamp(targetXPosition - r, -m, m), std::clamp(targetXPosition + r, -m, m)};
+}
+
+void Platform::UpdateOrbType(PlatformType type, Platform* orb, Platform* cWall) {
+    otherOrb = orb;
+    colorWall = cWall;
+    platformType = type;
+    if (type == PlatformType::Orb)
+        UpdateTriggerState(true);
+    else if (type == PlatformType::Damage && slowMo)
+        UpdateTriggerState(!slowMo->IsShieldActive());
 }
 
 Color Platform::ReturnOrbColor(bool status) {
@@ -55,7 +178,7 @@ Color Platform::ReturnOrbColor(bool status) {
             other->SetOrbProperties(Color::White(), 0.0f, 2.5f, 0.0f);
             other->platformType = PlatformType::Damage;
             if (other->grabMe) other->grabMe->SetActive(false);
-            other->UpdateTriggerState(!(slowMo && slowMo->IsShieldActive()));
+            other->UpdateTriggerState(!ShieldActive());
         }
         if (Platform* wall = colorWall.get()) {
             if (wall->colorAlert) wall->colorAlert->SetActive(false);
@@ -63,6 +186,106 @@ Color Platform::ReturnOrbColor(bool status) {
         }
     }
     return spriteRenderer ? spriteRenderer->color : Color_1;
+}
+
+void Platform::AnimatePosition(float xPosition) {
+    PlaySound(16, "Wall");
+    slide_.Kill();
+    const Vector3 target(xPosition, transform().localPosition().y, 0);
+    slide_ = DOLocalMove(transform(), target, animationSpeed);
+    slide_.SetEase(Ease::OutBack).SetUpdate(true);
+    Ref<Platform> self(this);
+    slide_.OnUpdate([self] {
+        if (self && !self->stopParticles && self->slide_.ElapsedPercentage() >= 0.7f) self->stopParticles = true;
+    });
+    slide_.OnComplete([self] {
+        if (self) self->doneAnimation = true;
+    });
+}
+
+void Platform::UpdateTriggerState(bool trigger) {
+    if (boxCollider) boxCollider->SetIsTrigger(trigger);
+    if (rigidBody) rigidBody->SetBodyType(trigger ? RigidbodyType2D::Kinematic : RigidbodyType2D::Dynamic);
+}
+
+void Platform::SetMaterialColors(const Color& color) {
+    if (!spriteRenderer) return;
+    const Ids& ids = PropertyIds();
+    spriteRenderer->GetPropertyBlock(block_);
+    block_.SetColor(ids.glowColor, color);
+    block_.SetColor(ids.color, color);
+    spriteRenderer->SetPropertyBlock(block_);
+}
+
+void Platform::SetOrbProperties(const Color& color, float glow, float outGlow, float warp) {
+    if (!spriteRenderer) return;
+    const Ids& ids = PropertyIds();
+    spriteRenderer->GetPropertyBlock(block_);
+    block_.SetColor(ids.color, color);
+    block_.SetFloat(ids.glow, glow);
+    block_.SetFloat(ids.warpStrength, warp);
+    block_.SetColor(ids.outlineColor, color);
+    block_.SetFloat(ids.outlineGlow, outGlow);
+    spriteRenderer->SetPropertyBlock(block_);
+}
+
+void Platform::OnTriggerEnter2D(Collider2D& other) {
+    if (!canAnimate || doneAnimation) return;
+    Walls* wall = other.GetComponent<Walls>();
+    if (wall && wall->type == WallType::Animate) AnimatePosition(targetXPosition);
+}
+
+void Platform::ChangeColorWall() {
+    if (!spriteRenderer) return;
+    const Color next = ColorsEqual(spriteRenderer->color, Color_1) ? Color_2 : Color_1;
+    spriteRenderer->color = next;
+    SetMaterialColors(next);
+    if (colorBorder) colorBorder->UpdateDirectColor(next);
+    StartTimer(colorWallChangeInterval, false);
+}
+
+void Platform::OnColorProgress(float progress) {
+    if (colorAlert) colorAlert->SetActive(progress >= warningThreshold);
+}
+
+void Platform::OnCollisionEnter2D(const Collision2D& collision) {
+    if (!collision.gameObject || !collision.gameObject->CompareTag("Player")) return;
+    if (!ShieldActive() || collided) return;
+    collided = true;
+    if (movement) movement->Move = false;
+    if (HapticPlayer* h = HapticPlayer::Current()) h->Vibrate(HapticType::Medium);
+    PlaySound(15, "Thud");
+    if (brick_ && brick_->camShake) brick_->camShake->ShakeCamera(7.0f, 5.0f, 0.3f, 5.0f);
+    if (rigidBody && collision.contactCount() > 0) {
+        const Vector2 p = collision.GetContact(0).point;
+        Vector2 dir = rigidBody->worldCenterOfMass() - p;
+        const float length = std::sqrt(dir.x * dir.x + dir.y * dir.y);
+        dir = length > 1e-5f ? dir / length : Vector2(0, 0);
+        rigidBody->AddForceAtPosition(dir * forceAmount, p, ForceMode2D::Impulse);
+    }
+    DisableOnHit();
+}
+
+void Platform::DisableOnHit() {
+    Sequence fade = Tweens::NewSequence(this);
+    if (spriteRenderer) {
+        fade.Append(DOFade(*spriteRenderer, 0.0f, 1.5f));
+        spriteRenderer->GetPropertyBlock(block_);
+        block_.SetFloat(PropertyIds().outlineAlpha, 1.0f);
+        spriteRenderer->SetPropertyBlock(block_);
+        fade.Join(DOFloat(*spriteRenderer, PropertyIds().outlineAlpha, 0.0f, 1.5f));
+    }
+    if (colorBorder) {
+        if (SpriteRenderer* border = colorBorder->BorderSprite()) {
+            if (GameObject* dust = colorBorder->BorderParticles()) dust->SetActive(false);
+            fade.Join(DOFade(*border, 0.0f, 1.5f));
+        }
+    }
+    Ref<Platform> self(this);
+    fade.OnComplete([self] {
+        if (self) self->gameObject().SetActive(false);
+    });
+    disableSequence = fade;
 }
 
 }  // namespace kolvant

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/core/math.h"
 #include "engine/core/object.h"
 #include "run/game_enums.h"
 
@@ -84,6 +85,8 @@ public:
     virtual bool IsShieldActive() const = 0;
     virtual void ResetSlowMo(GameState state) = 0;
     virtual void ResetShield() = 0;
+    /// Colours the gauge for the mode and resets the shield; the last step of a run's start.
+    virtual void SetSlowMoProperties(GameMode mode) = 0;
 
 protected:
     ~ShieldState() = default;
@@ -127,6 +130,136 @@ public:
 
 protected:
     ~CameraShaker() = default;
+};
+
+/// The music track of the audio manager.
+class MusicPlayer {
+public:
+    virtual void SetMusic(int index, float fadeDuration) = 0;
+
+    static MusicPlayer* Current() { return current_.get(); }
+    static void SetCurrent(Link<MusicPlayer> player) { current_ = player; }
+
+protected:
+    ~MusicPlayer() = default;
+
+private:
+    inline static Link<MusicPlayer> current_;
+};
+
+/// The run's score label.
+class ScoreLabel {
+public:
+    virtual void JustUpdateText(int value, bool isTime) = 0;
+
+protected:
+    ~ScoreLabel() = default;
+};
+
+/// The rating prompt's run counter.
+class RatePrompt {
+public:
+    virtual void LoadRateInterval() = 0;
+    virtual void DecreaseRateInterval() = 0;
+
+protected:
+    ~RatePrompt() = default;
+};
+
+/// The revive offer; it answers with Gameplay::AdRestart or Gameplay::ShowEndResult.
+class ReviveOffer {
+public:
+    virtual void UpdateWatchPanel(bool status) = 0;
+
+protected:
+    ~ReviveOffer() = default;
+};
+
+/// The end-of-run panel.
+class RunResults {
+public:
+    virtual void OnEndGameResult(int score, GameMode mode, int bestMultiplier) = 0;
+
+protected:
+    ~RunResults() = default;
+};
+
+/// The title logo of the menu.
+class TitleLogo {
+public:
+    virtual void SetLogoVisible(bool status) = 0;
+
+protected:
+    ~TitleLogo() = default;
+};
+
+/// The player's stored bests and the profile that reports new ones.
+class PlayerRecords {
+public:
+    /// The stored best for NormalScore, ColorScore or Multiplier.
+    virtual int StoredBest(UserStatsKey key) const = 0;
+    virtual void UpdateUserStats(int value, UserStatsKey key) = 0;
+
+    static PlayerRecords* Current() { return current_.get(); }
+    static void SetCurrent(Link<PlayerRecords> records) { current_ = records; }
+
+protected:
+    ~PlayerRecords() = default;
+
+private:
+    inline static Link<PlayerRecords> current_;
+};
+
+/// The screen states of the panel manager ("Menu", "Game", ...).
+class ScreenStates {
+public:
+    virtual void SetCanvasState(const std::string& name) = 0;
+
+    static ScreenStates* Current() { return current_.get(); }
+    static void SetCurrent(Link<ScreenStates> states) { current_ = states; }
+
+protected:
+    ~ScreenStates() = default;
+
+private:
+    inline static Link<ScreenStates> current_;
+};
+
+/// The graphics level chosen by the quality setting.
+class QualitySource {
+public:
+    virtual QualityLevel GetCurrentQuality() const = 0;
+
+    static QualitySource* Current() { return current_.get(); }
+    static void SetCurrent(Link<QualitySource> source) { current_ = source; }
+    /// The live level, High when nothing chose one.
+    static QualityLevel Level() {
+        QualitySource* q = Current();
+        return q ? q->GetCurrentQuality() : QualityLevel::High;
+    }
+
+protected:
+    ~QualitySource() = default;
+
+private:
+    inline static Link<QualitySource> current_;
+};
+
+class GameObject;
+class SpriteRenderer;
+
+/// The glowing border of a colour wall.
+class WallBorder {
+public:
+    /// The border's colour at once, without its easing.
+    virtual void UpdateDirectColor(const Color& color) = 0;
+    virtual void SetChildColor(const Color& color) = 0;
+    /// The border's own sprite and its dust particles; either may be null.
+    virtual SpriteRenderer* BorderSprite() = 0;
+    virtual GameObject* BorderParticles() = 0;
+
+protected:
+    ~WallBorder() = default;
 };
 
 }  // namespace kolvant

@@ -10,6 +10,7 @@
 #include "engine/physics/rigidbody_2d.h"
 #include "engine/render/sprite_renderer.h"
 #include "run/brick_controller.h"
+#include "run/camera_rig.h"
 #include "run/gameplay.h"
 #include "run/platform.h"
 #include "run/walls.h"
@@ -37,6 +38,7 @@ struct Shield : Behaviour, ShieldState {
     bool IsShieldActive() const override { return active; }
     void ResetSlowMo(GameState s) override { slowMoResets.push_back(s); }
     void ResetShield() override { ++resets; }
+    void SetSlowMoProperties(GameMode) override {}
 };
 struct Trail : Behaviour, MultiplierDisplay {
     std::vector<int> shown;
@@ -78,8 +80,11 @@ protected:
         lava = &services.AddComponent<Lava>();
         pause = &services.AddComponent<Pause>();
 
+        GameObject& rig = GameObject::Create("VirtualCamera");
+        framing = &rig.AddComponent<CameraFraming>();
         GameObject& director = GameObject::Create("Gameplay");
         gameplay = &director.AddComponent<Gameplay>();
+        gameplay->virtualCamera = &rig.AddComponent<FollowCamera>();
         gameplay->gameMode = mode;
         postProcess = &GameObject::Create("PostProcess");
         gameplay->PostProcess = postProcess;
@@ -151,6 +156,7 @@ protected:
     Lava* lava = nullptr;
     Pause* pause = nullptr;
     Gameplay* gameplay = nullptr;
+    CameraFraming* framing = nullptr;
     GameObject* postProcess = nullptr;
     GameObject* tip = nullptr;
     TestBrick* brick = nullptr;
@@ -179,7 +185,7 @@ TEST_F(BrickTest, FirstTapStartsTheRunAndJumpsToTheTappedHalf) {
         EXPECT_EQ(Body().bodyType(), RigidbodyType2D::Dynamic);
         EXPECT_FLOAT_EQ(Body().gravityScale(), 5.0f);
         EXPECT_FALSE(tip->activeSelf());
-        EXPECT_FLOAT_EQ(gameplay->cameraScreenY, 1.0f);
+        EXPECT_FLOAT_EQ(framing->screenY, 1.0f);
         EXPECT_EQ(Body().velocity().x * c.sign, 3.5f) << c.x;
         EXPECT_FLOAT_EQ(Body().velocity().y, 19.4f);
     }
