@@ -5,7 +5,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
-#include "engine/render/camera.h"
+#include "run/camera_rig.h"
 
 namespace kolvant {
 
@@ -33,9 +33,8 @@ float SmoothNoise(float x, uint32_t seed) {
 
 }  // namespace
 
-void CameraNoise::Start() {
-    if (!target)
-        if (Camera* cam = Camera::main()) target = &cam->transform();
+void CameraNoise::Awake() {
+    if (!rig) rig = GetComponent<FollowCamera>();
 }
 
 Vector3 CameraNoise::Offset() const {
@@ -44,27 +43,15 @@ Vector3 CameraNoise::Offset() const {
             amplitude.y * amplitudeGain * SmoothNoise(phase_ + 17.3f, 0x7654321u), 0};
 }
 
-void CameraNoise::LateUpdate() {
+void CameraNoise::Update() {
     phase_ += Time::unscaledDeltaTime() * frequency * frequencyGain;
-    // Keep the phase small so float steps stay fine after a long session.
+    // Keep the phase small so its float steps stay fine in a long session.
     if (phase_ > 4096.0f) phase_ -= 4096.0f;
-    Apply(Offset());
+    if (rig) rig->noiseOffset = Offset();
 }
 
-void CameraNoise::OnDisable() { Apply({0, 0, 0}); }
-
-void CameraNoise::Apply(const Vector3& offset) {
-    Transform* t = target.get();
-    if (!t) return;
-    Vector3 p = t->position();
-    // Unmoved since our last write: take our own offset out before adding the new one. Moved
-    // by the rig: its position is the clean one.
-    if (applied_ && p == lastWritten_) p -= lastOffset_;
-    const Vector3 shaken = p + offset;
-    t->SetPosition(shaken);
-    lastOffset_ = offset;
-    lastWritten_ = shaken;
-    applied_ = true;
+void CameraNoise::OnDisable() {
+    if (rig) rig->noiseOffset = {0, 0, 0};
 }
 
 }  // namespace kolvant

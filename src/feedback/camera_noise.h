@@ -1,6 +1,6 @@
-// The shake stage of the camera rig: smooth noise offsets of a camera, scaled by an amplitude
-// gain and sped up by a frequency gain, in real time. At gain 0 the camera sits where the rig
-// put it.
+// The shake stage of the camera rig: smooth noise offsets of the driven camera, scaled by an
+// amplitude gain and sped up by a frequency gain, in real time. At gain 0 the camera sits
+// where the rig put it.
 #pragma once
 
 #include "engine/core/component.h"
@@ -8,6 +8,8 @@
 #include "engine/core/object.h"
 
 namespace kolvant {
+
+class FollowCamera;
 
 class CameraNoise : public Behaviour {
 public:
@@ -17,25 +19,20 @@ public:
     Vector2 amplitude{0.06f, 0.06f};
     /// Noise cycles per second per unit of frequency gain.
     float frequency = 1.0f;
-    /// The camera it offsets; the main camera when the scene leaves it unset.
-    Ref<Transform> target;
+    /// The rig on this object; its offset is what the noise writes.
+    Ref<FollowCamera> rig;
 
     /// The offset for the current noise phase and gains.
     Vector3 Offset() const;
 
 protected:
-    void Start() override;
-    /// After the rig has placed the camera for this frame.
-    void LateUpdate() override;
+    void Awake() override;
+    /// Before the rig places the camera in its LateUpdate.
+    void Update() override;
     void OnDisable() override;
 
 private:
-    void Apply(const Vector3& offset);
-
     float phase_ = 0;
-    Vector3 lastOffset_{0, 0, 0};
-    Vector3 lastWritten_{0, 0, 0};
-    bool applied_ = false;
 };
 
 }  // namespace kolvant

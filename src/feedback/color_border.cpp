@@ -15,6 +15,10 @@ void ColorBorder::Awake() {
     gradBotLeftId = Shader::PropertyToID("_GradBotLeftCol");
 }
 
+GameObject* ColorBorder::BorderParticles() {
+    return particleSystem ? &particleSystem->gameObject() : nullptr;
+}
+
 void ColorBorder::OnEnable() { UpdateDirectColor(outlineColr); }
 
 void ColorBorder::UpdateDirectColor(const Color& color) {

@@ -6,13 +6,14 @@
 #include "engine/core/math.h"
 #include "engine/core/object.h"
 #include "engine/render/shader.h"
+#include "run/run_links.h"
 
 namespace kolvant {
 
 class SpriteRenderer;
 class ParticleSystem;
 
-class ColorBorder : public Behaviour {
+class ColorBorder : public Behaviour, public WallBorder {
 public:
     /// This object's sprite when the scene leaves it unset.
     Ref<SpriteRenderer> spriteRenderer;
@@ -23,9 +24,11 @@ public:
     /// The colour applied at the next enable.
     Color outlineColr = Color::White();
 
-    void UpdateDirectColor(const Color& color);
+    void UpdateDirectColor(const Color& color) override;
     /// Only stores the colour for the next enable.
-    void SetChildColor(const Color& color) { outlineColr = color; }
+    void SetChildColor(const Color& color) override { outlineColr = color; }
+    SpriteRenderer* BorderSprite() override { return spriteRenderer.get(); }
+    GameObject* BorderParticles() override;
 
 protected:
     void Awake() override;

@@ -5,12 +5,13 @@
 
 #include "engine/core/component.h"
 #include "engine/core/object.h"
+#include "run/run_links.h"
 
 namespace kolvant {
 
 class Text;
 
-class Counting : public Behaviour {
+class Counting : public Behaviour, public ScoreLabel {
 public:
     /// The label on this object, taken when created.
     Ref<kolvant::Text> Text;
@@ -22,7 +23,7 @@ public:
     /// Changes the number without touching the text.
     void SetValue(int value) { _value = value; }
 
-    void JustUpdateText(int value, bool isTime);
+    void JustUpdateText(int value, bool isTime) override;
     /// "1h 1m 1s"; zero parts are left out, and 0 is "0s".
     static std::string FormatTime(int totalSeconds);
 

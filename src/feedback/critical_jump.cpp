@@ -6,7 +6,7 @@
 #include "engine/physics/collider_2d.h"
 #include "engine/render/sprite_renderer.h"
 #include "feedback/audio_manager.h"
-#include "feedback/graphics_quality.h"
+#include "run/run_links.h"
 #include "feedback/visual_feedback.h"
 #include "run/brick_controller.h"
 #include "run/gameplay.h"
@@ -236,7 +236,7 @@ void CriticalJump::ResetSlowMo(GameState state) {
 }
 
 void CriticalJump::SetSlowMoProperties(GameMode mode) {
-    const QualityLevel quality = GraphicsQuality::Level();
+    const QualityLevel quality = QualitySource::Level();
     if (spriteRenderer) spriteRenderer->GetPropertyBlock(propBlock);
     if (ShieldSprite) ShieldSprite->GetPropertyBlock(shieldPropBlock);
     const bool high = quality == QualityLevel::High;

@@ -54,7 +54,7 @@ public:
     float shieldfadeVisualFactor = 0.7f;
 
     void UpdateSlowMotion(float value);
-    void SetSlowMoProperties(GameMode mode);
+    void SetSlowMoProperties(GameMode mode) override;
     void ResetSlowMo(GameState state) override;
     void ResetShield() override;
     bool IsShieldActive() const override { return shieldActive; }

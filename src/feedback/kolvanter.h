@@ -4,12 +4,13 @@
 
 #include "engine/core/component.h"
 #include "engine/core/object.h"
+#include "run/run_links.h"
 
 namespace kolvant {
 
 class Animator;
 
-class Kolvanter : public Behaviour {
+class Kolvanter : public Behaviour, public TitleLogo {
 public:
     int minWait = 3;
     /// Exclusive.
@@ -19,7 +20,7 @@ public:
 
     void SwitchPosition();
     void ResetCounter();
-    void SetLogoVisible(bool status);
+    void SetLogoVisible(bool status) override;
 
 protected:
     void Awake() override;

@@ -8,7 +8,7 @@
 #include "engine/core/time.h"
 #include "engine/physics/box_collider_2d.h"
 #include "engine/render/sprite_renderer.h"
-#include "feedback/graphics_quality.h"
+#include "run/run_links.h"
 #include "run/brick_controller.h"
 #include "run/gameplay.h"
 
@@ -124,7 +124,7 @@ void RisingWall::SetLavaWave() {
 void RisingWall::SetLavaWaveMaterialBlock() {
     if (!lavaWaveSprite) return;
     lavaWaveSprite->GetPropertyBlock(lavaPropertyBlock);
-    lavaPropertyBlock.SetFloat(lavaGlowId, GraphicsQuality::Level() == QualityLevel::High ? highGlow : 1.0f);
+    lavaPropertyBlock.SetFloat(lavaGlowId, QualitySource::Level() == QualityLevel::High ? highGlow : 1.0f);
     lavaWaveSprite->SetPropertyBlock(lavaPropertyBlock);
 }
 
