@@ -1,0 +1,44 @@
+// The single notice box of the game: busy messages without a button, errors with a close
+// button and the failure sound, and closing on success. Survives scene loads.
+#pragma once
+
+#include <string>
+
+#include "engine/core/component.h"
+#include "engine/core/object.h"
+#include "engine/tween/tween.h"
+
+namespace kolvant {
+
+class Text;
+class Transform;
+
+class NoticePanel : public Behaviour {
+public:
+    static NoticePanel* Instance() { return instance_.get(); }
+
+    Ref<GameObject> CloseButton;
+    /// Leads to the store page; every notice hides it.
+    Ref<GameObject> UpdateButton;
+    /// Scaled to open and close the box; this object's transform when not set.
+    Ref<Transform> animatedPanel;
+    Ref<Text> NoticeText;
+
+    /// panel true: open (with the close button and the failure sound when closeB);
+    /// both false: close. The text is set in every case.
+    void UpdatePanel(bool panel, bool closeB, const std::string& text);
+    void ClosePanel();
+    void TakeToUpdateAppLink();
+
+protected:
+    void Awake() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+
+private:
+    TweenHandle open_;
+    TweenHandle close_;
+    inline static Ref<NoticePanel> instance_;
+};
+
+}  // namespace kolvant

@@ -1,0 +1,63 @@
+// The one place screens change: applies a screen state by name or value, announces it, and
+// handles the back key. One per game scene.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/event.h"
+#include "engine/core/object.h"
+#include "run/game_enums.h"
+#include "ui/ui_links.h"
+
+namespace kolvant {
+
+class Warning;
+
+/// The screen-state names are the PanelTypes names, case as written.
+std::optional<PanelTypes> ParsePanelType(std::string_view name);
+const char* PanelTypeName(PanelTypes type);
+
+class PanelManager : public Behaviour {
+public:
+    static PanelManager* Instance() { return instance_.get(); }
+    /// Raised after every state change with the new state, also when it did not change.
+    inline static Event<PanelTypes> currentPanel;
+
+    /// One object per screen: 0 menu, 1 profile, 2 settings, 3 leaderboard, 4 and 5 the two
+    /// halves of the in-game screen.
+    std::vector<Ref<GameObject>> _panels;
+    /// The quit confirmation dialog.
+    Ref<Warning> QuitPanel;
+    /// The pause panel.
+    Link<PausePanelToggle> ExitPanel;
+    /// The run director's camera reset, asked for whenever the menu is shown.
+    Link<MenuCameraReset> cameraReset;
+    /// The rating prompt the run director holds.
+    Link<RatePromptDisplay> ratePanel;
+
+    PanelTypes selectedPanel = PanelTypes::Menu;
+
+    /// For buttons and other components: logs a warning and does nothing for an unknown name.
+    void SetCanvasState(const std::string& state);
+    /// Applies the state, records it and announces it. False when the panel list could not
+    /// take it (what was applied before stays).
+    bool SetSceneState(PanelTypes canvas);
+    void SetObjectState(GameObject* canvas, bool state);
+    void QuitGame();
+
+protected:
+    void Awake() override;
+    void Update() override;
+    void OnDestroy() override;
+
+private:
+    bool SetPanel(size_t index, bool active);
+
+    inline static Ref<PanelManager> instance_;
+};
+
+}  // namespace kolvant
