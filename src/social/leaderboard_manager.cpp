@@ -1,0 +1,233 @@
+#include "social/leaderboard_manager.h"
+
+#include "engine/core/log.h"
+#include "player/db_manager.h"
+#include "services/services.h"
+#include "social/social_links.h"
+#include "social/user_profile.h"
+
+namespace kolvant {
+
+namespace {
+const char* const kLoadingText = "Loading Legends..!!";
+const char* const kOfflineText = "You're Offline.\n Please Reconnect !";
+const char* const kErrorText = "Something went wrong!\nPlease try again later.";
+}  // namespace
+
+Leaderboards* LeaderboardClient() {
+    ServiceHub* hub = ServiceHub::Find();
+    return hub ? &hub->leaderboards() : nullptr;
+}
+
+void LeaderboardManager::Awake() {
+    if (ServiceHub* hub = ServiceHub::Find()) {
+        if (normalBoardKey.empty()) normalBoardKey = hub->settings().normalBoardKey;
+        if (colorBoardKey.empty()) colorBoardKey = hub->settings().colorBoardKey;
+    }
+}
+
+const std::string& LeaderboardManager::BoardKey(LeaderboardType type) const {
+    return type == LeaderboardType::Normal ? normalBoardKey : colorBoardKey;
+}
+
+Transform* LeaderboardManager::Container(LeaderboardType type) const {
+    return (type == LeaderboardType::Normal ? LevelRankingParent : StreakRankingParent).get();
+}
+
+void LeaderboardManager::OnLevelRankingLoad() { OpenTab(LeaderboardType::Normal); }
+void LeaderboardManager::OnStreakRankingLoad() { OpenTab(LeaderboardType::Color); }
+
+void LeaderboardManager::OpenTab(LeaderboardType type) {
+    const bool normal = type == LeaderboardType::Normal;
+    if (LevelRankingPanel) LevelRankingPanel->SetActive(normal);
+    if (StreakRankingPanel) StreakRankingPanel->SetActive(!normal);
+    OnPanelOpen.Invoke(static_cast<int>(type));
+    selectedLeaderboardType = type;
+    Load();
+}
+
+void LeaderboardManager::OnLevelScroll(Vector2) { OnScroll(LevelRankingScrollRect); }
+void LeaderboardManager::OnStreakScroll(Vector2) { OnScroll(StreakRankingScrollRect); }
+
+void LeaderboardManager::OnScroll(const Ref<ScrollRect>& view) {
+    if (!view) return;
+    if (view->verticalNormalizedPosition() <= scrollThreshold && !isLoading &&
+        view->velocity().y < 0) {
+        Load();
+    }
+}
+
+void LeaderboardManager::Load() { StartCoroutine(LoadRoutine()); }
+
+Routine LeaderboardManager::LoadRoutine() {
+    // The board selected when the load was asked for: its answer fills that board's list even
+    // if the player switches tabs while it is on its way.
+    const LeaderboardType type = selectedLeaderboardType;
+    if (LoadingPanel) LoadingPanel->StartLoading(kLoadingText);
+    Task<bool> online = InternetCheck::IsInternetAvailable();
+    co_await online;
+    if (!online.Result()) {
+        if (LoadingPanel) LoadingPanel->FailLoading(kOfflineText);
+        co_return;
+    }
+    isLoading = true;
+    int& count = type == LeaderboardType::Normal ? levelEntries : streakEntries;
+    const int take = count;
+    GetPersonalEntry(type);
+    count += incrementalEntries;
+
+    Leaderboards* client = LeaderboardClient();
+    if (!client) co_return;
+    LeaderboardSearchQuery query;
+    query.Skip = 0;
+    query.Take = take;
+    query.TimePeriod = LeaderboardTimePeriod::AllTime;
+    Ref<LeaderboardManager> self(this);
+    client->GetEntries(BoardKey(type), query)
+        .Then(
+            [self, type](const std::vector<LeaderboardEntry>& entries) {
+                if (self) self->OnLeaderboardLoaded(entries, type);
+            },
+            [self](const ServiceError& error) {
+                if (self) self->ErrorCallback(error.ToString());
+            });
+}
+
+void LeaderboardManager::GetPersonalEntry(LeaderboardType type) {
+    Leaderboards* client = LeaderboardClient();
+    if (!client) return;
+    Ref<LeaderboardManager> self(this);
+    client->GetPersonalEntry(BoardKey(type))
+        .Then(
+            [self, type](const LeaderboardEntry& entry) {
+                if (self) self->OnPersonalEntryLoaded(entry, type);
+            },
+            [self](const ServiceError& error) {
+                if (self) self->ErrorCallback(error.ToString());
+            });
+}
+
+void LeaderboardManager::OnPersonalEntryLoaded(const LeaderboardEntry& entry, LeaderboardType type) {
+    // One row shows the player on whichever tab is open: a late answer of the other tab would
+    // put the wrong board's rank there.
+    if (!PlayerInfo || type != selectedLeaderboardType) return;
+    if (entry.Rank <= 0) {
+        PlayerInfo->LoadMineDefaultEntry();
+    } else {
+        PlayerInfo->UpdateLeaderboardCell(entry, type);
+    }
+}
+
+void LeaderboardManager::OnLeaderboardLoaded(const std::vector<LeaderboardEntry>& entries,
+                                             LeaderboardType type) {
+    if (Transform* parent = Container(type)) {
+        const int rows = parent->childCount();
+        const int n = static_cast<int>(entries.size());
+        for (int i = 0; i < n; ++i) {
+            if (i < rows) {
+                UpdateEntryDisplay(*parent, i, entries[static_cast<size_t>(i)], type);
+            } else {
+                CreateEntryDisplay(*parent, entries[static_cast<size_t>(i)], type);
+            }
+        }
+        for (int i = n; i < rows; ++i) parent->GetChild(i)->gameObject().SetActive(false);
+        LoadMoreEntry(type);
+    }
+    if (LoadingPanel) LoadingPanel->UpdateLoadingPanel(false);
+    StopCoroutine(clearLoading_);
+    clearLoading_ = StartCoroutine(ClearLoading());
+}
+
+Routine LeaderboardManager::ClearLoading() {
+    WaitForSeconds wait(delayBeforeNewLoad);
+    co_await wait;
+    isLoading = false;
+}
+
+void LeaderboardManager::UpdateEntryDisplay(Transform& parent, int index,
+                                            const LeaderboardEntry& entry, LeaderboardType type) {
+    Transform* child = parent.GetChild(index);
+    if (!child) return;
+    child->gameObject().SetActive(true);
+    if (auto* cell = child->gameObject().GetComponent<LeaderboardCell>()) {
+        cell->UpdateLeaderboardCell(entry, type);
+    }
+}
+
+void LeaderboardManager::CreateEntryDisplay(Transform& parent, const LeaderboardEntry& entry,
+                                            LeaderboardType type) {
+    if (LeaderboardCell* cell = NewRow(parent)) cell->UpdateLeaderboardCell(entry, type);
+}
+
+LeaderboardCell* LeaderboardManager::NewRow(Transform& parent) {
+    LeaderboardCell* cell = LCell.Instantiate(&parent);
+    if (!cell) return nullptr;
+    cell->transform().SetAsLastSibling();
+    cell->manager = this;
+    cell->profile = userProfile;
+    return cell;
+}
+
+void LeaderboardManager::LoadMoreEntry(LeaderboardType type) {
+    Leaderboards* client = LeaderboardClient();
+    if (!client) return;
+    Ref<LeaderboardManager> self(this);
+    client->GetEntryCount(BoardKey(type)).Then([self, type](const int& count) {
+        if (!self) return;
+        Transform* parent = self->Container(type);
+        if (!parent || count < parent->childCount()) return;
+        if (LeaderboardCell* cell = self->NewRow(*parent)) cell->ShowLoadButton();
+    });
+}
+
+void LeaderboardManager::Submit(bool level, bool streak) { StartCoroutine(SubmitRoutine(level, streak)); }
+
+Routine LeaderboardManager::SubmitRoutine(bool level, bool streak) {
+    Task<bool> online = InternetCheck::IsInternetAvailable();
+    co_await online;
+    if (!online.Result()) co_return;
+    Leaderboards* client = LeaderboardClient();
+    DBManager* db = DBManager::Instance();
+    if (!client || !db) co_return;
+    // Read now, after the check, so the upload carries the record of this moment.
+    const std::string extra = std::to_string(db->profilePictureIndex);
+    Ref<LeaderboardManager> self(this);
+    auto onSuccess = [self](const bool& success) {
+        if (self) self->Callback(success);
+    };
+    auto onError = [self](const ServiceError& error) {
+        if (self) self->ErrorCallback(error.ToString());
+    };
+    if (level) {
+        client->UploadNewEntry(normalBoardKey, db->userName, db->NormalScore, extra)
+            .Then(onSuccess, onError);
+    }
+    if (streak) {
+        client->UploadNewEntry(colorBoardKey, db->userName, db->ColorScore, extra)
+            .Then(onSuccess, onError);
+    }
+}
+
+void LeaderboardManager::DeleteEntry() {
+    Leaderboards* client = LeaderboardClient();
+    if (!client) return;
+    Ref<LeaderboardManager> self(this);
+    auto onError = [self](const ServiceError& error) {
+        if (self) self->ErrorCallback(error.ToString());
+    };
+    client->DeleteEntry(normalBoardKey)
+        .Then([self](const bool& success) { if (self) self->Callback(success); }, onError);
+    client->DeleteEntry(colorBoardKey)
+        .Then([self](const bool& success) { if (self) self->ResetPlayerEntry(success); }, onError);
+}
+
+void LeaderboardManager::ResetPlayerEntry(bool) { Submit(true, true); }
+
+void LeaderboardManager::Callback(bool) {}
+
+void LeaderboardManager::ErrorCallback(const std::string& error) {
+    if (LoadingPanel) LoadingPanel->FailLoading(kErrorText);
+    Log::Error("{}", error);
+}
+
+}  // namespace kolvant
