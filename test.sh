@@ -7,8 +7,6 @@ cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKOLVANT_SANITIZE=ON
   -DKOLVANT_TESTS=ON -DKOLVANT_BENCH=ON >/dev/null
 cmake --build build-test
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
-export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-export ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy
 cd build-test
 ctest --output-on-failure -j"$(nproc)"

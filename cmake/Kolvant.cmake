@@ -27,8 +27,15 @@ endfunction()
 function(kolvant_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  kolvant_sanitizer_suppressions(${name})
   target_link_libraries(${name} PRIVATE kolvant_options kolvant_test_support ${ARG_DEPS}
     GTest::gtest GTest::gmock)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "ALSOFT_DRIVERS=null;SDL_AUDIODRIVER=dummy")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+endfunction()
+
+# Sanitizer builds of a program carry the leak suppressions for system libraries.
+function(kolvant_sanitizer_suppressions target)
+  if(KOLVANT_SANITIZE)
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/lsan_suppressions.cpp)
+  endif()
 endfunction()

@@ -24,6 +24,15 @@
 #ifdef KOLVANT_HAS_AUDIO
 #include "engine/audio/audio_system.h"
 #endif
+#ifdef KOLVANT_HAS_PREFS
+#include "engine/prefs/prefs_store.h"
+#endif
+#ifdef KOLVANT_HAS_UI
+#include "engine/ui/ui_system.h"
+#endif
+#ifdef KOLVANT_HAS_SERVICES
+#include "services/services.h"
+#endif
 
 using namespace kolvant;
 
@@ -42,6 +51,7 @@ struct Options {
     bool autoplay = false;
     std::string mode;
     std::string statsFile;
+    bool showcase = false;
 };
 
 void SetScreenSize(int w, int h) {
@@ -78,13 +88,15 @@ int main(int argc, char** argv) {
     cli.add_option("--data-dir", o.dataDir, "Where the player's data is kept");
     cli.add_option("--window", window, "Window size in pixels, WxH (default 540x1170)");
     cli.add_option("--screenshot", o.screenshot, "Save the last frame as a PNG file (works without a display)");
-    cli.add_flag("--offline", o.offline, "Act as if there were no internet (accepted; no online services yet)");
+    cli.add_flag("--offline", o.offline, "Act as if there were no internet: every online service fails at once");
     cli.add_flag("--autoplay", o.autoplay, "Let a bot play runs from the menu (accepted; no game code yet)");
     cli.add_option("--mode", o.mode, "Mode the bot plays (accepted; no game code yet)")
         ->check(CLI::IsMember({"normal", "color"}));
     cli.add_option("--stats", o.statsFile,
                    "Write a JSON summary at exit: frames and simulatedSeconds; runs, scores, deaths "
                    "and revivesOffered stay zero/empty until the game code exists");
+    cli.add_flag("--showcase", o.showcase,
+                 "Show the drawing showcase (sprites, glow, text, effects) instead of the game");
     CLI11_PARSE(cli, argc, argv);
 
     if (!window.empty()) {
@@ -102,6 +114,10 @@ int main(int argc, char** argv) {
     EngineOptions options;
     options.headless = o.headless;
     options.dataDir = o.dataDir;
+#ifdef KOLVANT_HAS_PREFS
+    // One data directory for the preferences and the services' local data.
+    if (options.dataDir.empty()) options.dataDir = PrefsStore::DataDirectory(options).string();
+#endif
     if (o.seeded) {
         options.seeded = true;
         options.seed = o.seed;
@@ -130,8 +146,34 @@ int main(int argc, char** argv) {
 #ifdef KOLVANT_HAS_AUDIO
     AudioSystem::Install(engine, o.headless ? AudioBackendKind::Null : AudioBackendKind::OpenAL);
 #endif
+#ifdef KOLVANT_HAS_SERVICES
+    ServiceOptions serviceOptions;
+    serviceOptions.offline = o.offline;
+    ServiceHub::Install(engine, serviceOptions);
+#endif
+#ifdef KOLVANT_HAS_UI
+    if (windowed) {
+        // Text fields ask the platform for text input; pasting reads its clipboard.
+        UISystem& ui = UISystem::Get();
+        ui.onTextInputWanted = [](bool wanted) {
+            if (wanted)
+                SDL_StartTextInput();
+            else
+                SDL_StopTextInput();
+        };
+        ui.clipboardText = [] {
+            std::string text;
+            if (char* clip = SDL_GetClipboardText()) {
+                text = clip;
+                SDL_free(clip);
+            }
+            return text;
+        };
+        SDL_StopTextInput();  // SDL starts with text input on; only a focused field wants it
+    }
+#endif
     SetScreenSize(o.width, o.height);
-    BuildShowcaseScene();
+    if (o.showcase) BuildShowcaseScene();
 
     int64_t ran = 0;
     auto last = std::chrono::steady_clock::now();

@@ -13,8 +13,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int RunGame(const std::string& args) {
-    const std::string cmd = std::string(KOLVANT_BINARY) + " " + args + " >/dev/null 2>&1";
+// Every run keeps its data in the test's own folder, never the player's.
+int RunGame(const std::string& args, const fs::path& dataDir) {
+    const std::string cmd = std::string(KOLVANT_BINARY) + " --data-dir " + dataDir.string() + " " +
+                            args + " >/dev/null 2>&1";
     const int raw = std::system(cmd.c_str());
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
@@ -33,7 +35,7 @@ protected:
 
 TEST_F(AppTest, HeadlessRunWritesStatsForItsFrames) {
     const fs::path stats = dir / "stats.json";
-    ASSERT_EQ(RunGame("--headless --frames 50 --seed 3 --stats " + stats.string()), 0);
+    ASSERT_EQ(RunGame("--headless --frames 50 --seed 3 --stats " + stats.string(), dir), 0);
     std::ifstream in(stats);
     const auto j = nlohmann::json::parse(in);
     EXPECT_EQ(j["frames"], 50);
@@ -43,7 +45,7 @@ TEST_F(AppTest, HeadlessRunWritesStatsForItsFrames) {
 
 TEST_F(AppTest, ScreenshotNeedsNoDisplay) {
     const fs::path shot = dir / "shot.png";
-    ASSERT_EQ(RunGame("--headless --frames 3 --window 270x585 --screenshot " + shot.string()), 0);
+    ASSERT_EQ(RunGame("--headless --frames 3 --window 270x585 --screenshot " + shot.string(), dir), 0);
     std::ifstream in(shot, std::ios::binary);
     char magic[8] = {};
     in.read(magic, 8);
@@ -52,10 +54,11 @@ TEST_F(AppTest, ScreenshotNeedsNoDisplay) {
 
 TEST_F(AppTest, BadOptionsFailWithoutRunning) {
     for (const char* args : {"--window 540", "--window axb", "--mode fast", "--frames -2", "--nope"})
-        EXPECT_NE(RunGame(std::string("--headless ") + args), 0) << args;
-    EXPECT_EQ(RunGame("--help"), 0);
+        EXPECT_NE(RunGame(std::string("--headless ") + args, dir), 0) << args;
+    EXPECT_EQ(RunGame("--help", dir), 0);
     // A stats file that cannot be written is a failure, not a silent success.
-    EXPECT_NE(RunGame("--headless --frames 1 --stats " + (dir / "missing" / "stats.json").string()), 0);
+    EXPECT_NE(RunGame("--headless --frames 1 --stats " + (dir / "missing" / "stats.json").string(), dir),
+              0);
 }
 
 }  // namespace
