@@ -2,6 +2,7 @@
 
 #include "engine/core/log.h"
 #include "player/db_manager.h"
+#include "player/internet_checker.h"
 #include "services/services.h"
 #include "social/social_links.h"
 #include "social/user_profile.h"
@@ -64,7 +65,7 @@ Routine LeaderboardManager::LoadRoutine() {
     // if the player switches tabs while it is on its way.
     const LeaderboardType type = selectedLeaderboardType;
     if (LoadingPanel) LoadingPanel->StartLoading(kLoadingText);
-    Task<bool> online = InternetCheck::IsInternetAvailable();
+    Task<bool> online = InternetChecker::IsInternetAvailable();
     co_await online;
     if (!online.Result()) {
         if (LoadingPanel) LoadingPanel->FailLoading(kOfflineText);
@@ -183,7 +184,7 @@ void LeaderboardManager::LoadMoreEntry(LeaderboardType type) {
 void LeaderboardManager::Submit(bool level, bool streak) { StartCoroutine(SubmitRoutine(level, streak)); }
 
 Routine LeaderboardManager::SubmitRoutine(bool level, bool streak) {
-    Task<bool> online = InternetCheck::IsInternetAvailable();
+    Task<bool> online = InternetChecker::IsInternetAvailable();
     co_await online;
     if (!online.Result()) co_return;
     Leaderboards* client = LeaderboardClient();

@@ -1,5 +1,5 @@
-// How the boards and the profile panel reach what lives above them or outside the game: the
-// internet check, the screen flow and the pop-up animators. Each is a small interface held
+// How the boards and the profile panel reach the screens above them: the screen flow and the
+// pop-up animators. Each is a small interface held
 // through a Link (null once its object is gone); the screens of the layer above implement them.
 #pragma once
 
@@ -9,22 +9,8 @@
 #include "engine/core/event.h"
 #include "run/game_enums.h"
 #include "run/run_links.h"
-#include "services/task.h"
 
 namespace kolvant {
-
-/// The yes/no internet probe the boards wait for before any request.
-class InternetCheck {
-public:
-    using Probe = std::function<Task<bool>()>;
-    /// Replaces the probe (empty: the default, which asks the services' web client).
-    static void SetProbe(Probe probe) { probe_ = std::move(probe); }
-    /// Answers false when no services are installed.
-    static Task<bool> IsInternetAvailable();
-
-private:
-    inline static Probe probe_;
-};
 
 /// The screen flow: the state names it applies and the change it announces after each.
 class ScreenFlow {

@@ -177,26 +177,38 @@ TEST_F(LeaderboardTest, ClientErrorShowsTheRetryTextLogsAndKeepsScrollingBlocked
     EXPECT_TRUE(boards->isLoading);
 }
 
-TEST_F(LeaderboardTest, OverlayTimesOutAfterTenSecondsAndHidingItResets) {
-    hub->controls().SetLatencyFrames(1500);  // an answer that comes long after the timeout
+TEST_F(LeaderboardTest, OverlayTimesOutAfterTenSecondsAndALateAnswerStillShows) {
+    SeedBoard(normal(), 2);
     boards->OnLevelRankingLoad();
+    // The internet check is on its way already; the board answers only after 15 seconds.
+    hub->controls().SetLatencyFrames(1500);
     Frames(990);
+    hub->controls().SetLatencyFrames(1);
     EXPECT_TRUE(loader->isFetching);
     EXPECT_FALSE(closeButton->activeSelf());
     Frames(20);
     EXPECT_FALSE(loader->isFetching);
     EXPECT_EQ(loader->statusText->text, "Something went wrong!\nPlease try again.");
     EXPECT_TRUE(closeButton->activeSelf());
+    EXPECT_TRUE(loader->gameObject().activeSelf());
 
-    // A second start while fetching is ignored; hiding clears the fetch and the button.
+    Frames(600);
+    EXPECT_EQ(Rows(boards->LevelRankingParent.get()).size(), 3u);
+    EXPECT_FALSE(loader->gameObject().activeSelf());
+    EXPECT_FALSE(closeButton->activeSelf());
+}
+
+TEST_F(LeaderboardTest, OverlayIgnoresAStartWhileFetchingAndHidingResetsIt) {
     loader->StartLoading("A");
     loader->StartLoading("B");
     EXPECT_EQ(loader->statusText->text, "A");
     loader->UpdateLoadingPanel(false);
     EXPECT_FALSE(loader->isFetching);
     EXPECT_FALSE(closeButton->activeSelf());
-    hub->controls().SetLatencyFrames(1);
-    Frames(1600);
+    Frames(1100);  // the stopped timeout never fires
+    EXPECT_EQ(loader->statusText->text, "A");
+    loader->StartLoading("B");
+    EXPECT_EQ(loader->statusText->text, "B");
 }
 
 TEST_F(LeaderboardTest, ScrollingToTheEndLoadsOnlyWhenMovingDownAndNotLoading) {

@@ -116,7 +116,6 @@ protected:
         Frames(40);
         NoticeBox::SetCurrent(nullptr);
         ScreenFlow::SetCurrent(nullptr);
-        InternetCheck::SetProbe({});
         ServicesTest::TearDown();
     }
 
