@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include <nlohmann/json.hpp>
+
 namespace kolvant {
 
 const UserDataRecord* MyPlayerData::Find(const char* key) const {
@@ -37,5 +39,25 @@ int MyPlayerData::GetMoney() const { return GetInt(PlayerMoney); }
 int MyPlayerData::GetNormalScore() const { return GetInt(BestScore); }
 int MyPlayerData::GetColorScore() const { return GetInt(ColorScore); }
 int MyPlayerData::GetMultiplier() const { return GetInt(Multiplier); }
+
+namespace {
+nlohmann::ordered_json Json(const UserData& d) {
+    return {{"uid", d.uid}, {"UserName", d.UserName}, {"ProfilePicIndex", d.ProfilePicIndex},
+            {"Money", d.Money}};
+}
+std::string Dump(const nlohmann::ordered_json& j) {
+    // Names typed by players may hold broken UTF-8; replace it rather than fail the write.
+    return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+}  // namespace
+
+std::string ToJson(const UserData& data) { return Dump(Json(data)); }
+
+std::string ToJson(const Data& data) {
+    const UserStats& s = data.UserStats;
+    nlohmann::ordered_json stats = {
+        {"NormalScore", s.NormalScore}, {"ColorScore", s.ColorScore}, {"Multiplier", s.Multiplier}};
+    return Dump({{"UserData", Json(data.UserData)}, {"UserStats", stats}});
+}
 
 }  // namespace kolvant

@@ -69,3 +69,11 @@ private:
 };
 
 }  // namespace kolvant
+
+namespace kolvant {
+
+/// Compact JSON with the members in declaration order (the database's copy of the record).
+std::string ToJson(const UserData& data);
+std::string ToJson(const Data& data);
+
+}  // namespace kolvant

@@ -57,6 +57,7 @@ protected:
         ServiceOptions so;
         so.settings.passwordHashCost = "minimum";
         so.settings.latencyFrames = 2;
+        so.settings.providerAccounts = {{"ann@example.com", "Ann"}};
         hub = &ServiceHub::Install(*engine, so);
         engine->scenes().Register(0, "Startup", [this](kolvant::Scene&) { BuildStartup(); });
         engine->scenes().Register(1, "Game", [this](kolvant::Scene&) { BuildGame(); });
@@ -86,6 +87,12 @@ protected:
     void StartToGame() {
         Start();
         engine->RunFor(3.2f, kFrame);
+    }
+    template <class T>
+    T Ok(const Task<T>& task) {
+        for (int i = 0; i < 50 && !task.IsCompleted(); ++i) Frames(1);
+        EXPECT_TRUE(task.IsCompletedSuccessfully()) << task.Error().ToString();
+        return task.Result();
     }
     int ActiveScene() const { return engine->scenes().activeBuildIndex(); }
     DBManager& db() { return *DBManager::Instance(); }

@@ -1,0 +1,70 @@
+// Sign-in: the automatic guest sign-in, e-mail sign-in and registration from the login screen,
+// and credentials from outside account providers. Each flow that succeeds makes sure the
+// account has a record in the database, reads it once more and loads the game scene.
+#pragma once
+
+#include <string>
+
+#include "engine/core/component.h"
+#include "engine/core/object.h"
+#include "services/auth.h"
+#include "services/database.h"
+
+namespace kolvant {
+
+class InputField;
+class Animator;
+
+class LoginManager : public Behaviour {
+public:
+    // Set in the scene.
+    Ref<InputField> emailField;
+    Ref<InputField> passField;
+    /// States "FirstPanel" and "SecondPanel".
+    Ref<Animator> loginAnimator;
+    Ref<GameObject> FirstPanel;
+    Ref<GameObject> SecondPanel;
+
+    /// Taken once the services are usable.
+    AuthService* auth = nullptr;
+    /// Base data of the last successful guest sign-in.
+    std::string userId;
+    std::string userName;
+    std::string provider;
+
+    void CheckServiceDependencies();
+    void AnonymousGuestLogin();
+    /// The guest sign-in; every failure is logged, none leaves it.
+    Routine AnonymousLoginBtn();
+    void Login_Register(bool firstPanel);
+    void RegisterEmail();
+    void LoginEmail();
+    Routine Register(std::string _email, std::string _password);
+    Routine Login(std::string _email, std::string _password);
+    void ThirdPartyLogin(const std::string& accessToken, const std::string& providerType);
+
+    void FirstTimeSaveUserData(const DataSnapshot& snapshot);
+    void ReadFirstTimeSaveData(bool value);
+    void UserDataSaveCompleted(const DataSnapshot& snapshot);
+    void UpdateUserBaseData(const std::string& id, const std::string& name,
+                            const std::string& providerName);
+    static std::string GenerateRandomUserName();
+
+    /// The texts the e-mail flows show for the service's error codes.
+    static std::string SignInMessage(int code);
+    static std::string RegisterMessage(int code);
+
+protected:
+    void Awake() override;
+
+private:
+    /// Checks the signed-in account's record; a first record carries `id` and `name`.
+    void CheckAccountRecord(const std::string& id, const std::string& name);
+    void FirstTimeSaveUserData(const DataSnapshot& snapshot, const std::string& id,
+                               const std::string& name);
+    /// The name a first record of a non-guest account carries: the current player's.
+    std::string CurrentPlayerName() const;
+    static int BaseErrorCode(const ServiceError& error);
+};
+
+}  // namespace kolvant

@@ -1,0 +1,153 @@
+#include "player/remote_config.h"
+
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/application.h"
+#include "engine/core/log.h"
+#include "engine/prefs/player_prefs.h"
+#include "player/internet_checker.h"
+#include "player/pref_keys.h"
+#include "run/static_strings.h"
+#include "services/services.h"
+
+namespace kolvant {
+
+namespace {
+constexpr size_t kLoggedRawLength = 512;
+
+bool ReadText(const nlohmann::json& doc, const char* name, std::string& out, std::string& error) {
+    auto it = doc.find(name);
+    if (it == doc.end() || it->is_null()) return true;
+    if (!it->is_string()) {
+        error = std::string(name) + " is not a text";
+        return false;
+    }
+    const auto& text = it->get_ref<const std::string&>();
+    if (text.size() > remoteConfig::kMaxTextLength) {
+        error = std::string(name) + " is too long";
+        return false;
+    }
+    out = text;
+    return true;
+}
+
+bool ReadInt(const nlohmann::json& doc, const char* name, int32_t& out, std::string& error) {
+    auto it = doc.find(name);
+    if (it == doc.end() || it->is_null()) return true;
+    const bool fits =
+        (it->is_number_unsigned() &&
+         it->get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) ||
+        (it->is_number_integer() && !it->is_number_unsigned() &&
+         it->get<int64_t>() >= std::numeric_limits<int32_t>::min() &&
+         it->get<int64_t>() <= std::numeric_limits<int32_t>::max());
+    if (!fits) {
+        error = std::string(name) + " is not a 32-bit integer";
+        return false;
+    }
+    out = static_cast<int32_t>(it->get<int64_t>());
+    return true;
+}
+}  // namespace
+
+ConfigParse ParseConfigData(const std::string& text) {
+    ConfigParse result;
+    if (text.empty()) return result;
+    nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+    if (doc.is_discarded()) {
+        result.error = "the document is not JSON";
+        return result;
+    }
+    if (doc.is_null()) return result;
+    if (!doc.is_object()) {
+        result.error = "the document is not a JSON object";
+        return result;
+    }
+    ConfigData data;
+    if (ReadText(doc, "Version", data.Version, result.error) &&
+        ReadInt(doc, "AdInterval", data.AdInterval, result.error) &&
+        ReadInt(doc, "liveInterval", data.liveInterval, result.error) &&
+        ReadText(doc, "KolvantUrl", data.KolvantUrl, result.error) &&
+        ReadText(doc, "MoreGamesUrl", data.MoreGamesUrl, result.error))
+        result.data = std::move(data);
+    return result;
+}
+
+std::string ToJson(const ConfigData& d) {
+    nlohmann::ordered_json j = {{"Version", d.Version},       {"AdInterval", d.AdInterval},
+                                {"liveInterval", d.liveInterval}, {"KolvantUrl", d.KolvantUrl},
+                                {"MoreGamesUrl", d.MoreGamesUrl}};
+    return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+void remoteConfig::Awake() { StartCoroutine(FetchSequence()); }
+
+Routine remoteConfig::FetchSequence() {
+    Log::Info("json:{0}", allConfigData ? ToJson(*allConfigData) : std::string());
+    Task<bool> online = InternetChecker::IsInternetAvailable();
+    co_await online;
+    if (!online.Result()) co_return;
+    Routine fetch = CheckRemoteConfigValues();
+    co_await std::move(fetch);
+}
+
+Routine remoteConfig::CheckRemoteConfigValues() {
+    ServiceHub* hub = ServiceHub::Find();
+    if (!hub) co_return;
+    Log::Info("Fetching data...");
+    Task<Unit> fetch = hub->remoteConfig().FetchAsync(0);
+    co_await fetch;
+    FetchComplete(fetch);
+}
+
+void remoteConfig::FetchComplete(const Task<Unit>& fetchTask) {
+    if (!fetchTask.IsCompleted()) {
+        Log::Error("Retrieval hasn't finished.");
+        return;
+    }
+    ServiceHub* hub = ServiceHub::Find();
+    if (!hub) return;
+    RemoteConfig& rc = hub->remoteConfig();
+    const FetchStatus status = rc.Info().LastFetchStatus;
+    if (status != FetchStatus::Success) {
+        Log::Error("{0} was unsuccessful\n{1}: {2}", "FetchComplete", "LastFetchStatus",
+                   ToString(status));
+        return;
+    }
+    Ref<remoteConfig> self(this);
+    rc.ActivateAsync().ContinueWith([self](const Task<bool>&) {
+        if (self) self->OnActivated();
+    });
+}
+
+void remoteConfig::OnActivated() {
+    ServiceHub* hub = ServiceHub::Find();
+    if (!hub) return;
+    Log::Info("Remote config data activated.");
+    const std::string raw = hub->remoteConfig().GetValue("Game_Data").StringValue;
+    Log::Info("Raw Config Data: {0}",
+              raw.size() > kLoggedRawLength ? raw.substr(0, kLoggedRawLength) + "..." : raw);
+
+    // Checked whole before anything is applied, so a bad document changes no constant.
+    ConfigParse parsed = ParseConfigData(raw);
+    if (!parsed.error.empty()) {
+        Log::Error("Error processing config data: {0}", parsed.error);
+        return;
+    }
+    if (!parsed.data) {
+        Log::Error("Failed to parse config data.");
+        return;
+    }
+    allConfigData = parsed.data;
+    const ConfigData& data = *allConfigData;
+    StaticStrings::RateUs = data.KolvantUrl;
+    StaticStrings::AdInterval = data.AdInterval;
+    StaticStrings::lifeInterval = data.liveInterval;
+    StaticStrings::MoreGames = data.MoreGamesUrl;
+    Log::Info("{0}", data.Version);
+    const bool current = !data.Version.empty() && data.Version == Application::version();
+    PlayerPrefs::SetInt(prefkeys::Update, current ? 1 : 0);
+}
+
+}  // namespace kolvant
