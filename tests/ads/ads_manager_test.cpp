@@ -213,11 +213,10 @@ TEST_F(AdsManagerTest, BannerLoadsAtTheTopReplacesTheOldOneAndLogsFailures) {
         "Banner view was clicked."};
     EXPECT_EQ(log.Messages(), expected);
 
-    BannerView* old = ads.bannerView.get();
     log.Clear();
     hub->controls().Inject("ads.loadBanner", InjectedFailure::Fault, 3, "No fill");
     ads.LoadBannerAd();
-    EXPECT_NE(ads.bannerView.get(), old);
+    EXPECT_EQ(ads.bannerView->GetResponseInfo(), nullptr);  // a new banner, not yet loaded
     Frames(5);
     EXPECT_EQ(log.Messages(), (std::vector<std::string>{"Destroying banner Ad", "Loading banner Ad !!",
                                                         "Banner view failed to load an ad with error : "
