@@ -1,0 +1,192 @@
+// The menu, the HUD and the dialogs as the scene builds them: their buttons do what the screens
+// promise, and a drawn frame of each is saved for a person to look at.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/render/render_context.h"
+#include "engine/render/text.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_builder.h"
+#include "engine/ui/ui_system.h"
+#include "run/static_strings.h"
+#include "services/services.h"
+#include "ui/game_screens.h"
+#include "ui/notice_panel.h"
+#include "ui/panel_manager.h"
+#include "ui/warning.h"
+#include "ui_fixture.h"
+
+namespace kolvant {
+namespace {
+
+class GameScreensTest : public testing::UITest {
+protected:
+    GameScreens Build() {
+        MenuActions actions;
+        actions.setGameplayMode = [this](int m) {
+            modes.push_back(m);
+            PanelManager::Instance()->SetCanvasState("Game");
+        };
+        actions.openLeaderboard = [this] { ++leaderboards; };
+        return BuildGameScreens(actions, [this] { ++pauses; });
+    }
+    std::vector<int> modes;
+    int leaderboards = 0;
+    int pauses = 0;
+};
+
+TEST_F(GameScreensTest, MenuButtonsStartModesAndOpenScreens) {
+    GameScreens s = Build();
+    Frames(1);
+    EXPECT_EQ(PanelManager::Instance(), s.manager);
+    ASSERT_EQ(s.manager->_panels.size(), 6u);
+    EXPECT_TRUE(s.menu.root->activeSelf());
+    EXPECT_FALSE(s.hud.top->activeSelf());
+    EXPECT_EQ(s.menu.NormalScoreMM->text, "Best : 0");
+
+    s.menu.profileButton->Press();
+    EXPECT_EQ(s.manager->selectedPanel, PanelTypes::Profile);
+    s.menu.settingsButton->Press();
+    EXPECT_EQ(s.manager->selectedPanel, PanelTypes::Settings);
+    s.menu.leaderboardButton->Press();
+    EXPECT_EQ(leaderboards, 1);
+    EXPECT_EQ(sound->Count(0, "Click"), 3u);
+
+    s.manager->SetCanvasState("Menu");
+    s.menu.colorButton->Press();
+    EXPECT_EQ(modes, std::vector<int>{1});
+    EXPECT_FALSE(s.menu.root->activeSelf());
+    EXPECT_TRUE(s.hud.top->activeSelf());
+    EXPECT_TRUE(s.hud.multiplier->activeSelf());
+    s.hud.pauseButton->Press();
+    EXPECT_EQ(pauses, 1);
+    s.manager->SetCanvasState("Menu");
+    s.menu.normalButton->Press();
+    EXPECT_EQ(modes, (std::vector<int>{1, 0}));
+}
+
+TEST_F(GameScreensTest, QuitDialogAndNoticeBoxAreWired) {
+    GameScreens s = Build();
+    Frames(1);
+    PressBack();
+    EXPECT_TRUE(s.quit.root->activeSelf());
+    Frames(31);
+    s.quit.no->Press();
+    Frames(31);
+    EXPECT_FALSE(s.quit.root->activeSelf());
+
+    ASSERT_EQ(NoticePanel::Instance(), s.notice);
+    EXPECT_FALSE(s.notice->gameObject().activeSelf());
+    EXPECT_FALSE(s.notice->CloseButton->activeSelf());
+    s.notice->UpdatePanel(true, true, "Login Failed..");
+    Frames(31);
+    s.notice->CloseButton->GetComponent<Button>()->Press();
+    Frames(31);
+    EXPECT_FALSE(s.notice->gameObject().activeSelf());
+    EXPECT_EQ(BuildNoticeBox(), s.notice);  // one per process
+}
+
+TEST_F(GameScreensTest, TheUpdateScreenOpensTheStorePage) {
+    ServiceHub& hub = ServiceHub::Install(*engine);
+    GameScreens s = Build();
+    s.update.root->SetActive(true);
+    Frames(1);
+    StaticStrings::RateUs = "https://store.example.com/kolvant";
+    s.update.updateButton->Press();
+    StaticStrings::RateUs.clear();
+    EXPECT_EQ(hub.device().History().openedUrls, std::vector<std::string>{"https://store.example.com/kolvant"});
+}
+
+constexpr int kWidth = 540;
+constexpr int kHeight = 1170;
+
+class ScreensScreenshotTest : public GameScreensTest {
+protected:
+    static void SetUpTestSuite() {
+        ContextOptions o;
+        o.visible = false;
+        o.width = kWidth;
+        o.height = kHeight;
+        // Kept until exit: unloading the GL driver mid-run confuses the leak checker.
+        if (!context_) context_ = RenderContext::Create(o).release();
+    }
+    void SetUp() override {
+        GameScreensTest::SetUp();
+        if (!context_) GTEST_SKIP() << "no GL context";
+        UISystem::Get().SetScreenSize({kWidth, kHeight});
+        // The play area's backdrop stands behind the screens.
+        ui::Canvas("Backdrop")
+            .With<Canvas>([](Canvas& c) { c.sortingOrder = -10; })
+            .Children({ui::Image("Night", Color::FromBytes(0x0A, 0x0E, 0x1A)).Stretch()})
+            .Build();
+    }
+    void Shoot(const std::string& name) {
+        WorldRenderer& r = context_->renderer();
+        r.Render(kWidth, kHeight, false);
+        int w = 0, h = 0;
+        ASSERT_TRUE(r.ReadPixels(pixels_, w, h));
+        const std::string path = std::string(::testing::TempDir()) + name;
+        EXPECT_TRUE(r.SaveScreenshot(path)) << path;
+        std::printf("screenshot: %s\n", path.c_str());
+    }
+    Color At(const RectTransform& rt, Vector2 offset = {0, 0}) const {
+        Vector2 p = rt.CanvasRect().center() + offset;
+        int x = static_cast<int>(p.x * kWidth / 1080.0f);
+        int y = kHeight - 1 - static_cast<int>(p.y * kHeight / 2340.0f);
+        const size_t i = (static_cast<size_t>(y) * kWidth + x) * 4;
+        return Color::FromBytes(pixels_[i], pixels_[i + 1], pixels_[i + 2]);
+    }
+    static bool Near(const Color& a, const Color& b, float tol = 0.06f) {
+        return std::fabs(a.r - b.r) < tol && std::fabs(a.g - b.g) < tol && std::fabs(a.b - b.b) < tol;
+    }
+
+    static RenderContext* context_;
+    std::vector<uint8_t> pixels_;
+};
+
+RenderContext* ScreensScreenshotTest::context_ = nullptr;
+
+TEST_F(ScreensScreenshotTest, MenuAndHud) {
+    GameScreens s = Build();
+    s.menu.NormalScoreMM->SetText("Best : 128");
+    s.menu.ColorScoreMM->SetText("Best : 64");
+    s.menu.MenuMoney->SetText("500");
+    s.menu.playerName->SetText("Player_4821");
+    Frames(2);
+    Shoot("screens_menu.png");
+    // The mode buttons wear their mode's accent, off the label.
+    EXPECT_TRUE(Near(At(*RectTransform::Of(s.menu.normalButton->gameObject()), {-330, 0}), ui::Theme::accent));
+    EXPECT_TRUE(Near(At(*RectTransform::Of(s.menu.colorButton->gameObject()), {-330, 0}), ui::Theme::accentColorMode));
+
+    s.menu.colorButton->Press();
+    s.hud.scoreLabel->SetText("37");
+    s.hud.bottomCount->SetText("x12");
+    s.hud.TopCount->SetText("x12");
+    s.hud.Mask->SetOffsetMax({0, -s.hud.maskHeight * 0.4f});
+    Frames(2);
+    Shoot("screens_hud.png");
+    EXPECT_FALSE(s.menu.root->activeSelf());
+
+    s.manager->SetCanvasState("Menu");
+    s.manager->QuitGame();
+    Frames(40);
+    Shoot("screens_quit.png");
+    s.quit.root->SetActive(false);
+    s.notice->UpdatePanel(true, true, "Login Failed..");
+    Frames(40);
+    Shoot("screens_notice.png");
+    s.notice->UpdatePanel(false, false, "Successful..");
+    s.update.root->SetActive(true);
+    Frames(40);
+    Shoot("screens_update.png");
+}
+
+}  // namespace
+}  // namespace kolvant
