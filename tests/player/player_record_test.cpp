@@ -1,11 +1,21 @@
 // The player's record: keyed accessors, the local store's writes, resets and new bests.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
 #include <set>
+#include <thread>
 
 #include "engine/prefs/memory_prefs_backend.h"
 #include "engine/prefs/player_prefs.h"
 #include "engine/prefs/prefs_store.h"
+#include "engine/prefs/sqlite_prefs_backend.h"
 #include "player/pref_keys.h"
 #include "player/run_results.h"
 #include "player_fixture.h"
@@ -120,6 +130,66 @@ TEST_F(RecordTest, TheSevenKeysOfOneUpdateReachTheDiskAsOneTransaction) {
     backend->applied.clear();
     db().ResetData();
     EXPECT_EQ(backend->applied.size(), 1u);
+}
+
+// A store writing records n = 1, 2, ... until it is killed; reports each n once stored.
+[[noreturn]] void StoreRecordsForever(const std::string& dataDir, int reportFd) {
+    EngineOptions options;
+    options.dataDir = dataDir;
+    Engine engine(options);
+    DBManager& store = GameObject::Create("DBManager").AddComponent<DBManager>();
+    for (int32_t n = PlayerPrefs::GetInt("Money", 0) + 1;; ++n) {
+        store.UpdatePlayerData("Id_" + std::to_string(n), n % 14, "Player_" + std::to_string(n), n,
+                               n * 2, n * 3, n % 50 + 1);
+        if (::write(reportFd, &n, sizeof n) != sizeof n) ::_exit(3);
+    }
+}
+
+TEST(RecordKillTest, AKilledStoreLeavesOneWholeRecord) {
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("kolvant-player-kill-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> killAfterUs(0, 3000);
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        int fds[2];
+        ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(fds[0]);
+            StoreRecordsForever(dir.string(), fds[1]);
+        }
+        ::close(fds[1]);
+        int32_t n = 0;
+        ASSERT_EQ(::read(fds[0], &n, sizeof n), static_cast<ssize_t>(sizeof n));
+        std::this_thread::sleep_for(std::chrono::microseconds(killAfterUs(rng)));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        ::close(fds[0]);
+
+        auto backend = SqlitePrefsBackend::Open(dir / "prefs.db");
+        PrefsStatus status;
+        auto money = backend->Get("Money", status);
+        ASSERT_TRUE(money && std::holds_alternative<int32_t>(*money));
+        const int32_t m = std::get<int32_t>(*money);
+        auto text = [&](const char* key) {
+            auto v = backend->Get(key, status);
+            return v && std::holds_alternative<std::string>(*v) ? std::get<std::string>(*v) : "?";
+        };
+        auto number = [&](const char* key) {
+            auto v = backend->Get(key, status);
+            return v && std::holds_alternative<int32_t>(*v) ? std::get<int32_t>(*v) : -1;
+        };
+        ASSERT_EQ(text("UserId"), "Id_" + std::to_string(m));
+        ASSERT_EQ(text("UserName"), "Player_" + std::to_string(m));
+        ASSERT_EQ(number("ProfilePic"), m % 14);
+        ASSERT_EQ(number("NormalScore"), m * 2);
+        ASSERT_EQ(number("ColorScore"), m * 3);
+        ASSERT_EQ(number("Multiplier"), m % 50 + 1);
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(RecordTest, ResetClearsOnlyTheResultsAndAsksForNewBoardEntries) {
