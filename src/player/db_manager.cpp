@@ -12,10 +12,13 @@ namespace kolvant {
 void DBManager::Awake() {
     if (!ClaimSingleton(instance_, this)) return;
     Engine::Current().scenes().DontDestroyOnLoad(gameObject());
+    PlayerRecords::SetCurrent(this);
 }
 
 void DBManager::OnDestroy() {
-    if (instance_ == this) instance_.reset();
+    if (instance_ != this) return;
+    instance_.reset();
+    if (PlayerRecords::Current() == this) PlayerRecords::SetCurrent(nullptr);
 }
 
 void DBManager::LoadPlayerDataInDB(const Data& userData) {
@@ -85,6 +88,24 @@ void DBManager::SetUserStat(int statsValue, UserStatsKey key) {
     }
     UpdatePlayerData(userId, profilePictureIndex, userName, money, NormalScore, ColorScore,
                      Multiplier);
+}
+
+int DBManager::StoredBest(UserStatsKey key) const {
+    switch (key) {
+        case UserStatsKey::NormalScore: return NormalScore;
+        case UserStatsKey::ColorScore: return ColorScore;
+        case UserStatsKey::Multiplier: return Multiplier;
+    }
+    return 0;
+}
+
+void DBManager::UpdateUserStats(int value, UserStatsKey key) {
+    GameManager* manager = GameManager::Instance();
+    if (manager && manager->userProfile) {
+        manager->userProfile->UpdateUserStats(value, key);
+    } else {
+        SetUserStat(value, key);
+    }
 }
 
 void DBManager::RebuildRecord() {

@@ -12,10 +12,12 @@
 #include "engine/core/object.h"
 #include "player/player_data.h"
 #include "run/game_enums.h"
+#include "run/run_links.h"
 
 namespace kolvant {
 
-class DBManager : public Behaviour {
+/// Also the run director's view of the stored bests: new ones go through the profile panel.
+class DBManager : public Behaviour, public PlayerRecords {
 public:
     static DBManager* Instance() { return instance_.get(); }
 
@@ -47,6 +49,11 @@ public:
 
     /// Sets the one result named by `key` and stores the whole record.
     void SetUserStat(int statsValue, UserStatsKey key);
+
+    int StoredBest(UserStatsKey key) const override;
+    /// A new best: through the profile panel, which also submits the boards; straight to the
+    /// record when the scene has none.
+    void UpdateUserStats(int value, UserStatsKey key) override;
 
     void UpdateUserRecord(const std::string& userId, int profile, const std::string& Username,
                           int coins, int normal, int color, int multi);

@@ -17,7 +17,8 @@
 #include "engine/prefs/prefs_store.h"
 #include "engine/prefs/sqlite_prefs_backend.h"
 #include "player/pref_keys.h"
-#include "player/run_results.h"
+#include "run/brick_controller.h"
+#include "run/gameplay.h"
 #include "player_fixture.h"
 
 namespace kolvant::testing {
@@ -237,12 +238,18 @@ TEST_F(RecordTest, RunResultsReachTheRecordOnlyAsNewBests) {
         {"Normal best and multiplier", GameMode::Normal, 41, 9, 2, 41, 25, 9},
     };
     engine->scenes().LoadSceneNow(1);
+    Gameplay& director = GameObject::Create("Gameplay").AddComponent<Gameplay>();
+    BrickController& brick = GameObject::Create("Brick").AddComponent<BrickController>();
+    director.controller = &brick;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         db().UpdatePlayerData("Id_7", 3, "Ann", 500, 40, 25, 6);
         MarkStoredRecordStale();
         profile->submits = 0;
-        ReportRunResults(c.mode, c.score, c.multiplier);
+        director.gameMode = c.mode;
+        director.CurrentScore = c.score;
+        brick.bestMultiplier = c.multiplier;
+        director.ShowEndResult();
         EXPECT_EQ(profile->submits, c.submits);
         if (c.submits > 0) {
             ExpectStoredRecord("Id_7", 3, "Ann", 500, c.normal, c.color, c.multi);
@@ -256,7 +263,9 @@ TEST_F(RecordTest, RunResultsReachTheRecordOnlyAsNewBests) {
 }
 
 TEST_F(RecordTest, WithoutAProfilePanelNewBestsStillReachTheRecord) {
-    ReportRunResults(GameMode::Color, 30, 1);
+    ASSERT_EQ(PlayerRecords::Current(), static_cast<PlayerRecords*>(&db()));
+    EXPECT_EQ(PlayerRecords::Current()->StoredBest(UserStatsKey::ColorScore), 25);
+    PlayerRecords::Current()->UpdateUserStats(30, UserStatsKey::ColorScore);
     EXPECT_EQ(db().ColorScore, 30);
     EXPECT_EQ(PlayerPrefs::GetInt("ColorScore"), 30);
 }
