@@ -1,0 +1,296 @@
+#include "run/autoplay_bot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/core/game_object.h"
+#include "engine/core/time.h"
+#include "engine/core/transform.h"
+#include "engine/input/screen.h"
+#include "engine/physics/physics_world.h"
+#include "engine/physics/rigidbody_2d.h"
+#include "engine/render/camera.h"
+#include "engine/render/sprite_renderer.h"
+#include "run/brick_controller.h"
+#include "run/color_property.h"
+#include "run/gameplay.h"
+#include "run/movement.h"
+#include "run/platform.h"
+#include "run/platform_manager.h"
+
+namespace kolvant {
+
+namespace {
+
+constexpr float kHalfBrick = 0.45f;
+constexpr float kMargin = 0.15f;
+constexpr float kStep = 0.02f;
+constexpr int kSteps = 90;  // 1.8 s ahead
+constexpr float kDead = -10000.0f;
+
+// Where a ping-pong mover between lo and hi stands after t seconds.
+float PingPong(float x0, float speed, int dir, float lo, float hi, float t) {
+    const float span = hi - lo;
+    if (span <= 0.0f) return lo;
+    const float period = 2.0f * span;
+    float m = std::fmod(x0 - lo + static_cast<float>(dir) * speed * t, period);
+    if (m < 0.0f) m += period;
+    return m <= span ? lo + m : hi - (m - span);
+}
+
+}  // namespace
+
+float AutoplayBot::Box::XAt(float t) const {
+    if (!Moves()) return x;
+    return PingPong(x - offset, speed, dir, lo, hi, t) + offset;
+}
+
+void AutoplayBot::Start() {
+    boxes_.reserve(64);
+    rows_.reserve(8);
+    scores.reserve(256);
+    if (!brick) brick = GameObject::FindObjectOfType<BrickController>();
+    camera_ = Camera::main();
+    if (startRuns)
+        if (Gameplay* director = Gameplay::Instance()) director->SetGameplayMode(static_cast<int>(mode));
+}
+
+void AutoplayBot::Tap(int side) {
+    const float x = side < 0 ? 0.0f : static_cast<float>(Screen::width() - 1);
+    brick->HandleInput(Vector2(x, static_cast<float>(Screen::height() / 2)));
+    sinceTap_ = 0.0f;
+}
+
+void AutoplayBot::Update() {
+    if (!brick) return;
+    sinceTap_ += Time::deltaTime();
+    const GameState state = brick->_gameState;
+    if (state == GameState::GameOver) {
+        if (!dead_) {
+            dead_ = true;
+            ++deaths;
+            sinceDeath_ = 0.0f;
+        }
+        sinceDeath_ += Time::deltaTime();
+        // The death sequence takes two seconds; then the results, then a new run.
+        if (restartDelay > 0.0f && sinceDeath_ >= 2.0f + restartDelay) {
+            scores.push_back(brick->CurrentScore);
+            ++runs;
+            dead_ = false;
+            if (Gameplay* director = Gameplay::Instance()) director->SetGameplayMode(static_cast<int>(mode));
+        }
+        return;
+    }
+    dead_ = false;
+    if (state == GameState::Idle) {
+        Gameplay* director = Gameplay::Instance();
+        if (director && sinceTap_ > 0.5f) Tap(brick->GetBrickPosition().x > 0.0f ? -1 : 1);
+        return;
+    }
+    if (state != GameState::GameStart && state != GameState::GameResume) return;
+    if (sinceTap_ < minTapInterval) return;
+    if (int side = Decide(); side != 0) Tap(side);
+}
+
+void AutoplayBot::AddPiece(const Platform& piece, Box::Kind kind, float rowY, const Color& color) {
+    Box b;
+    b.kind = kind;
+    b.color = color;
+    b.rowY = rowY;
+    const Vector3 p = piece.transform().position();
+    b.y = p.y;
+    b.halfH = 0.5f;
+    b.halfW = 0.4f;
+    b.x = piece.doneAnimation ? p.x : piece.targetXPosition;
+    const Movement* mover = piece.movement.get();
+    if (mover && mover->Move && piece.doneAnimation) {
+        b.speed = mover->minMoveSpeed;
+        b.dir = mover->direction;
+        b.lo = mover->minMovePos;
+        b.hi = mover->maxMovePos;
+    }
+    boxes_.push_back(b);
+}
+
+void AutoplayBot::CollectObstacles() {
+    boxes_.clear();
+    rows_.clear();
+    Gameplay* director = Gameplay::Instance();
+    if (!director) return;
+    colorMode_ = director->gameMode == GameMode::Color;
+    for (const Ref<PlatformManager>& rowRef : director->pooledPlatforms) {
+        const PlatformManager* row = rowRef.get();
+        if (!row || !row->gameObject().activeInHierarchy()) continue;
+        RowInfo info;
+        info.y = row->transform().position().y;
+        const Platform* wall = row->ColorWall.get();
+        info.band = wall && wall->gameObject().activeInHierarchy();
+        info.wall = info.band && wall->spriteRenderer ? wall->spriteRenderer->color : Color::White();
+
+        const GameObject* carrier = row->GapPlatform.get();
+        const float carrierX = carrier ? carrier->transform().position().x : 0.0f;
+        const Movement* gapMover = row->MovingPlatform.get();
+        const bool gapMoves = gapMover && gapMover->Move && row->LeftWall && row->LeftWall->doneAnimation;
+        info.gap.x = carrierX;
+        if (gapMoves) {
+            info.gap.speed = gapMover->minMoveSpeed;
+            info.gap.dir = gapMover->direction;
+            info.gap.lo = gapMover->minMovePos;
+            info.gap.hi = gapMover->maxMovePos;
+        }
+        for (const Platform* side : {row->LeftWall.get(), row->RightWall.get()}) {
+            if (!side || !side->gameObject().activeInHierarchy() || side->platformType != PlatformType::Damage) continue;
+            const float s = side->transform().localScale().x;
+            const float px = side->doneAnimation ? side->transform().position().x : carrierX + side->targetXPosition;
+            const float inward = side->directionType == Direction::RightObject ? -10.0f * s : 10.0f * s;
+            Box b = info.gap;
+            b.kind = Box::Lethal;
+            b.x = px + inward;
+            b.y = side->transform().position().y;
+            b.halfW = 10.0f * s;
+            b.halfH = 0.5f;
+            b.offset = b.x - carrierX;
+            boxes_.push_back(b);
+        }
+        for (const Platform* orb : {row->Orb1.get(), row->Orb2.get()}) {
+            if (!orb || !orb->gameObject().activeInHierarchy()) continue;
+            const Color c = orb->spriteRenderer ? orb->spriteRenderer->color : orb->Color_1;
+            const bool takeable = orb->platformType == PlatformType::Orb && info.band && ColorsEqual(c, info.wall);
+            if (takeable) info.goodOrb = static_cast<int>(boxes_.size());
+            AddPiece(*orb, takeable ? Box::Orb : Box::Lethal, info.y, c);
+        }
+        if (info.band) {
+            Box b;
+            b.kind = Box::Band;
+            b.x = 0;
+            b.y = wall->transform().position().y;
+            b.halfW = 15.0f;
+            b.halfH = 0.6f;
+            b.color = info.wall;
+            b.rowY = info.y;
+            boxes_.push_back(b);
+        }
+        rows_.push_back(info);
+    }
+    std::sort(rows_.begin(), rows_.end(), [](const RowInfo& a, const RowInfo& b) { return a.y < b.y; });
+}
+
+float AutoplayBot::TargetX(float y, float t, const Color& color, uint64_t taken) const {
+    for (const RowInfo& row : rows_) {
+        if (row.y <= y - 0.3f) continue;
+        if (colorMode_ && row.band && !ColorsEqual(color, row.wall) && row.goodOrb >= 0 &&
+            !(taken & (uint64_t{1} << row.goodOrb))) {
+            const Box& orb = boxes_[static_cast<size_t>(row.goodOrb)];
+            if (orb.y > y - 0.5f) return orb.XAt(t);
+        }
+        return row.gap.XAt(t);
+    }
+    return 0.0f;
+}
+
+float AutoplayBot::Rollout(float firstAt, int firstSide, float period, float bias) const {
+    const Rigidbody2D* body = brick->_rigidbody2D.get();
+    const Vector3 start = brick->GetBrickPosition();
+    float x = start.x, y = start.y;
+    float vx = body ? body->velocity().x : 0.0f;
+    float vy = body ? body->velocity().y : 0.0f;
+    float camY = camera_ ? camera_->transform().position().y : 0.0f;
+    const float size = camera_ ? camera_->orthographicSize : 12.0f;
+    const float halfWidth = camera_ ? size * camera_->aspect() : 5.5f;
+    Color color = brick->colorId;
+    uint64_t taken = 0;
+    int rowsPassed = 0;
+    const float jumpY = brick->VerticalJumpForce;
+    const float jumpX = brick->HorizontalJumpForce;
+    const float follow = 1.0f - std::exp(-kStep / 0.4f);
+    float nextTap = firstAt;
+    float lastRowY = -1e9f;
+    for (const RowInfo& row : rows_)
+        if (row.y < y) lastRowY = std::fmax(lastRowY, row.y);
+
+    float t = 0;
+    for (int step = 0; step < kSteps; ++step, t += kStep) {
+        if (nextTap >= 0.0f && t + kStep / 2 >= nextTap) {
+            int side = firstSide;
+            if (t > 0.0f || firstSide == 0) {
+                // Later taps aim at what the brick needs next; close to it, they turn back.
+                float target = TargetX(y, t + 0.3f, color, taken);
+                // Far below the next row the flight may swing wide, round the orbs.
+                for (const RowInfo& row : rows_)
+                    if (row.y > y) {
+                        if (row.y - y > 3.0f) target += bias;
+                        break;
+                    }
+                const float ahead = x + vx * 0.15f;
+                side = std::fabs(target - ahead) > 0.35f ? (target > ahead ? 1 : -1) : (vx > 0 ? -1 : 1);
+            }
+            vx = static_cast<float>(side) * jumpX;
+            vy = jumpY;
+            nextTap = period > 0.0f ? nextTap + period : -1.0f;
+        }
+        vy += gravity_ * kStep;
+        x += vx * kStep;
+        y += vy * kStep;
+        const float edge = halfWidth - kHalfBrick;
+        if (x > edge || x < -edge) {
+            x = x > 0 ? edge : -edge;
+            vx = 0;
+            if (vy < 0) vy /= 1.0f + kStep * brick->collisionDrag;
+        }
+        const float target = y + size;
+        if (target > camY) camY += (target - camY) * follow;
+        if (y - kHalfBrick < camY - size - 0.5f + 0.15f) return kDead + t * 100.0f;
+        for (size_t i = 0; i < boxes_.size(); ++i) {
+            const Box& b = boxes_[i];
+            if (std::fabs(y - b.y) >= b.halfH + kHalfBrick + kMargin) continue;
+            if (std::fabs(x - b.XAt(t)) >= b.halfW + kHalfBrick + kMargin) continue;
+            if (b.kind == Box::Lethal) return kDead + t * 100.0f;
+            if (b.kind == Box::Band && !ColorsEqual(color, b.color)) return kDead + t * 100.0f;
+            if (b.kind == Box::Orb && i < 64 && !(taken & (uint64_t{1} << i))) {
+                taken |= uint64_t{1} << i;
+                color = b.color;
+            }
+        }
+        for (const RowInfo& row : rows_)
+            if (row.y > lastRowY && y > row.y + 0.6f) {
+                lastRowY = row.y;
+                ++rowsPassed;
+            }
+    }
+    const float room = std::fmin(y - (camY - size), 6.0f);
+    const float aim = std::fabs(x - TargetX(y, t, color, taken));
+    return 0.3f * (y - start.y) + 25.0f * static_cast<float>(rowsPassed) + room - 0.5f * aim;
+}
+
+int AutoplayBot::Decide() {
+    if (!brick) return 0;
+    if (PhysicsWorld* world = PhysicsWorld::Find()) {
+        const float scale = brick->_rigidbody2D ? brick->_rigidbody2D->gravityScale() : 1.0f;
+        gravity_ = world->gravity().y * scale;
+    }
+    CollectObstacles();
+    static constexpr float kFirst[] = {0.1f, 0.2f, 0.3f, 0.45f, 0.6f};
+    static constexpr float kPeriods[] = {0.25f, 0.35f, 0.5f};
+    static constexpr float kBias[] = {0.0f, -2.0f, 2.0f};
+    // Waiting: the best flight whose first tap comes later.
+    float wait = Rollout(-1.0f, 0, 0.0f, 0.0f);
+    for (float at : kFirst)
+        for (float period : kPeriods)
+            for (float bias : kBias) wait = std::fmax(wait, Rollout(at, 0, period, bias));
+    float best = wait;
+    int choice = 0;
+    for (int side : {-1, 1})
+        for (float period : kPeriods)
+            for (float bias : kBias)
+                if (float value = Rollout(0.0f, side, period, bias); value > best + 1e-3f) {
+                    best = value;
+                    choice = side;
+                }
+    static int dbg = 0;
+    if (std::getenv("BOTDBG") && ++dbg) std::fprintf(stderr, "t %.2f pos %.2f %.2f v %.2f %.2f wait %.1f best %.1f choice %d rows %zu tgt %.2f\n", Time::time(), brick->GetBrickPosition().x, brick->GetBrickPosition().y, brick->_rigidbody2D->velocity().x, brick->_rigidbody2D->velocity().y, wait, best, choice, rows_.size(), TargetX(brick->GetBrickPosition().y, 0.3f, brick->colorId, 0));
+    return choice;
+}
+
+}  // namespace kolvant

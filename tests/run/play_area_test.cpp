@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/game_object.h"
+#include "engine/core/transform.h"
+#include "engine/input/screen.h"
+#include "engine/render/camera.h"
+#include "run/brick_controller.h"
+#include "run/camera_rig.h"
+#include "run/gameplay.h"
+#include "run/platform.h"
+#include "run/platform_manager.h"
+#include "run/play_area.h"
+#include "support/engine_fixture.h"
+
+namespace kolvant {
+namespace {
+
+class PlayAreaTest : public testing::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        area = BuildPlayArea();
+    }
+    int ActiveRows() const {
+        int n = 0;
+        for (const auto& row : area.gameplay->pooledPlatforms) n += row->gameObject().activeSelf();
+        return n;
+    }
+    PlayArea area;
+};
+
+TEST_F(PlayAreaTest, ARunLaysFourRowsAndTheFirstTapClimbs) {
+    area.gameplay->SetGameplayMode(0);
+    EXPECT_EQ(ActiveRows(), 4);
+    EXPECT_FLOAT_EQ(area.gameplay->nextSpawnDistance, 67.0f);
+    EXPECT_EQ(area.brick->_gameState, GameState::Idle);
+    area.brick->HandleInput(Vector2(static_cast<float>(Screen::width() - 1), 100));
+    EXPECT_EQ(area.brick->_gameState, GameState::GameStart);
+    Frames(20);
+    EXPECT_GT(area.brick->GetBrickPosition().y, -2.4f);
+    EXPECT_GT(area.brick->GetBrickPosition().x, 0.0f);
+}
+
+TEST_F(PlayAreaTest, ABrickThatStopsTappingFallsOutOfViewAndDies) {
+    area.gameplay->SetGameplayMode(0);
+    area.brick->HandleInput(Vector2(static_cast<float>(Screen::width() - 1), 100));
+    int frames = 0;
+    while (!area.brick->CheckIfGameOver() && frames < 500) {
+        Frames(1);
+        ++frames;
+    }
+    EXPECT_TRUE(area.brick->CheckIfGameOver());
+    EXPECT_LT(frames, 200);
+    EXPECT_GT(area.camera->transform().position().y, 0.0f);  // it followed the climb
+}
+
+}  // namespace
+}  // namespace kolvant
