@@ -109,13 +109,13 @@ Color MedalPixel(int rank, float x, float y) {
     const Color metal = metals[rank];
     const float c = kMedalSize * 0.5f;
     Color out = Color::Clear();
-    // Ribbon tails behind the disc.
+    // Ribbon tails above the disc (rows count up from the bottom).
     for (int side = -1; side <= 1; side += 2) {
-        const float rx = c + side * 20, d = Box(x, y, rx, 26, 11, 26);
+        const float rx = c + side * 20, d = Box(x, y, rx, kMedalSize - 26.0f, 11, 26);
         out = Over(out, side < 0 ? Color::FromBytes(0x56, 0xB4, 0xE9) : Color::FromBytes(0xE8, 0x63, 0x3A),
                    Cover(d));
     }
-    const float cy = c + 10;
+    const float cy = c - 10;
     const float disc = Circle(x, y, c, cy, 50);
     out = Over(out, Mathf::Lerp(metal, kInk, 0.3f), Cover(disc));
     out = Over(out, metal, Cover(disc + 6));

@@ -66,7 +66,7 @@ ui::Node RankingPanel(std::string name, GameObject*& panel, ScrollRect*& scroll)
     return std::move(ui::Empty(std::move(name))
                          .Anchors({0, 0}, {1, 1})
                          .Pos(0, -35)
-                         .Size(-100, -1090)
+                         .Size(-100, -830)
                          .BindObject(panel)
                          .Children({ui::ScrollView("Scroll", 20).Stretch().Bind(scroll)}));
 }
@@ -150,10 +150,11 @@ LeaderboardScreen BuildLeaderboardScreen(Transform& canvas, UserProfile* profile
                   .Stretch()
                   .Children({
                       RoundButton("BackButton", "<").Anchor({0, 1}).Pos(130, -140).Bind(s.backButton),
-                      ui::Label("LEADERBOARD", Theme::titleSize, Theme::text)
+                      ui::Label("LEADERBOARD", 80, Theme::text)
                           .Anchor({0.5f, 1})
-                          .Pos(0, -140)
-                          .Size(760, 140),
+                          .Pos(40, -140)
+                          .Size(700, 140)
+                          .With<Text>([](Text& t) { t.wordWrap = false; }),
                       Tab("NORMAL", 0, Theme::accent).Anchor({0.5f, 1}).Pos(-235, -330).Bind(s.levelTab),
                       Tab("COLOR", 1, Theme::accentColorMode).Anchor({0.5f, 1}).Pos(235, -330).Bind(s.streakTab),
                       RankingPanel("LevelRanking", levelPanel, levelScroll),
@@ -162,7 +163,7 @@ LeaderboardScreen BuildLeaderboardScreen(Transform& canvas, UserProfile* profile
                       ui::Empty("Loading")
                           .Anchors({0, 0}, {1, 1})
                           .Pos(0, -35)
-                          .Size(-100, -1090)
+                          .Size(-100, -830)
                           .Active(false)
                           .With<LeaderboardLoader>()
                           .Bind(s.loader)
@@ -273,11 +274,11 @@ ProfileScreen BuildProfileScreen(Transform& canvas, const ProfileMenuViews& menu
                           .BindObject(picker)
                           .Children({
                               Shade("Shade"),
-                              ui::Panel("PickerDialog")
+                              ui::Panel("PickerDialog", Theme::panel.WithAlpha(1))
                                   .Size(900, 1000)
                                   .BindObject(s.pickerDialog)
                                   .Children({
-                                      ui::Label("CHOOSE AVATAR", 72, Theme::text).Anchor({0.5f, 1}).Pos(0, -110).Size(800, 120),
+                                      ui::Label("CHOOSE AVATAR", 56, Theme::text).Anchor({0.5f, 1}).Pos(0, -110).Size(800, 120),
                                       RoundButton("CloseButton", "\xC3\x97").Anchor({1, 1}).Pos(-100, -100).Bind(pickerClose),
                                       ui::Image("Selection").Pos(0, 40).Size(380, 380).Bind(selection),
                                       RoundButton("Previous", "<").Pos(-340, 40).Bind(prev),

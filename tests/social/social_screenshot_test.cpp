@@ -1,0 +1,122 @@
+// The leaderboard screen and the profile panel drawn through an offscreen GL context and saved
+// as PNGs for a person to look at; a few pixels are checked so a broken layout fails here too.
+#include <cstdio>
+
+#include "engine/render/render_context.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/ui_builder.h"
+#include "engine/ui/ui_system.h"
+#include "social/avatar_art.h"
+#include "social/social_screens.h"
+#include "social_fixture.h"
+
+namespace kolvant {
+namespace {
+
+constexpr int kWidth = 540;
+constexpr int kHeight = 1170;
+
+bool Near(const Color& a, const Color& b, float tol = 0.08f) {
+    return std::fabs(a.r - b.r) < tol && std::fabs(a.g - b.g) < tol && std::fabs(a.b - b.b) < tol;
+}
+
+class SocialScreenshotTest : public testing::ServicesTest {
+protected:
+    static void SetUpTestSuite() {
+        ContextOptions o;
+        o.visible = false;
+        o.width = kWidth;
+        o.height = kHeight;
+        // Kept until exit: unloading the GL driver mid-run confuses the leak checker.
+        if (!context_) context_ = RenderContext::Create(o).release();
+    }
+    void SetUp() override {
+        ServicesTest::SetUp();
+        if (!context_) GTEST_SKIP() << "no GL context";
+        PrefsStore::InstallInMemory(*engine);
+        hub->controls().SetLatencyFrames(1);
+        UISystem::Get().SetScreenSize({kWidth, kHeight});
+        db = &GameObject::Create("DB").AddComponent<DBManager>();
+        db->UpdatePlayerData("Id_123", 5, "Alice", 500, 40, 25, 7);
+
+        canvas = &ui::Canvas("Screens").Children({ui::Image("Backdrop", Color::FromBytes(0x0A, 0x0E, 0x1A)).Stretch()}).Build();
+        profile = BuildProfileScreen(canvas->transform(), {});
+        boards = BuildLeaderboardScreen(canvas->transform(), profile.profile);
+        GameObject& gm = GameObject::Create("GameManager");
+        gm.SetActive(false);
+        game = &gm.AddComponent<GameManager>();
+        game->userProfile = profile.profile;
+        game->leaderboardManager = boards.manager;
+        game->RankIcons = GenerateRankIcons();
+        gm.SetActive(true);
+        Frames(1);
+    }
+    void TearDown() override {
+        if (context_) Frames(40);
+        ServicesTest::TearDown();
+    }
+
+    void Shoot(const std::string& name) {
+        Frames(2);
+        WorldRenderer& r = context_->renderer();
+        r.Render(kWidth, kHeight, false);
+        int w = 0, h = 0;
+        ASSERT_TRUE(r.ReadPixels(pixels_, w, h));
+        const std::string path = std::string(::testing::TempDir()) + name;
+        EXPECT_TRUE(r.SaveScreenshot(path)) << path;
+        std::printf("screenshot: %s\n", path.c_str());
+    }
+    Color At(Vector2 canvasPoint) const {
+        int x = static_cast<int>(canvasPoint.x * kWidth / 1080.0f);
+        int y = kHeight - 1 - static_cast<int>(canvasPoint.y * kHeight / 2340.0f);
+        const size_t i = (static_cast<size_t>(y) * kWidth + x) * 4;
+        return Color::FromBytes(pixels_[i], pixels_[i + 1], pixels_[i + 2], pixels_[i + 3]);
+    }
+    Vector2 CenterOf(GameObject& o) { return RectTransform::Of(o)->CanvasRect().center(); }
+
+    static RenderContext* context_;
+    std::vector<uint8_t> pixels_;
+    DBManager* db = nullptr;
+    GameManager* game = nullptr;
+    GameObject* canvas = nullptr;
+    ProfileScreen profile;
+    LeaderboardScreen boards;
+};
+
+RenderContext* SocialScreenshotTest::context_ = nullptr;
+
+TEST_F(SocialScreenshotTest, LeaderboardWithRowsAndThePlayersRow) {
+    profile.root->SetActive(false);
+    for (int i = 0; i < 9; ++i)
+        hub->store().Exec("INSERT INTO leaderboard_entries VALUES(?, ?, ?, ?, ?, 0, ?)",
+                          {settings.normalBoardKey, "p" + std::to_string(i), "Player_" + std::to_string(100 + 37 * i),
+                           int64_t(900 - 60 * i), std::to_string(i), int64_t(i)});
+    boards.manager->Submit(true, false);
+    Frames(20);
+    boards.levelTab->Press();
+    Frames(20);
+    Shoot("social_leaderboard.png");
+
+    // The open tab in the Normal accent, the other in the card colour.
+    EXPECT_TRUE(Near(At(CenterOf(boards.levelTab->gameObject()) + Vector2(-180, 0)), ui::Theme::accent));
+    EXPECT_FALSE(Near(At(CenterOf(boards.streakTab->gameObject()) + Vector2(-180, 0)), ui::Theme::accentColorMode));
+    // The first row's medal is gold at its centre's left, where no pip is.
+    LeaderboardCell* first =
+        boards.manager->LevelRankingParent->GetChild(0)->gameObject().GetComponent<LeaderboardCell>();
+    ASSERT_TRUE(first->RankIcon->gameObject().activeInHierarchy());
+    const Color gold = Color::FromBytes(0xF5, 0xC5, 0x18);
+    EXPECT_TRUE(Near(At(CenterOf(first->RankIcon->gameObject()) + Vector2(0, -30)), gold));
+}
+
+TEST_F(SocialScreenshotTest, ProfilePanelAndAvatarPicker) {
+    boards.root->SetActive(false);
+    Shoot("social_profile.png");
+    EXPECT_TRUE(Near(At(CenterOf(profile.saveButton->gameObject()) + Vector2(-200, 0)), ui::Theme::accent));
+
+    profile.avatarButton->Press();
+    Shoot("social_avatar_picker.png");
+    EXPECT_TRUE(profile.profile->profilePicPanel->activeSelf());
+}
+
+}  // namespace
+}  // namespace kolvant
