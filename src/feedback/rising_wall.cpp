@@ -23,6 +23,7 @@ void RisingWall::Awake() {
     if (wallSprite) {
         originalWallHeight = wallSprite->size.x;
         originalSize = wallSprite->size;
+        restLocalPosition_ = wallSprite->transform().localPosition();
     }
     scoreHandler_ = kolvant::BrickController::ScoreEvent.Add([this](int s) { OnScoreUpdate(s); }, this);
     statusHandler_ = kolvant::BrickController::GameStatus.Add([this](GameState s) { UpdateGameState(s); }, this);
@@ -53,6 +54,12 @@ void RisingWall::SetWallSize(Vector2 size) {
     wallSprite->size = size;
     // The wall's trigger covers what is drawn, so lava that has risen ends the run on contact.
     if (collider_) collider_->SetSize(size);
+    // Sprites are drawn about their centre: moving the wall up its height axis by half the
+    // change keeps its foot where it rests, so only the top rises and falls.
+    Transform& t = wallSprite->transform();
+    Vector3 axis = t.localRotation() * Vector3(1, 0, 0);
+    if (axis.y < 0) axis = -axis;
+    t.SetLocalPosition(restLocalPosition_ + axis * ((size.x - originalSize.x) * 0.5f * t.localScale().x));
 }
 
 void RisingWall::SetWallHeight(float height) {
@@ -77,9 +84,8 @@ void RisingWall::Update() {
 
 void RisingWall::PlaceWave() {
     if (!lavaWave || !wallSprite) return;
-    // The wall is laid on its side: its sprite's x is its height. Sprites are drawn about their
-    // centre, so the wall's foot is half the drawn height below it and the top a full height
-    // above the foot.
+    // The wall is laid on its side: its sprite's x is its height, drawn about its centre, so
+    // the foot is half the drawn height below the wall's position and the top a height above.
     const float scale = std::fabs(wallSprite->transform().lossyScale().x);
     const float height = wallSprite->size.x * scale;
     const float foot = wallSprite->transform().position().y - height * 0.5f;

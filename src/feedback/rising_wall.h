@@ -75,6 +75,7 @@ private:
     EventHandle scoreHandler_ = 0;
     EventHandle statusHandler_ = 0;
     Ref<BoxCollider2D> collider_;
+    Vector3 restLocalPosition_{0, 0, 0};
 };
 
 }  // namespace kolvant

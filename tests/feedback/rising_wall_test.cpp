@@ -103,6 +103,7 @@ TEST_F(RisingWallTest, ColorRunRisesAfterTheStallLimitAndSinksOnScore) {
     EXPECT_NEAR(Height(), 2 + 1.5f * 2, 0.05f);
     EXPECT_TRUE(sound->isPlaying());
     EXPECT_EQ(collider->size(), sprite->size);  // the trigger follows what is drawn
+    EXPECT_NEAR(Top() - Height(), -14, 1e-4f);  // the foot stays put: only the top rises
     EXPECT_NEAR(wave->transform().position().y, Top() + 0.5f, 1e-4f);
     EXPECT_NEAR(sound->pitch, 1 + (Height() - 2) / 10 * 0.5f, 1e-4f);
 
@@ -155,6 +156,7 @@ TEST_F(RisingWallTest, GameOverResetsTheClockAndResetLavaReturnsToRest) {
 
     wall->ResetLava();
     EXPECT_FLOAT_EQ(Height(), 2);
+    EXPECT_NEAR(sprite->transform().position().y, -13, 1e-5f);
     EXPECT_EQ(collider->size(), Vector2(2, 20));
     EXPECT_FALSE(wave->gameObject().activeSelf());
 }
@@ -171,7 +173,7 @@ TEST_F(RisingWallTest, RisenLavaReachesTheBrick) {
     Score(1);
     Real(5.5f);
     EXPECT_EQ(toucher.entered, 0);
-    Real(2.0f);  // 2 + 1.5 × 2 = 5 high: the top is at -10.5, under the brick's foot
+    Real(2.0f);  // 2 s past the limit the top has risen 3, from -12 to -9: over the brick's foot
     EXPECT_EQ(toucher.entered, 1);
 }
 
@@ -186,6 +188,7 @@ TEST_F(RisingWallTest, MissingSoundIsTolerated) {
     State(GameState::GameOver);
     wall->ResetLava();
     EXPECT_FLOAT_EQ(Height(), 2);
+    EXPECT_NEAR(sprite->transform().position().y, -13, 1e-5f);
 }
 
 }  // namespace
