@@ -19,6 +19,7 @@ const Vector3 kClosedScale{0.8f, 0.8f, 0.8f};
 
 void NoticePanel::Awake() {
     if (!ClaimSingleton(instance_, this)) return;
+    NoticeBox::SetCurrent(this);
     if (!animatedPanel) animatedPanel = &transform();
     Engine::Current().scenes().DontDestroyOnLoad(gameObject());
     if (CloseButton) CloseButton->SetActive(false);

@@ -7,13 +7,15 @@
 #include "engine/core/component.h"
 #include "engine/core/object.h"
 #include "engine/tween/tween.h"
+#include "player/player_links.h"
 
 namespace kolvant {
 
 class Text;
 class Transform;
 
-class NoticePanel : public Behaviour {
+/// The notice box the player layer's flows reach through NoticeBox::Current().
+class NoticePanel : public Behaviour, public NoticeBox {
 public:
     static NoticePanel* Instance() { return instance_.get(); }
 
@@ -26,7 +28,7 @@ public:
 
     /// panel true: open (with the close button and the failure sound when closeB);
     /// both false: close. The text is set in every case.
-    void UpdatePanel(bool panel, bool closeB, const std::string& text);
+    void UpdatePanel(bool panel, bool closeB, const std::string& text) override;
     void ClosePanel();
     void TakeToUpdateAppLink();
 

@@ -7,6 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/core/singleton.h"
 #include "engine/input/input.h"
+#include "run/gameplay.h"
 #include "run/static_strings.h"
 #include "ui/warning.h"
 
@@ -29,7 +30,9 @@ const char* PanelTypeName(PanelTypes type) {
 }
 
 void PanelManager::Awake() {
-    ClaimSingleton(instance_, this);
+    if (!ClaimSingleton(instance_, this)) return;
+    ScreenStates::SetCurrent(this);
+    ScreenFlow::SetCurrent(this);
 }
 
 void PanelManager::OnDestroy() {
@@ -52,7 +55,10 @@ bool PanelManager::SetPanel(size_t index, bool active) {
 bool PanelManager::SetSceneState(PanelTypes canvas) {
     switch (canvas) {
         case PanelTypes::Menu:
-            if (cameraReset) cameraReset->ResetCameraOnMenu();
+            if (cameraReset)
+                cameraReset->ResetCameraOnMenu();
+            else if (Gameplay* gameplay = Gameplay::Instance())
+                gameplay->ResetCameraOnMenu();
             if (!SetPanel(0, true)) return false;
             for (size_t i = 1; i < _panels.size(); ++i)
                 if (!SetPanel(i, false)) return false;

@@ -11,6 +11,8 @@
 #include "engine/core/event.h"
 #include "engine/core/object.h"
 #include "run/game_enums.h"
+#include "run/run_links.h"
+#include "social/social_links.h"
 #include "ui/ui_links.h"
 
 namespace kolvant {
@@ -21,11 +23,13 @@ class Warning;
 std::optional<PanelTypes> ParsePanelType(std::string_view name);
 const char* PanelTypeName(PanelTypes type);
 
-class PanelManager : public Behaviour {
+/// Also the screen flow the run, the profile and the boards ask for states by name.
+class PanelManager : public Behaviour, public ScreenStates, public ScreenFlow {
 public:
     static PanelManager* Instance() { return instance_.get(); }
-    /// Raised after every state change with the new state, also when it did not change.
-    inline static Event<PanelTypes> currentPanel;
+    /// Raised after every state change with the new state, also when it did not change. The
+    /// screen flow's event, so the layers below hear the same announcements.
+    inline static Event<PanelTypes>& currentPanel = ScreenFlow::currentPanel;
 
     /// One object per screen: 0 menu, 1 profile, 2 settings, 3 leaderboard, 4 and 5 the two
     /// halves of the in-game screen.
@@ -34,7 +38,7 @@ public:
     Ref<Warning> QuitPanel;
     /// The pause panel.
     Link<PausePanelToggle> ExitPanel;
-    /// The run director's camera reset, asked for whenever the menu is shown.
+    /// Asked for whenever the menu is shown; the run director's own reset when not set.
     Link<MenuCameraReset> cameraReset;
     /// The rating prompt the run director holds.
     Link<RatePromptDisplay> ratePanel;
@@ -42,7 +46,7 @@ public:
     PanelTypes selectedPanel = PanelTypes::Menu;
 
     /// For buttons and other components: logs a warning and does nothing for an unknown name.
-    void SetCanvasState(const std::string& state);
+    void SetCanvasState(const std::string& state) override;
     /// Applies the state, records it and announces it. False when the panel list could not
     /// take it (what was applied before stays).
     bool SetSceneState(PanelTypes canvas);

@@ -8,12 +8,13 @@
 #include "engine/core/math.h"
 #include "engine/core/object.h"
 #include "engine/tween/tween.h"
+#include "social/social_links.h"
 
 namespace kolvant {
 
 class Transform;
 
-class PanelPopUp : public Behaviour {
+class PanelPopUp : public Behaviour, public PopUpAnimator {
 public:
     using Callback = std::function<void(bool)>;
 
@@ -34,7 +35,7 @@ public:
 
     void PopUp(Callback OnPoped = {});
     /// Scales back down; the callback (every caller gives one) hides the dialog.
-    void Disable(Callback OnDisabled = {});
+    void Disable(Callback OnDisabled = {}) override;
     void AdjustScaleFactor();
     void ApplyScaleImmediately();
 

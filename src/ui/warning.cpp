@@ -4,6 +4,7 @@
 #include "engine/core/game_object.h"
 #include "engine/render/text.h"
 #include "engine/ui/button.h"
+#include "player/game_manager.h"
 #include "services/device.h"
 #include "services/services.h"
 #include "ui/panel_pop_up.h"
@@ -30,10 +31,10 @@ void Warning::UpdatePrompt(const std::string& message, WarningType type) {
 void Warning::ClickedYes() {
     switch (selectedWarning) {
         case WarningType::SignOut:
-            if (gameManager) gameManager->LogOutUser(false);
+            LogOut(false);
             break;
         case WarningType::Delete:
-            if (gameManager) gameManager->LogOutUser(true);
+            LogOut(true);
             ClickedNo();
             break;
         case WarningType::Quit:
@@ -43,6 +44,13 @@ void Warning::ClickedYes() {
                 Application::Quit();
             break;
     }
+}
+
+void Warning::LogOut(bool deleteAccount) {
+    if (gameManager)
+        gameManager->LogOutUser(deleteAccount);
+    else if (GameManager* manager = GameManager::Instance())
+        manager->LogOutUser(deleteAccount);
 }
 
 void Warning::ClickedNo() {

@@ -20,7 +20,7 @@ public:
     Ref<Text> Prompt;
     Ref<Button> Yes;
     Ref<PanelPopUp> warningPanel;
-    /// The game manager, for sign-out and deletion.
+    /// Sign-out and deletion go here; to the live game manager when not set.
     Link<AccountReset> gameManager;
 
     WarningType selectedWarning = WarningType::SignOut;
@@ -34,6 +34,9 @@ public:
 protected:
     void OnEnable() override;
     void OnDisable() override;
+
+private:
+    void LogOut(bool deleteAccount);
 };
 
 }  // namespace kolvant

@@ -146,7 +146,7 @@ TEST_F(NoticePanelTest, BusyThenDoneClosesWithTheTextAlreadyChanged) {
 
 TEST_F(NoticePanelTest, AnErrorShowsTheCloseButtonAndPlaysFailed) {
     notice->UpdateButton->SetActive(true);
-    notice->UpdatePanel(true, true, "Login Failed..");
+    NoticeBox::ShowError("Login Failed..");  // as the sign-in flows reach it
     EXPECT_TRUE(notice->CloseButton->activeSelf());
     EXPECT_FALSE(notice->UpdateButton->activeSelf());
     EXPECT_EQ(sound->played, (std::vector<std::pair<int, std::string>>{{2, "Failed"}}));

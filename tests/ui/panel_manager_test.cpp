@@ -185,6 +185,18 @@ TEST_F(PanelManagerTest, BackKeyTogglesThePausePanelOnlyDuringARun) {
     EXPECT_FALSE(dialog->gameObject().activeSelf());
 }
 
+TEST_F(PanelManagerTest, TheLayersBelowReachTheLiveManager) {
+    ASSERT_EQ(ScreenStates::Current(), static_cast<ScreenStates*>(manager));
+    ASSERT_EQ(ScreenFlow::Current(), static_cast<ScreenFlow*>(manager));
+    std::vector<PanelTypes> heard;
+    EventHandle h = ScreenFlow::currentPanel.Add([&](PanelTypes p) { heard.push_back(p); });
+    ScreenStates::Current()->SetCanvasState("Game");
+    ScreenFlow::Current()->SetCanvasState("Profile");
+    ScreenFlow::currentPanel.Remove(h);
+    EXPECT_EQ(heard, (std::vector<PanelTypes>{PanelTypes::Game, PanelTypes::Profile}));
+    EXPECT_EQ(Shown(), (std::array<bool, 6>{false, true, false, false, true, true}));
+}
+
 TEST_F(PanelManagerTest, ASecondManagerRemovesItself) {
     EXPECT_EQ(PanelManager::Instance(), manager);
     GameObject& other = GameObject::Create("Other");
@@ -192,6 +204,7 @@ TEST_F(PanelManagerTest, ASecondManagerRemovesItself) {
     Frames(1);
     EXPECT_EQ(PanelManager::Instance(), manager);
     EXPECT_EQ(GameObject::Find("Other"), nullptr);
+    EXPECT_EQ(ScreenStates::Current(), static_cast<ScreenStates*>(manager));
 }
 
 }  // namespace

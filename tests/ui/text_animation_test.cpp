@@ -64,7 +64,9 @@ TEST_F(TextAnimateTest, FadesAndShakeSetTheTextAndTheirColour) {
         animate->TextAnimation("GO", 0, std::nullopt, [&](bool) { ++done; });
         Frames(1);
         EXPECT_EQ(text->text, "GO");
-        if (c.type != AnimationType::Shake) EXPECT_NEAR(text->color.a, c.startAlpha, 1e-4f);
+        if (c.type != AnimationType::Shake) {
+            EXPECT_NEAR(text->color.a, c.startAlpha, 1e-4f);
+        }
         Frames(25);
         EXPECT_EQ(done, 1);
         EXPECT_NEAR(text->color.a, c.endAlpha, 1e-4f);
