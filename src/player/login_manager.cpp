@@ -55,7 +55,7 @@ Routine LoginManager::AnonymousLoginBtn() {
     co_await task;
     if (!task.IsCompletedSuccessfully()) {
         Log::Error("SignInAnonymouslyAsync encountered an error: {0}",
-                   TaskErrorText(task.IsCanceled(), task.Error()));
+                   task.IsCanceled() ? std::string("Cancelled") : task.Error().message);
         co_return;
     }
     const AuthUser& user = task.Result().User;

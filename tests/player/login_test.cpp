@@ -263,7 +263,7 @@ TEST_F(LoginTest, EveryInjectedFailureReportsOnceAndStopsItsFlow) {
     auto googleIn = [](LoginTest& t) { t.google->OnSignIn(); };
     const Case cases[] = {
         {"auth.signInAnonymously", InjectedFailure::Fault, 2, {}, "",
-         "SignInAnonymouslyAsync encountered an error: (2) Injected failure"},
+         "SignInAnonymouslyAsync encountered an error: Injected failure"},
         {"auth.signInAnonymously", InjectedFailure::Cancel, 0, {}, "",
          "SignInAnonymouslyAsync encountered an error: Cancelled"},
         {"database.get", InjectedFailure::Fault, 2, {}, "Failed To Read Data", "Failed to add data"},
