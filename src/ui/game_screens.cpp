@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/core/engine.h"
+#include "engine/render/animator.h"
 #include "engine/render/sprite.h"
 #include "engine/render/text.h"
 #include "engine/ui/button.h"
@@ -12,6 +13,7 @@
 #include "engine/ui/rect_mask.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_builder.h"
+#include "feedback/kolvanter.h"
 #include "run/static_strings.h"
 #include "services/device.h"
 #include "services/services.h"
@@ -42,6 +44,24 @@ Text* LabelOf(Button& b) {
 
 void NoWrap(Text& t) {
     t.wordWrap = false;
+}
+
+// The title's animations: a still idle whose end counts towards the next hop, and the hop.
+void SetUpTitleAnimations(Animator& animator, Kolvanter& logo) {
+    AnimationClip idle;
+    idle.name = "Idle";
+    idle.length = 1.2f;
+    idle.loop = true;
+    idle.tracks.push_back({"", AnimatedProperty::PositionY, {{0, 0}, {1.2f, 0}}});
+    idle.events.push_back({1.2f, [&logo] { logo.SwitchPosition(); }});
+    AnimationClip jump;
+    jump.name = "Jump";
+    jump.length = 0.6f;
+    jump.tracks.push_back({"", AnimatedProperty::PositionY, {{0, 0}, {0.1f, -10}, {0.3f, 70}, {0.5f, 0}, {0.6f, 0}}});
+    jump.tracks.push_back({"", AnimatedProperty::ScaleY, {{0, 1}, {0.1f, 0.9f}, {0.3f, 1.06f}, {0.5f, 0.94f}, {0.6f, 1}}});
+    animator.AddState(std::move(idle));
+    animator.AddState(std::move(jump));
+    animator.AddTrigger("Jump", "Jump");
 }
 
 // Every button clicks.
@@ -155,6 +175,13 @@ MainMenuScreen BuildMainMenu(Transform& canvas, const MenuActions& actions) {
             .BindObject(m.titleLogo)
             .With<NameAnimate>()
             .Bind(m.titleSweep)
+            .With<Animator>()
+            .With<Kolvanter>([](Kolvanter& logo) {
+                Animator* animator = logo.GetComponent<Animator>();
+                logo.animator = animator;
+                SetUpTitleAnimations(*animator, logo);
+            })
+            .Bind(m.logo)
             .Children({
                 ui::Label("KOLVANT", 170, Theme::accent.WithAlpha(0.45f)).Pos(0, -8).Size(1000, 240).With<Text>(NoWrap),
                 ui::Label("KOLVANT", 170, Theme::text).Size(1000, 240).With<Text>(NoWrap),

@@ -11,6 +11,7 @@ namespace kolvant {
 
 class Button;
 class Image;
+class Kolvanter;
 class NameAnimate;
 class NoticePanel;
 class PanelManager;
@@ -30,8 +31,9 @@ struct MenuActions {
 
 struct MainMenuScreen {
     GameObject* root = nullptr;
-    /// The title logo object (hidden during a run).
+    /// The title logo object (hidden during a run) and its hops.
     GameObject* titleLogo = nullptr;
+    Kolvanter* logo = nullptr;
     NameAnimate* titleSweep = nullptr;
     Button* normalButton = nullptr;
     Button* colorButton = nullptr;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/animator.h"
 #include "engine/render/render_context.h"
 #include "engine/render/text.h"
 #include "engine/ui/button.h"
@@ -17,6 +18,7 @@
 #include "engine/ui/ui_system.h"
 #include "run/static_strings.h"
 #include "services/services.h"
+#include "feedback/kolvanter.h"
 #include "ui/game_screens.h"
 #include "ui/notice_panel.h"
 #include "ui/panel_manager.h"
@@ -70,6 +72,26 @@ TEST_F(GameScreensTest, MenuButtonsStartModesAndOpenScreens) {
     s.manager->SetCanvasState("Menu");
     s.menu.normalButton->Press();
     EXPECT_EQ(modes, (std::vector<int>{1, 0}));
+}
+
+TEST_F(GameScreensTest, TheTitleHopsEveryFewIdlesAndHidesForARun) {
+    GameScreens s = Build();
+    Animator* animator = s.menu.titleLogo->GetComponent<Animator>();
+    ASSERT_NE(animator, nullptr);
+    ASSERT_NE(s.menu.logo, nullptr);
+    int hops = 0;
+    std::string last = animator->currentState();
+    for (int i = 0; i < 2000; ++i) {
+        Frames(1);
+        if (animator->currentState() != last && animator->currentState() == "Jump") ++hops;
+        last = animator->currentState();
+    }
+    // 20 s of idles of 1.2 s, with a hop after every fourth to sixth.
+    EXPECT_GE(hops, 2);
+    EXPECT_LE(hops, 5);
+    EXPECT_TRUE(log.Messages(LogLevel::Error).empty());
+    s.menu.logo->SetLogoVisible(false);
+    EXPECT_FALSE(s.menu.titleLogo->activeSelf());
 }
 
 TEST_F(GameScreensTest, QuitDialogAndNoticeBoxAreWired) {
