@@ -84,6 +84,8 @@ TEST_F(AdsScreensTest, WatchingTheCardToItsEndRevivesTheRun) {
     Tap("CLOSE");
     EXPECT_FALSE(card->Card->activeSelf());
     EXPECT_EQ(results->shown, 0);
+    Frames(5);  // the next rewarded advert is in before the test ends
+    EXPECT_TRUE(GameObject::FindObjectOfType<AdsManager>()->rewardedAd);
 }
 
 TEST_F(AdsScreensTest, NoThanksShowsTheResults) {
