@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "engine/core/game_object.h"
 #include "engine/render/text.h"
 
@@ -24,9 +26,9 @@ void Counting::JustUpdateText(int value, bool isTime) {
 std::string Counting::FormatTime(int totalSeconds) {
     const int s = totalSeconds;
     std::vector<std::string> parts;
-    if (s >= 3600) parts.push_back(std::to_string(s / 3600) + "h");
-    if (s % 3600 >= 60) parts.push_back(std::to_string((s % 3600) / 60) + "m");
-    if (s == 0 || s % 60 > 0) parts.push_back(std::to_string(s % 60) + "s");
+    if (s >= 3600) parts.push_back(fmt::format("{0}h", s / 3600));
+    if (s % 3600 >= 60) parts.push_back(fmt::format("{0}m", (s % 3600) / 60));
+    if (s == 0 || s % 60 > 0) parts.push_back(fmt::format("{0}s", s % 60));
     std::string out;
     for (const std::string& part : parts) {
         if (!out.empty()) out += ' ';

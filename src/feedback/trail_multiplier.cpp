@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <fmt/format.h>
+
 #include "engine/core/game_object.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/text.h"
@@ -43,7 +45,7 @@ void TrailMultiplier::SetMaskTop(float offset) {
 void TrailMultiplier::UpdateMaskFill(float time) { SetMaskTop(-Mathf::Clamp01(time) * _maskHeight); }
 
 void TrailMultiplier::UpdateTrailLength(int multiplier, std::function<void(bool)> OnComplete) {
-    const std::string label = "x" + std::to_string(multiplier);
+    const std::string label = fmt::format("x{0}", multiplier);
     const float half = scaleDuration * 0.5f;
 
     if (multiplier == 1) {
