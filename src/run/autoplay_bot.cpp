@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
@@ -177,13 +175,27 @@ void AutoplayBot::CollectObstacles() {
     std::sort(rows_.begin(), rows_.end(), [](const RowInfo& a, const RowInfo& b) { return a.y < b.y; });
 }
 
-float AutoplayBot::TargetX(float y, float t, const Color& color, uint64_t taken) const {
-    for (const RowInfo& row : rows_) {
+float AutoplayBot::TargetX(float y, float t, const Color& color, uint64_t taken, bool* orb) const {
+    if (orb) *orb = false;
+    // The orb a row needs, if it is still to be taken above height y.
+    auto needed = [&](const RowInfo& row, const Color& have) -> const Box* {
+        if (!colorMode_ || !row.band || ColorsEqual(have, row.wall) || row.goodOrb < 0) return nullptr;
+        if (taken & (uint64_t{1} << row.goodOrb)) return nullptr;
+        const Box& target = boxes_[static_cast<size_t>(row.goodOrb)];
+        return target.y > y - 0.8f ? &target : nullptr;
+    };
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        const RowInfo& row = rows_[i];
         if (row.y <= y - 0.3f) continue;
-        if (colorMode_ && row.band && !ColorsEqual(color, row.wall) && row.goodOrb >= 0 &&
-            !(taken & (uint64_t{1} << row.goodOrb))) {
-            const Box& orb = boxes_[static_cast<size_t>(row.goodOrb)];
-            if (orb.y > y - 0.5f) return orb.XAt(t);
+        const Box* target = needed(row, color);
+        // The row above may hang its orb inside this row's gap, below its pieces.
+        if (!target && i + 1 < rows_.size()) {
+            const Box* next = needed(rows_[i + 1], color);
+            if (next && next->y < row.y) target = next;
+        }
+        if (target) {
+            if (orb) *orb = true;
+            return target->XAt(t);
         }
         return row.gap.XAt(t);
     }
@@ -202,6 +214,7 @@ float AutoplayBot::Rollout(float firstAt, int firstSide, float period, float bia
     Color color = brick->colorId;
     uint64_t taken = 0;
     int rowsPassed = 0;
+    float bonus = 0;
     const float jumpY = brick->VerticalJumpForce;
     const float jumpX = brick->HorizontalJumpForce;
     const float follow = 1.0f - std::exp(-kStep / 0.4f);
@@ -216,11 +229,12 @@ float AutoplayBot::Rollout(float firstAt, int firstSide, float period, float bia
             int side = firstSide;
             if (t > 0.0f || firstSide == 0) {
                 // Later taps aim at what the brick needs next; close to it, they turn back.
-                float target = TargetX(y, t + 0.3f, color, taken);
+                bool toOrb = false;
+                float target = TargetX(y, t + 0.3f, color, taken, &toOrb);
                 // Far below the next row the flight may swing wide, round the orbs.
                 for (const RowInfo& row : rows_)
                     if (row.y > y) {
-                        if (row.y - y > 3.0f) target += bias;
+                        if (!toOrb && row.y - y > 3.0f) target += bias;
                         break;
                     }
                 const float ahead = x + vx * 0.15f;
@@ -244,13 +258,16 @@ float AutoplayBot::Rollout(float firstAt, int firstSide, float period, float bia
         if (y - kHalfBrick < camY - size - 0.5f + 0.15f) return kDead + t * 100.0f;
         for (size_t i = 0; i < boxes_.size(); ++i) {
             const Box& b = boxes_[i];
-            if (std::fabs(y - b.y) >= b.halfH + kHalfBrick + kMargin) continue;
-            if (std::fabs(x - b.XAt(t)) >= b.halfW + kHalfBrick + kMargin) continue;
+            // Keep clear of what kills; count an orb only when surely touched.
+            const float margin = b.kind == Box::Orb ? -0.1f : kMargin;
+            if (std::fabs(y - b.y) >= b.halfH + kHalfBrick + margin) continue;
+            if (std::fabs(x - b.XAt(t)) >= b.halfW + kHalfBrick + margin) continue;
             if (b.kind == Box::Lethal) return kDead + t * 100.0f;
             if (b.kind == Box::Band && !ColorsEqual(color, b.color)) return kDead + t * 100.0f;
             if (b.kind == Box::Orb && i < 64 && !(taken & (uint64_t{1} << i))) {
                 taken |= uint64_t{1} << i;
                 color = b.color;
+                bonus += 15.0f;
             }
         }
         for (const RowInfo& row : rows_)
@@ -260,8 +277,8 @@ float AutoplayBot::Rollout(float firstAt, int firstSide, float period, float bia
             }
     }
     const float room = std::fmin(y - (camY - size), 6.0f);
-    const float aim = std::fabs(x - TargetX(y, t, color, taken));
-    return 0.3f * (y - start.y) + 25.0f * static_cast<float>(rowsPassed) + room - 0.5f * aim;
+    const float aim = std::fabs(x - TargetX(y, t, color, taken, nullptr));
+    return 0.3f * (y - start.y) + 25.0f * static_cast<float>(rowsPassed) + bonus + room - 0.5f * aim;
 }
 
 int AutoplayBot::Decide() {
@@ -288,8 +305,6 @@ int AutoplayBot::Decide() {
                     best = value;
                     choice = side;
                 }
-    static int dbg = 0;
-    if (std::getenv("BOTDBG") && ++dbg) std::fprintf(stderr, "t %.2f pos %.2f %.2f v %.2f %.2f wait %.1f best %.1f choice %d rows %zu tgt %.2f\n", Time::time(), brick->GetBrickPosition().x, brick->GetBrickPosition().y, brick->_rigidbody2D->velocity().x, brick->_rigidbody2D->velocity().y, wait, best, choice, rows_.size(), TargetX(brick->GetBrickPosition().y, 0.3f, brick->colorId, 0));
     return choice;
 }
 

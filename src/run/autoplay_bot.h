@@ -64,7 +64,7 @@ private:
         int goodOrb = -1;  // index in boxes_ of the orb of the wall's colour
     };
     /// Where the brick should head at height y: the next gap, or first the orb it needs.
-    float TargetX(float y, float t, const Color& color, uint64_t taken) const;
+    float TargetX(float y, float t, const Color& color, uint64_t taken, bool* orb) const;
     /// The value of a flight: a first tap at `firstAt` (never when < 0) to `firstSide` (0:
     /// aimed), then aimed taps every `period` seconds, swinging `bias` wide far below a row.
     float Rollout(float firstAt, int firstSide, float period, float bias) const;

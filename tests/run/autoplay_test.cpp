@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -9,7 +10,6 @@
 #include "run/autoplay_bot.h"
 #include "run/brick_controller.h"
 #include "run/gameplay.h"
-#include "run/platform.h"
 #include "run/platform_manager.h"
 #include "run/play_area.h"
 #include "support/engine_fixture.h"
@@ -27,50 +27,62 @@ protected:
         bot.mode = mode;
         return bot;
     }
-    // Everything a replay must reproduce: the brick, the score, the camera and every row.
+    // What a replay must reproduce: the brick, the score, the camera and every row.
     uint64_t StateHash() const {
         uint64_t h = 1469598103934665603ull;
-        auto mix = [&h](const void* data, size_t n) {
-            const auto* p = static_cast<const unsigned char*>(data);
-            for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+        auto mix = [&h](float v) {
+            uint32_t bits;
+            std::memcpy(&bits, &v, sizeof bits);
+            for (int i = 0; i < 4; ++i) h = (h ^ ((bits >> (8 * i)) & 0xFF)) * 1099511628211ull;
         };
         const Vector3 brick = area.brick->GetBrickPosition();
-        mix(&brick, sizeof brick);
-        mix(&area.brick->CurrentScore, sizeof(int));
-        const Vector3 cam = area.camera->transform().position();
-        mix(&cam, sizeof cam);
+        mix(brick.x);
+        mix(brick.y);
+        mix(static_cast<float>(area.brick->CurrentScore));
+        mix(area.camera->transform().position().y);
         for (const auto& row : area.gameplay->pooledPlatforms) {
-            const Vector3 p = row->transform().position();
-            mix(&p, sizeof p);
-            const Vector3 gap = row->GapPlatform->transform().position();
-            mix(&gap, sizeof gap);
+            mix(row->transform().position().y);
+            mix(row->GapPlatform->transform().position().x);
+            mix(row->gameObject().activeSelf() ? 1.0f : 0.0f);
         }
         return h;
+    }
+    uint64_t SeededRun(uint32_t seed, GameMode mode) {
+        TearDown();
+        EngineTest::SetUp();
+        Random::InitState(seed);
+        Play(mode);
+        Frames(3000);
+        return StateHash();
     }
     PlayArea area;
 };
 
-TEST_F(AutoplayTest, BotPlaysNormalRuns) {
+TEST_F(AutoplayTest, BotClimbsToScoresWhereGapsMove) {
     AutoplayBot& bot = Play(GameMode::Normal);
-    auto h = BrickController::GameStatus.Add([this](GameState st) {
-        if (st != GameState::GameOver) return;
-        auto p = area.brick->GetBrickPosition();
-        std::printf("death at %.2f %.2f cam %.2f score %d lava %d\n", p.x, p.y, area.camera->transform().position().y, area.brick->CurrentScore, area.brick->lavaDeath);
-        for (const auto& row : area.gameplay->pooledPlatforms) if (row->gameObject().activeSelf()) std::printf("  row %.1f gap %.2f s %.3f L %.2f R %.2f\n", row->transform().position().y, row->GapPlatform->transform().position().x, row->LeftWall->transform().localScale().x, row->LeftWall->transform().position().x, row->RightWall->transform().position().x);
-    });
-    Frames(3000);
-    BrickController::GameStatus.Remove(h);
-    std::printf("normal: runs %d deaths %d score now %d\n", bot.runs, bot.deaths, area.brick->CurrentScore);
-    for (int s : bot.scores) std::printf(" %d", s);
-    std::printf("\n");
+    Frames(6000);
+    std::vector<int> scores = bot.scores;
+    scores.push_back(area.brick->CurrentScore);
+    // Past 100 the gaps move at every chance and start to speed up.
+    EXPECT_GE(*std::max_element(scores.begin(), scores.end()), 100);
 }
 
-TEST_F(AutoplayTest, BotPlaysColorRuns) {
+TEST_F(AutoplayTest, BotTakesOrbsInColorMode) {
     AutoplayBot& bot = Play(GameMode::Color);
-    Frames(3000);
-    std::printf("color: runs %d deaths %d score now %d\n", bot.runs, bot.deaths, area.brick->CurrentScore);
-    for (int s : bot.scores) std::printf(" %d", s);
-    std::printf("\n");
+    Frames(6000);
+    std::vector<int> scores = bot.scores;
+    scores.push_back(area.brick->CurrentScore);
+    // Each row past the first needs the orb of its wall's colour.
+    EXPECT_GE(*std::max_element(scores.begin(), scores.end()), 15);
+    EXPECT_GT(bot.runs, 0);
+}
+
+TEST_F(AutoplayTest, ASeededRunReplaysFrameForFrame) {
+    for (GameMode mode : {GameMode::Normal, GameMode::Color}) {
+        const uint64_t first = SeededRun(42, mode);
+        EXPECT_EQ(SeededRun(42, mode), first);
+        EXPECT_NE(SeededRun(43, mode), first);
+    }
 }
 
 }  // namespace
