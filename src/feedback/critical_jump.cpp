@@ -123,9 +123,8 @@ Routine CriticalJump::TriggerSlowMo() {
         } else {
             if (AudioManager* audio = AudioManager::Instance()) audio->PlayAudioClip(kSlowMoChannel, "SlowIn");
             co_await LerpTimeScale(slowTimeScale, kEnterDuration);
-            if (!shieldActive)
-                if (VisualFeedback* look = VisualFeedback::Instance())
-                    look->PlayEnterSlowMoEffect(kEnterDuration, nullptr);
+            VisualFeedback* look = VisualFeedback::Instance();
+            if (!shieldActive && look) look->PlayEnterSlowMoEffect(kEnterDuration, nullptr);
         }
     }
 
