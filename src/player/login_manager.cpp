@@ -63,7 +63,11 @@ Routine LoginManager::AnonymousLoginBtn() {
     Log::Info("Guest name: {0}", user.DisplayName.empty() ? std::string("No Display Name")
                                                           : user.DisplayName);
     Log::Info("Guest Id: {0}", user.UserId);
-    UpdateUserBaseData(user.UserId, GenerateRandomUserName(), "Guest");
+    // A name the player already has is kept: replacing it here would lose it at the next start.
+    const std::string name = PlayerPrefs::HasKey(prefkeys::UserName)
+                                 ? PlayerPrefs::GetString(prefkeys::UserName)
+                                 : GenerateRandomUserName();
+    UpdateUserBaseData(user.UserId, name, "Guest");
     if (!CloudData::Instance()) {
         Log::Error("An unexpected error occurred: {0}", "no cloud data component");
         co_return;

@@ -99,6 +99,15 @@ TEST_F(LoginTest, AGuestWithoutARecordGetsAFirstRecordThenTheGameScene) {
     EXPECT_EQ(record["UserStats"]["Multiplier"], 0);
 }
 
+TEST_F(LoginTest, TheGuestFlowKeepsTheNameThePlayerHas) {
+    PlayerPrefs::SetString("UserName", "Bob");
+    Start();
+    Frames(30);
+    ASSERT_EQ(ActiveScene(), 1);
+    EXPECT_EQ(PlayerPrefs::GetString("UserName"), "Bob");
+    EXPECT_EQ(Record(GuestId())["UserData"]["UserName"], "Bob");
+}
+
 TEST_F(LoginTest, AGuestWithARecordIsReadTwiceAndNeverWritten) {
     const std::string uid = Ok(hub->auth().SignInAnonymouslyAsync()).User.UserId;
     const nlohmann::json stored = {{"UserData", {{"uid", uid}, {"UserName", "Old"}}}};
