@@ -31,7 +31,12 @@ Engine::~Engine() {
     shuttingDown_ = true;
     DestroyAllScenes();
     routines_.StopEverything();
-    systems_.clear();
+    // One at a time, each taken out of the list first: a system's destructor may look up the
+    // others (the UI unhooks itself from the input), which must not meet one already destroyed.
+    while (!systems_.empty()) {
+        auto system = std::move(systems_.front());
+        systems_.erase(systems_.begin());
+    }
     current_ = nullptr;
 }
 
