@@ -71,7 +71,12 @@ void LeaderboardCell::ShowLoadButton() {
 }
 
 void LeaderboardCell::LoadNewEntries() {
-    if (manager) manager->Load();
+    LeaderboardManager* boards = manager.get();
+    if (!boards) {
+        if (GameManager* game = GameManager::Instance())
+            boards = dynamic_cast<LeaderboardManager*>(game->leaderboardManager.get());
+    }
+    if (boards) boards->Load();
 }
 
 void LeaderboardCell::ShowAvatar(int index) {

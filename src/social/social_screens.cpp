@@ -121,6 +121,8 @@ LeaderboardCell& BuildLeaderboardRow(Transform* parent) {
             ui::Button("LOAD MORE", Theme::accent).Stretch(10).Active(false).BindObject(more).Bind(moreButton),
         })
         .Build(parent);
+    // Names come from other players: shown as typed, never read as colour tags.
+    name->richText = false;
     cell->Entry = entry;
     cell->LoadMore = more;
     cell->Rank = rank;

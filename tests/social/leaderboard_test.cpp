@@ -1,5 +1,7 @@
 // The boards: rows and the player's row, loads growing by five with reused rows, the load-more
 // row, offline and failing loads, the overlay's timeout, submissions and the reset.
+#include <fmt/format.h>
+
 #include "engine/ui/button.h"
 #include "social/button_status.h"
 #include "social_fixture.h"
@@ -35,7 +37,9 @@ TEST_F(LeaderboardTest, RowShowsRankIconOrOrdinalNameScoreAndAvatar) {
         SCOPED_TRACE(c.rank);
         EXPECT_EQ(cell.RankIcon->gameObject().activeSelf(), c.icon);
         EXPECT_EQ(cell.Rank->gameObject().activeSelf(), !c.icon);
-        if (c.icon) EXPECT_EQ(cell.RankIcon->sprite, rankIcons[static_cast<size_t>(c.rank - 1)]);
+        if (c.icon) {
+            EXPECT_EQ(cell.RankIcon->sprite, rankIcons[static_cast<size_t>(c.rank - 1)]);
+        }
         EXPECT_EQ(cell.Rank->text, c.text);
         EXPECT_EQ(cell.Name->text, "Bob");
         EXPECT_EQ(cell.Score->text, "Best Score \n77");
@@ -87,7 +91,7 @@ TEST_F(LeaderboardTest, LoadsGrowByFiveReuseRowsAndEndWithALoadMoreRow) {
     Transform* parent = boards->LevelRankingParent.get();
     auto rows = Rows(parent);
     ASSERT_EQ(rows.size(), 6u);  // top 5 and the load-more row (12 entries >= 5 rows)
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(rows[static_cast<size_t>(i)]->Name->text, "Player" + std::to_string(i));
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(rows[static_cast<size_t>(i)]->Name->text, fmt::format("Player{}", i));
     EXPECT_FALSE(rows[5]->Entry->activeSelf());
     EXPECT_TRUE(rows[5]->LoadMore->activeSelf());
     EXPECT_EQ(boards->levelEntries, 10);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "engine/core/game_object.h"
 #include "engine/prefs/prefs_store.h"
 #include "engine/render/text.h"
@@ -171,7 +173,7 @@ protected:
     void SeedBoard(const std::string& board, int count, int topScore = 1000) {
         for (int i = 0; i < count; ++i) {
             hub->store().Exec("INSERT INTO leaderboard_entries VALUES(?, ?, ?, ?, ?, 0, ?)",
-                              {board, "p" + std::to_string(i), "Player" + std::to_string(i),
+                              {board, fmt::format("p{}", i), fmt::format("Player{}", i),
                                int64_t(topScore - i), std::to_string(i % 14), int64_t(i + 1)});
         }
     }

@@ -1,6 +1,9 @@
 // The built screens: the generated pictures, a board shown through the real rows, and the
 // profile's buttons driving the panel.
 #include <set>
+#include <string_view>
+
+#include <fmt/format.h>
 
 #include "engine/ui/canvas.h"
 #include "engine/ui/ui_builder.h"
@@ -12,27 +15,29 @@
 namespace kolvant {
 namespace {
 
-std::vector<uint8_t> Pixels(const SpritePtr& sprite) {
-    return sprite && sprite->texture ? sprite->texture->pixels() : std::vector<uint8_t>{};
+size_t PixelHash(const SpritePtr& sprite) {
+    if (!sprite || !sprite->texture) return 0;
+    const auto& p = sprite->texture->pixels();
+    return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(p.data()), p.size()));
 }
 
 TEST(AvatarArtTest, FourteenDistinctAvatarsAndThreeDistinctMedals) {
     const auto& avatars = GenerateAvatars();
     ASSERT_EQ(avatars.size(), 14u);
-    std::set<std::vector<uint8_t>> distinct;
+    std::set<size_t> distinct;
     for (const auto& a : avatars) {
         ASSERT_TRUE(a && a->texture);
         EXPECT_EQ(a->shape, SpriteShape::Texture);
         const Texture2D& t = *a->texture;
         EXPECT_EQ(t.GetPixel(0, 0).a, 0.0f);  // round: the corners are clear
         EXPECT_EQ(t.GetPixel(t.width() / 2, t.height() - 20).a, 1.0f);
-        distinct.insert(Pixels(a));
+        distinct.insert(PixelHash(a));
     }
     EXPECT_EQ(distinct.size(), 14u);
     const auto& medals = GenerateRankIcons();
     ASSERT_EQ(medals.size(), 3u);
-    EXPECT_NE(Pixels(medals[0]), Pixels(medals[1]));
-    EXPECT_NE(Pixels(medals[1]), Pixels(medals[2]));
+    EXPECT_NE(PixelHash(medals[0]), PixelHash(medals[1]));
+    EXPECT_NE(PixelHash(medals[1]), PixelHash(medals[2]));
 }
 
 class SocialScreensTest : public testing::ServicesTest {
@@ -83,7 +88,7 @@ protected:
 TEST_F(SocialScreensTest, BoardTabsFillTheScrollListAndThePlayersRow) {
     for (int i = 0; i < 7; ++i)
         hub->store().Exec("INSERT INTO leaderboard_entries VALUES(?, ?, ?, ?, '1', 0, ?)",
-                          {settings.colorBoardKey, "p" + std::to_string(i), "P" + std::to_string(i),
+                          {settings.colorBoardKey, fmt::format("p{}", i), fmt::format("P{}", i),
                            int64_t(100 - i), int64_t(i)});
     boardsScreen.manager->Submit(true, true);
     Frames(20);

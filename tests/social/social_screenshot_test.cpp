@@ -2,6 +2,8 @@
 // as PNGs for a person to look at; a few pixels are checked so a broken layout fails here too.
 #include <cstdio>
 
+#include <fmt/format.h>
+
 #include "engine/render/render_context.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/ui_builder.h"
@@ -89,7 +91,7 @@ TEST_F(SocialScreenshotTest, LeaderboardWithRowsAndThePlayersRow) {
     profile.root->SetActive(false);
     for (int i = 0; i < 9; ++i)
         hub->store().Exec("INSERT INTO leaderboard_entries VALUES(?, ?, ?, ?, ?, 0, ?)",
-                          {settings.normalBoardKey, "p" + std::to_string(i), "Player_" + std::to_string(100 + 37 * i),
+                          {settings.normalBoardKey, fmt::format("p{}", i), fmt::format("Player_{}", 100 + 37 * i),
                            int64_t(900 - 60 * i), std::to_string(i), int64_t(i)});
     boards.manager->Submit(true, false);
     Frames(20);
