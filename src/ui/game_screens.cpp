@@ -17,6 +17,7 @@
 #include "run/static_strings.h"
 #include "services/device.h"
 #include "services/services.h"
+#include "ui/light_angle_shadow.h"
 #include "ui/name_animate.h"
 #include "ui/notice_panel.h"
 #include "ui/on_button_sfx.h"
@@ -142,6 +143,7 @@ MainMenuScreen BuildMainMenu(Transform& canvas, const MenuActions& actions) {
         };
     };
     const std::function<void()> leaderboard = actions.openLeaderboard;
+    RectTransform* titleShadow = nullptr;
 
     ui::Node root = ui::Empty("MainMenu").Stretch();
     root.Children({
@@ -183,7 +185,11 @@ MainMenuScreen BuildMainMenu(Transform& canvas, const MenuActions& actions) {
             })
             .Bind(m.logo)
             .Children({
-                ui::Label("KOLVANT", 170, Theme::accent.WithAlpha(0.45f)).Pos(0, -8).Size(1000, 240).With<Text>(NoWrap),
+                ui::Label("KOLVANT", 170, Theme::accent.WithAlpha(0.55f))
+                    .Pos(0, -10)
+                    .Size(1000, 240)
+                    .With<Text>(NoWrap)
+                    .Bind(titleShadow),
                 ui::Label("KOLVANT", 170, Theme::text).Size(1000, 240).With<Text>(NoWrap),
                 ui::Label("CLIMB  \xC2\xB7  DODGE  \xC2\xB7  SCORE", 40, Theme::textDim).Pos(0, -150).Size(900, 60),
             }),
@@ -239,6 +245,9 @@ MainMenuScreen BuildMainMenu(Transform& canvas, const MenuActions& actions) {
         ui::Label("Tap left or right to jump", 40, Theme::textDim).Anchor({0.5f, 0}).Pos(0, 150).Size(900, 60),
     });
     m.root = &root.Build(&canvas);
+    auto& light = m.titleLogo->AddComponent<LightAngleShadow>();
+    light.source = m.titleSweep;
+    light.shadow = titleShadow;
     for (Button* b : {m.normalButton, m.colorButton})
         if (Text* t = b ? LabelOf(*b) : nullptr) t->fontSize = 72;
     return m;

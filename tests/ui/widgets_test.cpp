@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <numbers>
 
 #include "engine/core/transform.h"
@@ -7,6 +8,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/rect_transform.h"
 #include "ui/blink.h"
+#include "ui/light_angle_shadow.h"
 #include "ui/button_event.h"
 #include "ui/name_animate.h"
 #include "ui/on_button_sfx.h"
@@ -60,6 +62,16 @@ TEST_F(WidgetsTest, TitleSweepStopsDuringARunAndResumesOnTheMenu) {
     manager.SetCanvasState("Menu");
     Frames(1);
     EXPECT_NE(title.material->GetFloat(NameAnimate::kLightAngle), angle);
+
+    // The title's shadow falls opposite the light.
+    GameObject& shadow = GameObject::Create("Shadow");
+    auto& light = title.gameObject().AddComponent<LightAngleShadow>();
+    light.source = &title;
+    light.shadow = &RectTransform::Ensure(shadow);
+    Frames(1);
+    const float a = title.material->GetFloat(NameAnimate::kLightAngle);
+    EXPECT_NEAR(light.shadow->anchoredPosition().x, -std::cos(a) * light.distance, 1e-4f);
+    EXPECT_NEAR(light.shadow->anchoredPosition().y, -std::sin(a) * light.distance, 1e-4f);
 }
 
 TEST_F(WidgetsTest, PingPongRunsUpAndBack) {
