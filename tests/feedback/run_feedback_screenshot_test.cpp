@@ -183,12 +183,11 @@ TEST_F(RunFeedbackScreenshotTest, SlowMotionAndShieldLookRight) {
     pieceObject->SetActive(true);
     Real(0.6f);
     ASSERT_TRUE(feedback.shield->shieldActive);
-    const float bubbleBefore = Luma({0, -2.4f + 0.7f, 0});
     Real(0.6f);
+    feedback.trail->UpdateMaskFill(0.5f);  // half the decay time left: the top half of the label is dim
     Shoot("feedback_shield.png");
     EXPECT_TRUE(feedback.shield->ShieldSprite->gameObject().activeInHierarchy());
     EXPECT_GT(Luma({0, -2.4f + 0.7f, 0}), 0.15f);
-    (void)bubbleBefore;
 }
 
 }  // namespace
