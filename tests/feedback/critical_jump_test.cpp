@@ -5,7 +5,9 @@
 #include "engine/physics/box_collider_2d.h"
 #include "engine/render/post_processing.h"
 #include "engine/render/sprite_renderer.h"
+#include "engine/physics/rigidbody_2d.h"
 #include "feedback/critical_jump.h"
+#include "feedback/run_feedback_scene.h"
 #include "feedback/visual_feedback.h"
 #include "feedback_fixture.h"
 #include "run/brick_controller.h"
@@ -308,6 +310,51 @@ TEST_F(CriticalJumpTest, RunStartColoursTheGaugeForModeAndQuality) {
         EXPECT_FLOAT_EQ(Gauge(), 360);
     }
     QualitySource::SetCurrent(nullptr);
+}
+
+}  // namespace
+}  // namespace kolvant
+
+namespace kolvant {
+namespace {
+
+// The scene's shield on a moving brick: its zone must travel with the brick and report near
+// misses without the brick taking them for hits.
+class ShieldZoneTest : public testing::FeedbackTest {};
+
+TEST_F(ShieldZoneTest, ZoneTravelsWithTheBrickAndOnlyItHearsTheNearMiss) {
+    BrickController* brick = nullptr;
+    Rigidbody2D* body = nullptr;
+    RunFeedback feedback;
+    {
+        Engine::BuildScope scope;
+        GameObject& brickObject = GameObject::Create("Brick");
+        brickObject.transform().SetPosition({0, -6, 0});
+        brickObject.transform().SetLocalScale({0.9f, 0.9f, 1});
+        body = &brickObject.AddComponent<Rigidbody2D>();
+        body->SetGravityScale(0);
+        body->SetFreezeRotation(true);
+        brickObject.AddComponent<BoxCollider2D>();
+        brick = &brickObject.AddComponent<BrickController>();
+        brick->_rigidbody2D = body;
+        feedback = BuildRunFeedback({brick, nullptr, nullptr, nullptr, nullptr});
+
+        GameObject& piece = GameObject::Create("Piece");
+        piece.transform().SetPosition({1.25f, 0, 0});  // beside the path: in the zone, clear of the brick
+        piece.AddComponent<BoxCollider2D>().SetIsTrigger(true);
+        piece.AddComponent<Platform>().platformType = PlatformType::Damage;
+    }
+    brick->_gameState = GameState::GameStart;
+    feedback.shield->UpdateSlowMotion(0.7f);
+    body->SetVelocity({0, 6});
+    for (int i = 0; i < 150 && !feedback.shield->isInSlowMo; ++i) Frames(1);
+    EXPECT_TRUE(feedback.shield->isInSlowMo);
+    EXPECT_GT(brick->transform().position().y, -1.5f);
+    EXPECT_LT(brick->transform().position().y, 1.5f);
+    EXPECT_EQ(brick->_gameState, GameState::GameStart);
+    EXPECT_FLOAT_EQ(feedback.shield->shieldBuildUp, 0);  // charged once the ease in is over
+    Real(0.2f);
+    EXPECT_FLOAT_EQ(feedback.shield->shieldBuildUp, 1);
 }
 
 }  // namespace
