@@ -70,12 +70,15 @@ public:
     /// when it already has).
     void ContinueWith(std::function<void(const Task<T>&)> fn) const {
         if (!state_ || !fn) return;
-        Task<T> self = *this;
-        auto run = [self, fn = std::move(fn)]() { fn(self); };
         if (state_->status == TaskStatus::Pending) {
-            state_->continuations.push_back(std::move(run));
+            // The state holds its continuations: a weak link back keeps a task that never
+            // ends from keeping itself alive.
+            std::weak_ptr<detail::TaskState<T>> weak = state_;
+            state_->continuations.push_back([weak, fn = std::move(fn)]() {
+                if (auto s = weak.lock()) fn(Task<T>(s));
+            });
         } else if (auto q = state_->queue.lock()) {
-            q->Post(std::move(run));
+            q->Post([self = *this, fn = std::move(fn)]() { fn(self); });
         }
     }
 

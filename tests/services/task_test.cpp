@@ -41,6 +41,10 @@ TEST_F(ServicesTest, InjectedFailuresFaultCancelOrNeverAnswer) {
     auto cancelled = hub->app().CheckAndFixDependenciesAsync();
     hub->controls().Inject("app.checkDependencies", InjectedFailure::NeverAnswer);
     auto pending = hub->app().CheckAndFixDependenciesAsync();
+    // A continuation on a request that never answers must not keep it alive past shutdown
+    // (the leak checker fails the test if it does).
+    bool pendingRan = false;
+    pending.ContinueWith([&pendingRan](const auto&) { pendingRan = true; });
     auto normal = hub->app().CheckAndFixDependenciesAsync();  // injections are used up
     Frames(20);
     EXPECT_TRUE(faulted.IsFaulted());
@@ -48,6 +52,7 @@ TEST_F(ServicesTest, InjectedFailuresFaultCancelOrNeverAnswer) {
     EXPECT_EQ(faulted.Error().message, "boom");
     EXPECT_TRUE(cancelled.IsCanceled());
     EXPECT_FALSE(pending.IsCompleted());
+    EXPECT_FALSE(pendingRan);
     EXPECT_TRUE(normal.IsCompletedSuccessfully());
 
     hub->dependencyStatus = DependencyStatus::UnavailableUpdateRequired;
