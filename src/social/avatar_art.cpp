@@ -27,7 +27,9 @@ constexpr Color kAvatarColors[14] = {
 constexpr Color kInk = Color::FromBytes(0x12, 0x1A, 0x2E);
 
 // Coverage of a shape edge one pixel wide, from a signed distance (negative inside).
-float Cover(float distance) { return Mathf::Clamp01(0.5f - distance); }
+float Cover(float distance) {
+    return Mathf::Clamp01(0.5f - distance);
+}
 
 Color Over(const Color& under, const Color& over, float alpha) {
     return Color(Mathf::Lerp(under.r, over.r, alpha), Mathf::Lerp(under.g, over.g, alpha),
@@ -87,11 +89,21 @@ Color AvatarPixel(int index, float x, float y) {
     const float my = c - 30;
     float d;
     switch (mouth) {
-        case 0: d = Arc(x, y, c, my + 12, 26, 4.5f, true); break;
-        case 1: d = Circle(x, y, c, my, 14); break;
-        case 2: d = Box(x, y, c, my, 24, 4.5f); break;
-        case 3: d = std::max(Circle(x, y, c, my + 8, 28), y - (my + 8)); break;
-        default: d = std::abs(Circle(x, y, c, my, 9)) - 3.5f; break;
+        case 0:
+            d = Arc(x, y, c, my + 12, 26, 4.5f, true);
+            break;
+        case 1:
+            d = Circle(x, y, c, my, 14);
+            break;
+        case 2:
+            d = Box(x, y, c, my, 24, 4.5f);
+            break;
+        case 3:
+            d = std::max(Circle(x, y, c, my + 8, 28), y - (my + 8));
+            break;
+        default:
+            d = std::abs(Circle(x, y, c, my, 9)) - 3.5f;
+            break;
     }
     out = Over(out, kInk, Cover(d));
     if (index % 2 == 1) {
@@ -112,8 +124,9 @@ Color MedalPixel(int rank, float x, float y) {
     // Ribbon tails above the disc (rows count up from the bottom).
     for (int side = -1; side <= 1; side += 2) {
         const float rx = c + side * 20, d = Box(x, y, rx, kMedalSize - 26.0f, 11, 26);
-        out = Over(out, side < 0 ? Color::FromBytes(0x56, 0xB4, 0xE9) : Color::FromBytes(0xE8, 0x63, 0x3A),
-                   Cover(d));
+        out = Over(
+            out, side < 0 ? Color::FromBytes(0x56, 0xB4, 0xE9) : Color::FromBytes(0xE8, 0x63, 0x3A),
+            Cover(d));
     }
     const float cy = c - 10;
     const float disc = Circle(x, y, c, cy, 50);
@@ -134,7 +147,8 @@ SpritePtr Draw(int size, const std::string& name, Paint paint) {
     auto texture = std::make_shared<Texture2D>(size, size, name);
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x)
-            texture->SetPixel(x, y, paint(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f));
+            texture->SetPixel(x, y,
+                              paint(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f));
     texture->MarkChanged();
     return Sprite::FromTexture(texture, static_cast<float>(size));
 }

@@ -1,8 +1,8 @@
 #include "social/leaderboard_cell.h"
 
-#include "social/leaderboard_manager.h"
 #include "player/db_manager.h"
 #include "player/game_manager.h"
+#include "social/leaderboard_manager.h"
 #include "social/user_profile.h"
 
 namespace kolvant {
@@ -23,7 +23,8 @@ int ParseAvatarIndex(const std::string& extra, int count) {
     return value < count ? value : 0;
 }
 
-void LeaderboardCell::UpdateLeaderboardCell(const LeaderboardEntry& EntryData, LeaderboardType type) {
+void LeaderboardCell::UpdateLeaderboardCell(const LeaderboardEntry& EntryData,
+                                            LeaderboardType type) {
     LType = type;
     SetActive(Entry, true);
     SetActive(LoadMore, false);

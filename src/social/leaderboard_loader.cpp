@@ -32,7 +32,9 @@ void LeaderboardLoader::FailLoading(const std::string& errorMessage) {
     if (closeButton) closeButton->SetActive(true);
 }
 
-void LeaderboardLoader::UpdateLoadingPanel(bool status) { gameObject().SetActive(status); }
+void LeaderboardLoader::UpdateLoadingPanel(bool status) {
+    gameObject().SetActive(status);
+}
 
 void LeaderboardLoader::OnDisable() {
     isFetching = false;

@@ -35,8 +35,12 @@ Transform* LeaderboardManager::Container(LeaderboardType type) const {
     return (type == LeaderboardType::Normal ? LevelRankingParent : StreakRankingParent).get();
 }
 
-void LeaderboardManager::OnLevelRankingLoad() { OpenTab(LeaderboardType::Normal); }
-void LeaderboardManager::OnStreakRankingLoad() { OpenTab(LeaderboardType::Color); }
+void LeaderboardManager::OnLevelRankingLoad() {
+    OpenTab(LeaderboardType::Normal);
+}
+void LeaderboardManager::OnStreakRankingLoad() {
+    OpenTab(LeaderboardType::Color);
+}
 
 void LeaderboardManager::OpenTab(LeaderboardType type) {
     const bool normal = type == LeaderboardType::Normal;
@@ -47,8 +51,12 @@ void LeaderboardManager::OpenTab(LeaderboardType type) {
     Load();
 }
 
-void LeaderboardManager::OnLevelScroll(Vector2) { OnScroll(LevelRankingScrollRect); }
-void LeaderboardManager::OnStreakScroll(Vector2) { OnScroll(StreakRankingScrollRect); }
+void LeaderboardManager::OnLevelScroll(Vector2) {
+    OnScroll(LevelRankingScrollRect);
+}
+void LeaderboardManager::OnStreakScroll(Vector2) {
+    OnScroll(StreakRankingScrollRect);
+}
 
 void LeaderboardManager::OnScroll(const Ref<ScrollRect>& view) {
     if (!view) return;
@@ -58,7 +66,9 @@ void LeaderboardManager::OnScroll(const Ref<ScrollRect>& view) {
     }
 }
 
-void LeaderboardManager::Load() { StartCoroutine(LoadRoutine()); }
+void LeaderboardManager::Load() {
+    StartCoroutine(LoadRoutine());
+}
 
 Routine LeaderboardManager::LoadRoutine() {
     // The board selected when the load was asked for: its answer fills that board's list even
@@ -108,7 +118,8 @@ void LeaderboardManager::GetPersonalEntry(LeaderboardType type) {
             });
 }
 
-void LeaderboardManager::OnPersonalEntryLoaded(const LeaderboardEntry& entry, LeaderboardType type) {
+void LeaderboardManager::OnPersonalEntryLoaded(const LeaderboardEntry& entry,
+                                               LeaderboardType type) {
     // One row shows the player on whichever tab is open: a late answer of the other tab would
     // put the wrong board's rank there.
     if (!PlayerInfo || type != selectedLeaderboardType) return;
@@ -181,7 +192,9 @@ void LeaderboardManager::LoadMoreEntry(LeaderboardType type) {
     });
 }
 
-void LeaderboardManager::Submit(bool level, bool streak) { StartCoroutine(SubmitRoutine(level, streak)); }
+void LeaderboardManager::Submit(bool level, bool streak) {
+    StartCoroutine(SubmitRoutine(level, streak));
+}
 
 Routine LeaderboardManager::SubmitRoutine(bool level, bool streak) {
     Task<bool> online = InternetChecker::IsInternetAvailable();
@@ -217,12 +230,22 @@ void LeaderboardManager::DeleteEntry() {
         if (self) self->ErrorCallback(error.ToString());
     };
     client->DeleteEntry(normalBoardKey)
-        .Then([self](const bool& success) { if (self) self->Callback(success); }, onError);
+        .Then(
+            [self](const bool& success) {
+                if (self) self->Callback(success);
+            },
+            onError);
     client->DeleteEntry(colorBoardKey)
-        .Then([self](const bool& success) { if (self) self->ResetPlayerEntry(success); }, onError);
+        .Then(
+            [self](const bool& success) {
+                if (self) self->ResetPlayerEntry(success);
+            },
+            onError);
 }
 
-void LeaderboardManager::ResetPlayerEntry(bool) { Submit(true, true); }
+void LeaderboardManager::ResetPlayerEntry(bool) {
+    Submit(true, true);
+}
 
 void LeaderboardManager::Callback(bool) {}
 

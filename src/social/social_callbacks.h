@@ -27,7 +27,8 @@ public:
 protected:
     void OnEnable() override {
         ScreenFlow::SetCurrent(this);
-        if (source) handle_ = source->Add([](PanelTypes p) { ScreenFlow::currentPanel.Invoke(p); }, this);
+        if (source)
+            handle_ = source->Add([](PanelTypes p) { ScreenFlow::currentPanel.Invoke(p); }, this);
     }
     void OnDisable() override {
         if (source) source->Remove(handle_);

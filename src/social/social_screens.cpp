@@ -51,14 +51,15 @@ ui::Node Shade(std::string name) {
 }
 
 ui::Node Tab(std::string label, int index, Color accent) {
-    return std::move(ui::Button(std::move(label), kCard).Size(440, Theme::buttonHeight).With<ButtonStatus>(
-        [index, accent](ButtonStatus& s) {
-            s.ButtonIndex = index;
-            s.ButtonEnableColor = accent;
-            s.ButtonDisabledColor = kCard;
-            s.textEnableColor = Theme::text;
-            s.textDisabledColor = Theme::textDim;
-        }));
+    return std::move(ui::Button(std::move(label), kCard)
+                         .Size(440, Theme::buttonHeight)
+                         .With<ButtonStatus>([index, accent](ButtonStatus& s) {
+                             s.ButtonIndex = index;
+                             s.ButtonEnableColor = accent;
+                             s.ButtonDisabledColor = kCard;
+                             s.textEnableColor = Theme::text;
+                             s.textDisabledColor = Theme::textDim;
+                         }));
 }
 
 // A list panel: a scroll view over the area between the tabs and the player's row.
@@ -77,9 +78,10 @@ ui::Node StatCard(std::string title, float x, Text*& value) {
                          .Pos(x, -1080)
                          .Size(270, 240)
                          .Children({
-                             ui::Label(title, 34, Theme::textDim).Pos(0, 60).Size(250, 90).With<Text>([](Text& t) {
-                                 t.wordWrap = true;
-                             }),
+                             ui::Label(title, 34, Theme::textDim)
+                                 .Pos(0, 60)
+                                 .Size(250, 90)
+                                 .With<Text>([](Text& t) { t.wordWrap = true; }),
                              ui::Label("0", 72, Theme::text).Pos(0, -40).Size(250, 100).Bind(value),
                          }));
 }
@@ -100,11 +102,23 @@ LeaderboardCell& BuildLeaderboardRow(Transform* parent) {
         .Bind(cell)
         .Children({
             ui::Empty("Entry").Stretch().BindObject(entry).Children({
-                ui::Label("", 56, Theme::text).Anchor({0, 0.5f}).Pos(95, 0).Size(150, 100).Bind(rank),
-                ui::Image("RankIcon").Anchor({0, 0.5f}).Pos(95, 0).Size(110, 110).Active(false).Bind(icon),
-                ui::Image("Avatar").Anchor({0, 0.5f}).Pos(250, 0).Size(130, 130).With<Image>([](Image& i) {
-                    i.sprite = Sprite::Shape(SpriteShape::Circle);
-                }).Bind(avatar),
+                ui::Label("", 56, Theme::text)
+                    .Anchor({0, 0.5f})
+                    .Pos(95, 0)
+                    .Size(150, 100)
+                    .Bind(rank),
+                ui::Image("RankIcon")
+                    .Anchor({0, 0.5f})
+                    .Pos(95, 0)
+                    .Size(110, 110)
+                    .Active(false)
+                    .Bind(icon),
+                ui::Image("Avatar")
+                    .Anchor({0, 0.5f})
+                    .Pos(250, 0)
+                    .Size(130, 130)
+                    .With<Image>([](Image& i) { i.sprite = Sprite::Shape(SpriteShape::Circle); })
+                    .Bind(avatar),
                 AlignedLabel("", 48, Theme::text, TextAlignment::Left)
                     .Anchor({0, 0.5f})
                     .Pivot({0, 0.5f})
@@ -118,7 +132,11 @@ LeaderboardCell& BuildLeaderboardRow(Transform* parent) {
                     .Size(260, 130)
                     .Bind(score),
             }),
-            ui::Button("LOAD MORE", Theme::accent).Stretch(10).Active(false).BindObject(more).Bind(moreButton),
+            ui::Button("LOAD MORE", Theme::accent)
+                .Stretch(10)
+                .Active(false)
+                .BindObject(more)
+                .Bind(moreButton),
         })
         .Build(parent);
     // Names come from other players: shown as typed, never read as colour tags.
@@ -138,51 +156,61 @@ LeaderboardCell& BuildLeaderboardRow(Transform* parent) {
 }
 
 Prefab<LeaderboardCell> LeaderboardRowPrefab() {
-    return Prefab<LeaderboardCell>([](Transform* parent) -> LeaderboardCell& { return BuildLeaderboardRow(parent); });
+    return Prefab<LeaderboardCell>(
+        [](Transform* parent) -> LeaderboardCell& { return BuildLeaderboardRow(parent); });
 }
 
 LeaderboardScreen BuildLeaderboardScreen(Transform& canvas, UserProfile* profile) {
     LeaderboardScreen s;
     Engine::BuildScope scope;
-    GameObject *levelPanel = nullptr, *streakPanel = nullptr, *ownRow = nullptr, *closeButton = nullptr;
+    GameObject *levelPanel = nullptr, *streakPanel = nullptr, *ownRow = nullptr,
+               *closeButton = nullptr;
     ScrollRect *levelScroll = nullptr, *streakScroll = nullptr;
     Text* status = nullptr;
 
-    s.root = &ui::Panel("Leaderboard", Theme::panel, 0)
-                  .Stretch()
-                  .Children({
-                      RoundButton("BackButton", "<").Anchor({0, 1}).Pos(130, -140).Bind(s.backButton),
-                      ui::Label("LEADERBOARD", 80, Theme::text)
-                          .Anchor({0.5f, 1})
-                          .Pos(40, -140)
-                          .Size(700, 140)
-                          .With<Text>([](Text& t) { t.wordWrap = false; }),
-                      Tab("NORMAL", 0, Theme::accent).Anchor({0.5f, 1}).Pos(-235, -330).Bind(s.levelTab),
-                      Tab("COLOR", 1, Theme::accentColorMode).Anchor({0.5f, 1}).Pos(235, -330).Bind(s.streakTab),
-                      RankingPanel("LevelRanking", levelPanel, levelScroll),
-                      RankingPanel("StreakRanking", streakPanel, streakScroll).Active(false),
-                      ui::Empty("PlayerRow").Anchor({0.5f, 0}).Pos(0, 250).Size(kRowWidth, kRowHeight).BindObject(ownRow),
-                      ui::Empty("Loading")
-                          .Anchors({0, 0}, {1, 1})
-                          .Pos(0, -35)
-                          .Size(-100, -830)
-                          .Active(false)
-                          .With<LeaderboardLoader>()
-                          .Bind(s.loader)
-                          .Children({
-                              ui::Panel("Card", kCard).Stretch(),
-                              ui::Label("Loading Legends..!!", 56, Theme::text)
-                                  .Pos(0, 120)
-                                  .Size(820, 300)
-                                  .Bind(status),
-                              ui::Button("CLOSE", Theme::accent)
-                                  .Pos(0, -160)
-                                  .Size(460, Theme::buttonHeight)
-                                  .Active(false)
-                                  .BindObject(closeButton),
-                          }),
-                  })
-                  .Build(&canvas);
+    s.root =
+        &ui::Panel("Leaderboard", Theme::panel, 0)
+             .Stretch()
+             .Children({
+                 RoundButton("BackButton", "<").Anchor({0, 1}).Pos(130, -140).Bind(s.backButton),
+                 ui::Label("LEADERBOARD", 80, Theme::text)
+                     .Anchor({0.5f, 1})
+                     .Pos(40, -140)
+                     .Size(700, 140)
+                     .With<Text>([](Text& t) { t.wordWrap = false; }),
+                 Tab("NORMAL", 0, Theme::accent).Anchor({0.5f, 1}).Pos(-235, -330).Bind(s.levelTab),
+                 Tab("COLOR", 1, Theme::accentColorMode)
+                     .Anchor({0.5f, 1})
+                     .Pos(235, -330)
+                     .Bind(s.streakTab),
+                 RankingPanel("LevelRanking", levelPanel, levelScroll),
+                 RankingPanel("StreakRanking", streakPanel, streakScroll).Active(false),
+                 ui::Empty("PlayerRow")
+                     .Anchor({0.5f, 0})
+                     .Pos(0, 250)
+                     .Size(kRowWidth, kRowHeight)
+                     .BindObject(ownRow),
+                 ui::Empty("Loading")
+                     .Anchors({0, 0}, {1, 1})
+                     .Pos(0, -35)
+                     .Size(-100, -830)
+                     .Active(false)
+                     .With<LeaderboardLoader>()
+                     .Bind(s.loader)
+                     .Children({
+                         ui::Panel("Card", kCard).Stretch(),
+                         ui::Label("Loading Legends..!!", 56, Theme::text)
+                             .Pos(0, 120)
+                             .Size(820, 300)
+                             .Bind(status),
+                         ui::Button("CLOSE", Theme::accent)
+                             .Pos(0, -160)
+                             .Size(460, Theme::buttonHeight)
+                             .Active(false)
+                             .BindObject(closeButton),
+                     }),
+             })
+             .Build(&canvas);
 
     LeaderboardCell& own = BuildLeaderboardRow(&ownRow->transform());
     own.GetComponent<Image>()->color = kOwnRow;
@@ -234,66 +262,79 @@ ProfileScreen BuildProfileScreen(Transform& canvas, const ProfileMenuViews& menu
     Text *normal = nullptr, *color = nullptr, *multiplier = nullptr;
     Button *prev = nullptr, *next = nullptr, *select = nullptr, *pickerClose = nullptr;
 
-    s.root = &ui::Empty("Profile")
-                  .Stretch()
-                  .Children({
-                      Shade("Shade"),
-                      ui::Panel("ProfileDialog")
-                          .Size(940, 1560)
-                          .BindObject(s.dialog)
-                          .Children({
-                              ui::Label("PROFILE", Theme::titleSize, Theme::text).Anchor({0.5f, 1}).Pos(0, -120).Size(700, 140),
-                              RoundButton("CloseButton", "\xC3\x97").Anchor({1, 1}).Pos(-110, -110).Bind(s.closeButton),
-                              ui::Node("Avatar")
-                                  .Anchor({0.5f, 1})
-                                  .Pos(0, -420)
-                                  .Size(320, 320)
-                                  .With<Image>()
-                                  .Bind(mainPic)
-                                  .With<Button>()
-                                  .Bind(s.avatarButton),
-                              ui::Label("Tap the face to change it", 36, Theme::textDim)
-                                  .Anchor({0.5f, 1})
-                                  .Pos(0, -625)
-                                  .Size(800, 60),
-                              ui::InputField("Your name")
-                                  .Anchor({0.5f, 1})
-                                  .Pos(0, -790)
-                                  .Size(720, Theme::buttonHeight)
-                                  .Bind(s.nameField),
-                              StatCard("NORMAL BEST", -290, normal),
-                              StatCard("COLOR BEST", 0, color),
-                              StatCard("BEST MULTIPLIER", 290, multiplier),
-                              ui::Button("SAVE", Theme::accent)
-                                  .Anchor({0.5f, 0})
-                                  .Pos(0, 150)
-                                  .Size(600, Theme::buttonHeight)
-                                  .Bind(s.saveButton),
-                          }),
-                      ui::Empty("AvatarPicker")
-                          .Stretch()
-                          .Active(false)
-                          .BindObject(picker)
-                          .Children({
-                              Shade("Shade"),
-                              ui::Panel("PickerDialog", Theme::panel.WithAlpha(1))
-                                  .Size(900, 1000)
-                                  .BindObject(s.pickerDialog)
-                                  .Children({
-                                      ui::Label("CHOOSE AVATAR", 56, Theme::text).Anchor({0.5f, 1}).Pos(0, -110).Size(800, 120),
-                                      RoundButton("CloseButton", "\xC3\x97").Anchor({1, 1}).Pos(-100, -100).Bind(pickerClose),
-                                      ui::Image("Selection").Pos(0, 40).Size(380, 380).Bind(selection),
-                                      RoundButton("Previous", "<").Pos(-340, 40).Bind(prev),
-                                      RoundButton("Next", ">").Pos(340, 40).Bind(next),
-                                      ui::Button("SELECT", Theme::accent)
-                                          .Anchor({0.5f, 0})
-                                          .Pos(0, 140)
-                                          .Size(560, Theme::buttonHeight)
-                                          .Bind(select),
-                                  }),
-                          }),
-                  })
-                  .Build(&canvas);
+    s.root =
+        &ui::Empty("Profile")
+             .Stretch()
+             .Children({
+                 Shade("Shade"),
+                 ui::Panel("ProfileDialog")
+                     .Size(940, 1560)
+                     .BindObject(s.dialog)
+                     .Children({
+                         ui::Label("PROFILE", Theme::titleSize, Theme::text)
+                             .Anchor({0.5f, 1})
+                             .Pos(0, -120)
+                             .Size(700, 140),
+                         RoundButton("CloseButton", "\xC3\x97")
+                             .Anchor({1, 1})
+                             .Pos(-110, -110)
+                             .Bind(s.closeButton),
+                         ui::Node("Avatar")
+                             .Anchor({0.5f, 1})
+                             .Pos(0, -420)
+                             .Size(320, 320)
+                             .With<Image>()
+                             .Bind(mainPic)
+                             .With<Button>()
+                             .Bind(s.avatarButton),
+                         ui::Label("Tap the face to change it", 36, Theme::textDim)
+                             .Anchor({0.5f, 1})
+                             .Pos(0, -625)
+                             .Size(800, 60),
+                         ui::InputField("Your name")
+                             .Anchor({0.5f, 1})
+                             .Pos(0, -790)
+                             .Size(720, Theme::buttonHeight)
+                             .Bind(s.nameField),
+                         StatCard("NORMAL BEST", -290, normal),
+                         StatCard("COLOR BEST", 0, color),
+                         StatCard("BEST MULTIPLIER", 290, multiplier),
+                         ui::Button("SAVE", Theme::accent)
+                             .Anchor({0.5f, 0})
+                             .Pos(0, 150)
+                             .Size(600, Theme::buttonHeight)
+                             .Bind(s.saveButton),
+                     }),
+                 ui::Empty("AvatarPicker")
+                     .Stretch()
+                     .Active(false)
+                     .BindObject(picker)
+                     .Children({
+                         Shade("Shade"),
+                         ui::Panel("PickerDialog", Theme::panel.WithAlpha(1))
+                             .Size(900, 1000)
+                             .BindObject(s.pickerDialog)
+                             .Children({
+                                 ui::Label("CHOOSE AVATAR", 56, Theme::text)
+                                     .Anchor({0.5f, 1})
+                                     .Pos(0, -110)
+                                     .Size(800, 120),
+                                 RoundButton("CloseButton", "\xC3\x97")
+                                     .Anchor({1, 1})
+                                     .Pos(-100, -100)
+                                     .Bind(pickerClose),
+                                 ui::Image("Selection").Pos(0, 40).Size(380, 380).Bind(selection),
+                                 RoundButton("Previous", "<").Pos(-340, 40).Bind(prev),
+                                 RoundButton("Next", ">").Pos(340, 40).Bind(next),
+                                 ui::Button("SELECT", Theme::accent)
+                                     .Anchor({0.5f, 0})
+                                     .Pos(0, 140)
+                                     .Size(560, Theme::buttonHeight)
+                                     .Bind(select),
+                             }),
+                     }),
+             })
+             .Build(&canvas);
 
     GameObject& profileObject = GameObject::Create("UserProfile", &canvas);
     UserProfile& p = profileObject.AddComponent<UserProfile>();

@@ -11,9 +11,20 @@ namespace kolvant {
 namespace {
 bool IsWhiteSpace(char32_t c) {
     switch (c) {
-        case U' ': case U'\t': case U'\n': case U'\v': case U'\f': case U'\r':
-        case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F:
-        case 0x205F: case 0x3000:
+        case U' ':
+        case U'\t':
+        case U'\n':
+        case U'\v':
+        case U'\f':
+        case U'\r':
+        case 0x85:
+        case 0xA0:
+        case 0x1680:
+        case 0x2028:
+        case 0x2029:
+        case 0x202F:
+        case 0x205F:
+        case 0x3000:
             return true;
         default:
             return c >= 0x2000 && c <= 0x200A;
@@ -48,7 +59,9 @@ void UserProfile::OnDisable() {
     panelHandle_ = 0;
 }
 
-void UserProfile::Start() { UpdateFields(); }
+void UserProfile::Start() {
+    UpdateFields();
+}
 
 SpritePtr UserProfile::AvatarAt(int index) const {
     if (profilePics.empty()) return nullptr;
@@ -170,6 +183,8 @@ void UserProfile::UpdateMoneyUI(int value) {
     if (MenuMoney) MenuMoney->SetText(std::to_string(value));
 }
 
-void UserProfile::ReadUserProfileData() { NoticeBox::ShowProgress("Fetching User Data..."); }
+void UserProfile::ReadUserProfileData() {
+    NoticeBox::ShowProgress("Fetching User Data...");
+}
 
 }  // namespace kolvant

@@ -25,9 +25,9 @@ TEST_F(LeaderboardTest, RowShowsRankIconOrOrdinalNameScoreAndAvatar) {
         bool icon;
         const char* text;
     };
-    for (Case c : {Case{1, true, "1st"}, Case{2, true, "2nd"}, Case{3, true, "3rd"},
-                   Case{4, false, "4th"}, Case{11, false, "11th"}, Case{22, false, "22nd"},
-                   Case{112, false, "112th"}}) {
+    for (Case c :
+         {Case{1, true, "1st"}, Case{2, true, "2nd"}, Case{3, true, "3rd"}, Case{4, false, "4th"},
+          Case{11, false, "11th"}, Case{22, false, "22nd"}, Case{112, false, "112th"}}) {
         LeaderboardEntry e;
         e.Username = "Bob";
         e.Rank = c.rank;
@@ -67,8 +67,17 @@ TEST_F(LeaderboardTest, RowShowsRankIconOrOrdinalNameScoreAndAvatar) {
 
 TEST_F(LeaderboardTest, AvatarTextFromTheBoardOutsideTheListShowsAvatarZero) {
     const std::pair<const char*, int> cases[] = {
-        {"0", 0},  {"13", 13}, {"7", 7},   {"14", 0},   {"-1", 0},         {"", 0},
-        {"abc", 0}, {" 3", 0}, {"3x", 0},  {"+3", 0},   {"99999999999999", 0},
+        {"0", 0},
+        {"13", 13},
+        {"7", 7},
+        {"14", 0},
+        {"-1", 0},
+        {"", 0},
+        {"abc", 0},
+        {" 3", 0},
+        {"3x", 0},
+        {"+3", 0},
+        {"99999999999999", 0},
     };
     for (auto [extra, expected] : cases) EXPECT_EQ(ParseAvatarIndex(extra, 14), expected) << extra;
 
@@ -91,7 +100,8 @@ TEST_F(LeaderboardTest, LoadsGrowByFiveReuseRowsAndEndWithALoadMoreRow) {
     Transform* parent = boards->LevelRankingParent.get();
     auto rows = Rows(parent);
     ASSERT_EQ(rows.size(), 6u);  // top 5 and the load-more row (12 entries >= 5 rows)
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(rows[static_cast<size_t>(i)]->Name->text, fmt::format("Player{}", i));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(rows[static_cast<size_t>(i)]->Name->text, fmt::format("Player{}", i));
     EXPECT_FALSE(rows[5]->Entry->activeSelf());
     EXPECT_TRUE(rows[5]->LoadMore->activeSelf());
     EXPECT_EQ(boards->levelEntries, 10);
@@ -105,7 +115,8 @@ TEST_F(LeaderboardTest, LoadsGrowByFiveReuseRowsAndEndWithALoadMoreRow) {
     Settle();
     auto again = Rows(parent);
     ASSERT_EQ(again.size(), 11u);
-    for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(again[i], rows[i]) << "row " << i << " reused";
+    for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(again[i], rows[i]) << "row " << i << " reused";
     EXPECT_TRUE(again[5]->Entry->activeSelf());
     EXPECT_EQ(again[9]->Name->text, "Player9");
     EXPECT_TRUE(again[10]->LoadMore->activeSelf());

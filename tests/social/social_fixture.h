@@ -155,8 +155,10 @@ protected:
             [](Transform* parent) -> LeaderboardCell& { return BuildCell(parent); });
         boards->LevelRankingPanel = &GameObject::Create("LevelPanel", &o.transform());
         boards->StreakRankingPanel = &GameObject::Create("StreakPanel", &o.transform());
-        boards->LevelRankingParent = &GameObject::Create("LevelRows", &boards->LevelRankingPanel->transform()).transform();
-        boards->StreakRankingParent = &GameObject::Create("StreakRows", &boards->StreakRankingPanel->transform()).transform();
+        boards->LevelRankingParent =
+            &GameObject::Create("LevelRows", &boards->LevelRankingPanel->transform()).transform();
+        boards->StreakRankingParent =
+            &GameObject::Create("StreakRows", &boards->StreakRankingPanel->transform()).transform();
         boards->PlayerInfo = &BuildCell(&o.transform());
         boards->PlayerInfo->profile = profile;
         GameObject& overlay = GameObject::Create("Overlay", &o.transform());

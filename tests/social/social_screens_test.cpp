@@ -18,7 +18,8 @@ namespace {
 size_t PixelHash(const SpritePtr& sprite) {
     if (!sprite || !sprite->texture) return 0;
     const auto& p = sprite->texture->pixels();
-    return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(p.data()), p.size()));
+    return std::hash<std::string_view>{}(
+        std::string_view(reinterpret_cast<const char*>(p.data()), p.size()));
 }
 
 TEST(AvatarArtTest, FourteenDistinctAvatarsAndThreeDistinctMedals) {
@@ -54,7 +55,8 @@ protected:
         canvas = &ui::Canvas("Screens").Build();
         Image* menuPic = &GameObject::Create("MenuPic", &canvas->transform()).AddComponent<Image>();
         Text* normalMM = &testing::AddText(&canvas->transform(), "NormalMM");
-        profileScreen = BuildProfileScreen(canvas->transform(), {menuPic, nullptr, normalMM, nullptr, nullptr});
+        profileScreen =
+            BuildProfileScreen(canvas->transform(), {menuPic, nullptr, normalMM, nullptr, nullptr});
         boardsScreen = BuildLeaderboardScreen(canvas->transform(), profileScreen.profile);
 
         flow = &GameObject::Create("Flow").AddComponent<ScreenFlowCallbacks>();

@@ -41,7 +41,10 @@ protected:
         db = &GameObject::Create("DB").AddComponent<DBManager>();
         db->UpdatePlayerData("Id_123", 5, "Alice", 500, 40, 25, 7);
 
-        canvas = &ui::Canvas("Screens").Children({ui::Image("Backdrop", Color::FromBytes(0x0A, 0x0E, 0x1A)).Stretch()}).Build();
+        canvas =
+            &ui::Canvas("Screens")
+                 .Children({ui::Image("Backdrop", Color::FromBytes(0x0A, 0x0E, 0x1A)).Stretch()})
+                 .Build();
         profile = BuildProfileScreen(canvas->transform(), {});
         boards = BuildLeaderboardScreen(canvas->transform(), profile.profile);
         GameObject& gm = GameObject::Create("GameManager");
@@ -90,9 +93,10 @@ RenderContext* SocialScreenshotTest::context_ = nullptr;
 TEST_F(SocialScreenshotTest, LeaderboardWithRowsAndThePlayersRow) {
     profile.root->SetActive(false);
     for (int i = 0; i < 9; ++i)
-        hub->store().Exec("INSERT INTO leaderboard_entries VALUES(?, ?, ?, ?, ?, 0, ?)",
-                          {settings.normalBoardKey, fmt::format("p{}", i), fmt::format("Player_{}", 100 + 37 * i),
-                           int64_t(900 - 60 * i), std::to_string(i), int64_t(i)});
+        hub->store().Exec(
+            "INSERT INTO leaderboard_entries VALUES(?, ?, ?, ?, ?, 0, ?)",
+            {settings.normalBoardKey, fmt::format("p{}", i), fmt::format("Player_{}", 100 + 37 * i),
+             int64_t(900 - 60 * i), std::to_string(i), int64_t(i)});
     boards.manager->Submit(true, false);
     Frames(20);
     boards.levelTab->Press();
@@ -100,11 +104,14 @@ TEST_F(SocialScreenshotTest, LeaderboardWithRowsAndThePlayersRow) {
     Shoot("social_leaderboard.png");
 
     // The open tab in the Normal accent, the other in the card colour.
-    EXPECT_TRUE(Near(At(CenterOf(boards.levelTab->gameObject()) + Vector2(-180, 0)), ui::Theme::accent));
-    EXPECT_FALSE(Near(At(CenterOf(boards.streakTab->gameObject()) + Vector2(-180, 0)), ui::Theme::accentColorMode));
+    EXPECT_TRUE(
+        Near(At(CenterOf(boards.levelTab->gameObject()) + Vector2(-180, 0)), ui::Theme::accent));
+    EXPECT_FALSE(Near(At(CenterOf(boards.streakTab->gameObject()) + Vector2(-180, 0)),
+                      ui::Theme::accentColorMode));
     // The first row's medal is gold at its centre's left, where no pip is.
-    LeaderboardCell* first =
-        boards.manager->LevelRankingParent->GetChild(0)->gameObject().GetComponent<LeaderboardCell>();
+    LeaderboardCell* first = boards.manager->LevelRankingParent->GetChild(0)
+                                 ->gameObject()
+                                 .GetComponent<LeaderboardCell>();
     ASSERT_TRUE(first->RankIcon->gameObject().activeInHierarchy());
     const Color gold = Color::FromBytes(0xF5, 0xC5, 0x18);
     EXPECT_TRUE(Near(At(CenterOf(first->RankIcon->gameObject()) + Vector2(0, -30)), gold));
@@ -113,7 +120,8 @@ TEST_F(SocialScreenshotTest, LeaderboardWithRowsAndThePlayersRow) {
 TEST_F(SocialScreenshotTest, ProfilePanelAndAvatarPicker) {
     boards.root->SetActive(false);
     Shoot("social_profile.png");
-    EXPECT_TRUE(Near(At(CenterOf(profile.saveButton->gameObject()) + Vector2(-200, 0)), ui::Theme::accent));
+    EXPECT_TRUE(
+        Near(At(CenterOf(profile.saveButton->gameObject()) + Vector2(-200, 0)), ui::Theme::accent));
 
     profile.avatarButton->Press();
     Shoot("social_avatar_picker.png");

@@ -17,7 +17,8 @@ protected:
 TEST_F(UserProfileTest, RefreshShowsTheRecordAndClosesTheNotice) {
     EXPECT_EQ(profile->UserName->text(), "Alice");
     EXPECT_EQ(profile->profilePicIndex, 3);
-    for (auto* image : {&profile->MainProfilePic, &profile->MenuProfilePic, &profile->MenuButtonProfilePic})
+    for (auto* image :
+         {&profile->MainProfilePic, &profile->MenuProfilePic, &profile->MenuButtonProfilePic})
         EXPECT_EQ((*image)->sprite, avatars[3]);
     EXPECT_EQ(profile->NormalScore->text, "40");
     EXPECT_EQ(profile->ColorScore->text, "25");
@@ -43,7 +44,7 @@ TEST_F(UserProfileTest, NameRulesCountUtf16UnitsAndRejectBlankNames) {
         {"\t \u3000", "Username cannot be empty."},
         {"  Bob", nullptr},
         {"\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9", nullptr},  // 8 letters, 16 bytes
-        {"\U0001F600\U0001F600\U0001F600\U0001F600", nullptr},  // 4 × 2 units
+        {"\U0001F600\U0001F600\U0001F600\U0001F600", nullptr},          // 4 × 2 units
         {"\U0001F600\U0001F600\U0001F600\U0001F600a", "Username cannot be more than 8 characters."},
     };
     int saved = 0;
