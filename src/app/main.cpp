@@ -33,6 +33,10 @@
 #ifdef KOLVANT_HAS_SERVICES
 #include "services/services.h"
 #endif
+#ifdef KOLVANT_HAS_SCENES
+#include "scenes/run_recorder.h"
+#include "scenes/scenes.h"
+#endif
 
 using namespace kolvant;
 
@@ -62,7 +66,6 @@ void SetScreenSize(int w, int h) {
 }
 
 bool WriteStats(const std::string& path, int64_t frames, double seconds) {
-    // The game's own counters join once its run code exists; until then they stay empty.
     nlohmann::ordered_json j;
     j["frames"] = frames;
     j["simulatedSeconds"] = seconds;
@@ -70,6 +73,15 @@ bool WriteStats(const std::string& path, int64_t frames, double seconds) {
     j["scores"] = nlohmann::json::array();
     j["deaths"] = 0;
     j["revivesOffered"] = 0;
+#ifdef KOLVANT_HAS_SCENES
+    // The game scene's counters; they stay empty when the game scene was never reached.
+    if (const RunRecorder* recorder = RunRecorder::Instance()) {
+        j["runs"] = recorder->runs;
+        j["scores"] = recorder->scores;
+        j["deaths"] = recorder->deaths;
+        j["revivesOffered"] = recorder->revivesOffered;
+    }
+#endif
     std::ofstream out(path, std::ios::trunc);
     if (!out) return false;
     out << j.dump(2) << "\n";
@@ -89,12 +101,13 @@ int main(int argc, char** argv) {
     cli.add_option("--window", window, "Window size in pixels, WxH (default 540x1170)");
     cli.add_option("--screenshot", o.screenshot, "Save the last frame as a PNG file (works without a display)");
     cli.add_flag("--offline", o.offline, "Act as if there were no internet: every online service fails at once");
-    cli.add_flag("--autoplay", o.autoplay, "Let a bot play runs from the menu (accepted; no game code yet)");
-    cli.add_option("--mode", o.mode, "Mode the bot plays (accepted; no game code yet)")
+    cli.add_flag("--autoplay", o.autoplay,
+                 "Let a bot play runs from the menu: it takes the revive offers and plays again after the results");
+    cli.add_option("--mode", o.mode, "Mode the bot plays: normal (default) or color")
         ->check(CLI::IsMember({"normal", "color"}));
     cli.add_option("--stats", o.statsFile,
-                   "Write a JSON summary at exit: frames and simulatedSeconds; runs, scores, deaths "
-                   "and revivesOffered stay zero/empty until the game code exists");
+                   "Write a JSON summary at exit: frames, simulatedSeconds, runs, scores (the final "
+                   "score of every run), deaths and revivesOffered");
     cli.add_flag("--showcase", o.showcase,
                  "Show the drawing showcase (sprites, glow, text, effects) instead of the game");
     CLI11_PARSE(cli, argc, argv);
@@ -143,11 +156,17 @@ int main(int argc, char** argv) {
 
     Engine engine(options);
     engine.targetFrameRate = 100;
+#ifdef KOLVANT_HAS_PREFS
+    // Opened before the first frame: systems must not be added while a frame walks them.
+    PrefsStore::Of(engine);
+#endif
 #ifdef KOLVANT_HAS_AUDIO
     AudioSystem::Install(engine, o.headless ? AudioBackendKind::Null : AudioBackendKind::OpenAL);
 #endif
 #ifdef KOLVANT_HAS_SERVICES
     ServiceOptions serviceOptions;
+    // Keys, ids and addresses come from the settings file, not from the code.
+    serviceOptions.settings = LoadServiceSettings(serviceOptions.configDir + "/kolvant.json");
     serviceOptions.offline = o.offline;
     ServiceHub::Install(engine, serviceOptions);
 #endif
@@ -173,7 +192,17 @@ int main(int argc, char** argv) {
     }
 #endif
     SetScreenSize(o.width, o.height);
-    if (o.showcase) BuildShowcaseScene();
+    if (o.showcase) {
+        BuildShowcaseScene();
+    } else {
+#ifdef KOLVANT_HAS_SCENES
+        SceneOptions scenes;
+        scenes.autoplay = o.autoplay;
+        scenes.autoplayMode = o.mode == "color" ? GameMode::Color : GameMode::Normal;
+        RegisterScenes(engine.scenes(), scenes);
+        engine.scenes().LoadSceneNow(kStartupSceneIndex);
+#endif
+    }
 
     int64_t ran = 0;
     auto last = std::chrono::steady_clock::now();

@@ -1,0 +1,48 @@
+#include "scenes/autoplay_session.h"
+
+#include "ads/watch_ad.h"
+#include "engine/core/game_object.h"
+#include "engine/core/time.h"
+#include "run/gameplay.h"
+#include "scenes/run_recorder.h"
+#include "services/services.h"
+
+namespace kolvant {
+
+void AutoplaySession::OnEnable() {
+    if (recorder)
+        endedHandle_ = recorder->RunEnded.Add([this](int) { untilRestart_ = restartDelay; }, this);
+}
+
+void AutoplaySession::OnDisable() {
+    if (recorder) recorder->RunEnded.Remove(endedHandle_);
+    endedHandle_ = 0;
+}
+
+void AutoplaySession::Update() {
+    const float dt = Time::unscaledDeltaTime();
+    if (untilRestart_ >= 0) {
+        untilRestart_ -= dt;
+        if (untilRestart_ < 0)
+            if (Gameplay* director = Gameplay::Instance()) director->SetGameplayMode(static_cast<int>(mode));
+    }
+
+    // The offer's countdown runs only once its pop-up is open.
+    if (reviveOffer && reviveOffer->gameObject().activeInHierarchy() && reviveOffer->startTimer) {
+        offerSeen_ += dt;
+        if (!asked_ && offerSeen_ >= watchDelay) {
+            asked_ = true;
+            reviveOffer->WatchAdButton();
+        }
+    } else {
+        offerSeen_ = 0;
+        asked_ = false;
+    }
+
+    if (ServiceHub* hub = ServiceHub::Find()) {
+        MobileAds& ads = hub->ads();
+        if (auto card = ads.ShowingCard(); card && card->canClose) ads.CloseCard();
+    }
+}
+
+}  // namespace kolvant

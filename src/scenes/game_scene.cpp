@@ -1,0 +1,215 @@
+// The game scene: the play area with the run's feedback, every screen on one canvas with the
+// panel manager, the game manager, the adverts and the revive offer, the graphics quality, and
+// the references between them.
+#include <memory>
+
+#include "ads/ads_manager.h"
+#include "ads/ads_screens.h"
+#include "ads/watch_ad.h"
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/render/camera.h"
+#include "engine/render/shader.h"
+#include "engine/render/sprite_renderer.h"
+#include "engine/render/text.h"
+#include "engine/ui/button.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/render/light_2d.h"
+#include "engine/render/post_processing.h"
+#include "feedback/counting.h"
+#include "feedback/fireworks.h"
+#include "feedback/kolvanter.h"
+#include "feedback/run_feedback_scene.h"
+#include "feedback/trail_multiplier.h"
+#include "player/game_manager.h"
+#include "run/autoplay_bot.h"
+#include "run/brick_controller.h"
+#include "run/camera_rig.h"
+#include "run/gameplay.h"
+#include "run/play_area.h"
+#include "run/walls.h"
+#include "scenes/autoplay_session.h"
+#include "scenes/run_recorder.h"
+#include "scenes/scenes.h"
+#include "settings/quality_setting.h"
+#include "social/avatar_art.h"
+#include "social/leaderboard_manager.h"
+#include "social/social_screens.h"
+#include "social/user_profile.h"
+#include "ui/game_screens.h"
+#include "ui/panel_manager.h"
+#include "ui/panel_pop_up.h"
+#include "ui/panel_slide.h"
+#include "ui/screen_callbacks.h"
+#include "ui/warning.h"
+
+namespace kolvant {
+
+namespace {
+
+constexpr float kScoreFontSize = 150;
+
+Walls* FindWall(const PlayArea& area, WallType type) {
+    for (Walls* wall : area.walls)
+        if (wall && wall->type == type) return wall;
+    return nullptr;
+}
+
+PanelPopUp& AddPopUp(GameObject& dialog) {
+    auto& popUp = dialog.AddComponent<PanelPopUp>();
+    popUp.OriginalScale = {0, 0, 1};
+    popUp.NewScale = {1, 1, 1};
+    return popUp;
+}
+
+// The HUD's labels become the run's score label and the multiplier's label.
+Counting& WireHud(const GameHud& hud, TrailMultiplier* trail) {
+    auto& counting = hud.scoreLabel->gameObject().AddComponent<Counting>();
+    counting.Text = hud.scoreLabel;
+    counting.originalFontSize = kScoreFontSize;
+    if (trail && hud.bottomCount) {
+        if (Transform* label = hud.bottomCount->transform().parent())
+            trail->scaler = &RectTransform::Ensure(label->gameObject());
+        trail->bottomCount = hud.bottomCount;
+        trail->TopCount = hud.TopCount;
+        trail->Mask = hud.Mask;
+        trail->_maskHeight = hud.maskHeight;
+    }
+    return counting;
+}
+
+// Replaces the stand-in screen at `index` of the panel list with `screen`.
+void PlaceScreen(PanelManager& manager, size_t index, GameObject& screen) {
+    if (index >= manager._panels.size()) return;
+    if (GameObject* standIn = manager._panels[index].get(); standIn && standIn != &screen)
+        Object::Destroy(*standIn);
+    screen.SetActive(false);
+    manager._panels[index] = &screen;
+}
+
+void WireQuality(const PlayArea& area) {
+    GameObject& object = GameObject::Create("QualitySetting");
+    auto& quality = object.AddComponent<QualitySetting>();
+    for (Light2D* light : area.lights) quality.sceneLights.emplace_back(light);
+    quality.Background = area.background;
+    quality.postProcessingVolume = area.volume;
+    if (area.background && area.background->sharedMaterial()) {
+        quality.litBG = area.background->sharedMaterial();
+        auto unlit = quality.litBG->Clone("backdrop unlit");
+        unlit->lit = false;
+        quality.UnlitBG = unlit;
+    }
+}
+
+}  // namespace
+
+void BuildGameScene(const SceneOptions& options) {
+    Engine::BuildScope scope;
+
+    // The run.
+    PlayArea area = BuildPlayArea();
+    Gameplay& gameplay = *area.gameplay;
+    Ref<Gameplay> director(&gameplay);
+    RunFeedbackAnchors anchors;
+    anchors.brick = area.brick;
+    if (Walls* bottom = FindWall(area, WallType::Bottom)) {
+        // The lava is drawn by the bottom wall's own sprite, sized by the wall.
+        auto& lavaSprite = bottom->gameObject().AddComponent<SpriteRenderer>();
+        lavaSprite.drawMode = SpriteDrawMode::Sliced;
+        anchors.bottomWall = &bottom->gameObject();
+    }
+    anchors.virtualCamera = area.rig ? &area.rig->gameObject() : nullptr;
+    anchors.postProcess = area.postProcess;
+    RunFeedback feedback = BuildRunFeedback(anchors);
+
+    // The screens. The leaderboard exists only after the menu, so its button reaches it later.
+    auto board = std::make_shared<Ref<LeaderboardManager>>();
+    MenuActions actions;
+    actions.setGameplayMode = [director](int mode) {
+        if (director) director->SetGameplayMode(mode);
+    };
+    actions.openLeaderboard = [board] {
+        if (ScreenStates* screens = ScreenStates::Current()) screens->SetCanvasState("Leaderboard");
+        if (*board) (*board)->OnLevelRankingLoad();
+    };
+    GameScreens screens = BuildGameScreens(actions, {});
+    Transform& canvas = screens.canvas->transform();
+    PanelManager& panels = *screens.manager;
+
+    ProfileMenuViews views;
+    views.MenuProfilePic = screens.menu.MenuProfilePic;
+    views.MenuButtonProfilePic = screens.menu.MenuButtonProfilePic;
+    views.NormalScoreMM = screens.menu.NormalScoreMM;
+    views.ColorScoreMM = screens.menu.ColorScoreMM;
+    views.MenuMoney = screens.menu.MenuMoney;
+    ProfileScreen profile = BuildProfileScreen(canvas, views);
+    if (profile.dialog) profile.profile->ProfilePanelPopup = &AddPopUp(*profile.dialog);
+    if (profile.pickerDialog) profile.profile->AvatarSelectionPopup = &AddPopUp(*profile.pickerDialog);
+    PlaceScreen(panels, 1, *profile.root);
+
+    LeaderboardScreen leaderboard = BuildLeaderboardScreen(canvas, profile.profile);
+    *board = leaderboard.manager;
+    auto& slide = leaderboard.root->AddComponent<PanelSlide>();
+    if (leaderboard.backButton) {
+        Ref<PanelSlide> slideRef(&slide);
+        leaderboard.backButton->onClick += [slideRef] {
+            if (slideRef) slideRef->BackButton();
+        };
+    }
+    PlaceScreen(panels, 3, *leaderboard.root);
+
+    // The HUD drives the run's labels.
+    Counting& score = WireHud(screens.hud, feedback.trail);
+    gameplay.scoreDisplay = &score;
+    if (screens.menu.logo) gameplay.gameName = screens.menu.logo;
+
+    // The game manager and what it reaches.
+    GameObject& managerObject = GameObject::Create("GameManager");
+    GameManager& manager = managerObject.AddComponent<GameManager>();
+    manager.userProfile = profile.profile;
+    manager.leaderboardManager = leaderboard.manager;
+    manager.VersionCanvas = screens.update.root;
+    for (const SpritePtr& icon : GenerateRankIcons()) manager.RankIcons.push_back(icon);
+    Fireworks& fireworks = BuildFireworks(area.camera ? &area.camera->transform() : nullptr);
+    manager.fireWorks = &fireworks.gameObject();
+    auto& callbacks = managerObject.AddComponent<ScreenCallbacks>();
+    Ref<GameManager> managerRef(&manager);
+    callbacks.logOutUser = [managerRef](bool deleteAccount) {
+        if (managerRef) managerRef->LogOutUser(deleteAccount);
+    };
+    if (screens.quit.warning) screens.quit.warning->gameManager = &callbacks;
+
+    // Adverts and the revive offer; every run's end passes the recorder.
+    GameObject& adsObject = GameObject::Create("AdsManager");
+    AdsManager& ads = adsObject.AddComponent<AdsManager>();
+    WatchAd& offer = BuildRevivePanel(canvas);
+    offer.gameplay = &gameplay;
+    offer.adsManager = &ads;
+    BuildHouseAdCard();
+    GameObject& recorderObject = GameObject::Create("RunRecorder");
+    RunRecorder& recorder = recorderObject.AddComponent<RunRecorder>();
+    recorder.offer = &offer;
+    gameplay.adPanel = &recorder;
+    gameplay.endPanel = &recorder;
+
+    WireQuality(area);
+
+    // Dialogs draw above every screen.
+    if (screens.quit.root) screens.quit.root->transform().SetAsLastSibling();
+    if (screens.update.root) screens.update.root->transform().SetAsLastSibling();
+
+    if (options.autoplay) {
+        GameObject& botObject = GameObject::Create("Autoplay");
+        auto& bot = botObject.AddComponent<AutoplayBot>();
+        bot.brick = area.brick;
+        bot.mode = options.autoplayMode;
+        // The session starts the next run, after the results.
+        bot.restartDelay = 0;
+        auto& session = botObject.AddComponent<AutoplaySession>();
+        session.recorder = &recorder;
+        session.reviveOffer = &offer;
+        session.mode = options.autoplayMode;
+    }
+}
+
+}  // namespace kolvant

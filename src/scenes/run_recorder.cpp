@@ -1,0 +1,44 @@
+#include "scenes/run_recorder.h"
+
+#include "engine/core/singleton.h"
+#include "run/brick_controller.h"
+
+namespace kolvant {
+
+void RunRecorder::Awake() { ClaimSingleton(instance_, this); }
+
+void RunRecorder::OnDestroy() {
+    if (instance_ == this) instance_.reset();
+}
+
+void RunRecorder::OnEnable() {
+    statusHandle_ = BrickController::GameStatus.Add(
+        [this](GameState state) {
+            if (state == GameState::GameOver) ++deaths;
+        },
+        this);
+}
+
+void RunRecorder::OnDisable() {
+    BrickController::GameStatus.Remove(statusHandle_);
+    statusHandle_ = 0;
+}
+
+void RunRecorder::UpdateWatchPanel(bool status) {
+    if (status) ++revivesOffered;
+    if (offer) offer->UpdateWatchPanel(status);
+}
+
+void RunRecorder::OnEndGameResult(int score, GameMode mode, int bestMultiplier) {
+    ++runs;
+    scores.push_back(score);
+    if (results) {
+        results->OnEndGameResult(score, mode, bestMultiplier);
+    } else if (ScreenStates* screens = ScreenStates::Current()) {
+        // Without a results panel the player is taken back to the menu, to play again from there.
+        screens->SetCanvasState("Menu");
+    }
+    RunEnded.Invoke(score);
+}
+
+}  // namespace kolvant
