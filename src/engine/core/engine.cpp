@@ -31,11 +31,11 @@ Engine::~Engine() {
     shuttingDown_ = true;
     DestroyAllScenes();
     routines_.StopEverything();
-    // One at a time, each taken out of the list first: a system's destructor may look up the
-    // others (the UI unhooks itself from the input), which must not meet one already destroyed.
+    // Newest first, each taken out of the list before it goes: a system's destructor may look up
+    // the ones it was built on (the UI unhooks itself from the input), which are still there.
     while (!systems_.empty()) {
-        auto system = std::move(systems_.front());
-        systems_.erase(systems_.begin());
+        auto system = std::move(systems_.back());
+        systems_.pop_back();
     }
     current_ = nullptr;
 }
