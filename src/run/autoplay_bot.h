@@ -21,7 +21,8 @@ class Platform;
 class AutoplayBot : public Behaviour {
 public:
     Ref<BrickController> brick;
-    /// Starts a new run this long after the results of the last one (0: never).
+    /// Starts a new run this long after the results of the last one (0: never; for scenes
+    /// whose own panels end a run and start the next).
     float restartDelay = 1.0f;
     GameMode mode = GameMode::Normal;
     /// Starts the first run itself.

@@ -4,6 +4,7 @@
 #include "engine/core/transform.h"
 #include "engine/input/screen.h"
 #include "engine/render/camera.h"
+#include "engine/physics/rigidbody_2d.h"
 #include "run/brick_controller.h"
 #include "run/camera_rig.h"
 #include "run/gameplay.h"
@@ -44,13 +45,14 @@ TEST_F(PlayAreaTest, ARunLaysFourRowsAndTheFirstTapClimbs) {
 TEST_F(PlayAreaTest, ABrickThatStopsTappingFallsOutOfViewAndDies) {
     area.gameplay->SetGameplayMode(0);
     area.brick->HandleInput(Vector2(static_cast<float>(Screen::width() - 1), 100));
-    int frames = 0;
+    int frames = 0, falling = -1;
     while (!area.brick->CheckIfGameOver() && frames < 500) {
         Frames(1);
         ++frames;
+        if (falling < 0 && area.brick->_rigidbody2D->velocity().y < 0) falling = frames;
     }
-    EXPECT_TRUE(area.brick->CheckIfGameOver());
-    EXPECT_LT(frames, 200);
+    ASSERT_TRUE(area.brick->CheckIfGameOver());
+    EXPECT_LT(frames - falling, 80);  // about half a second after it starts to fall
     EXPECT_GT(area.camera->transform().position().y, 0.0f);  // it followed the climb
 }
 
