@@ -237,11 +237,16 @@ TEST_F(PlatformTest, AMoverFollowsItsChanceAndItsSpeedCurve) {
 
 TEST_F(PlatformTest, MoverStepsPingPongAndCorrectBadValues) {
     TestPlatform& piece = Piece(PlatformType::Damage);
-    piece.doneAnimation = true;
     Movement& mover = Mover(piece);
     mover.Move = true;
-    mover.minMovePos = mover.maxMovePos = 0.5f;  // equal bounds: it stays, turning every frame
+    mover.minMovePos = -1;
+    mover.maxMovePos = 1;
     mover.minMoveSpeed = 1;
+    Frames(5);  // the piece has not slid in yet
+    EXPECT_FLOAT_EQ(piece.transform().position().x, 0.0f);
+
+    piece.doneAnimation = true;
+    mover.minMovePos = mover.maxMovePos = 0.5f;  // equal bounds: it stays, turning every frame
     Frames(1);
     EXPECT_FLOAT_EQ(piece.transform().position().x, 0.5f);
     const int dir = mover.direction;
