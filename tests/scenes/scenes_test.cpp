@@ -1,0 +1,227 @@
+// The two scenes as the app runs them: start-up reaches the game scene with every reference in
+// place, a run goes from the menu through its revive offers to its results, and a seeded bot
+// session replays exactly.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "ads/watch_ad.h"
+#include "engine/audio/audio_system.h"
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/core/transform.h"
+#include "engine/input/screen.h"
+#include "engine/prefs/prefs_store.h"
+#include "engine/render/camera.h"
+#include "engine/render/text.h"
+#include "engine/ui/rect_transform.h"
+#include "feedback/audio_manager.h"
+#include "feedback/trail_multiplier.h"
+#include "player/cloud_data.h"
+#include "player/db_manager.h"
+#include "player/game_manager.h"
+#include "run/brick_controller.h"
+#include "run/gameplay.h"
+#include "run/platform_manager.h"
+#include "scenes/run_recorder.h"
+#include "scenes/scenes.h"
+#include "services/services.h"
+#include "settings/quality_setting.h"
+#include "support/engine_fixture.h"
+#include "ui/notice_panel.h"
+#include "ui/panel_manager.h"
+
+namespace kolvant {
+namespace {
+
+constexpr float kFrame = 0.01f;
+constexpr int kWidth = 540;
+constexpr int kHeight = 1170;
+
+// Everything the app installs, on a fresh engine.
+std::unique_ptr<Engine> MakeGame(uint32_t seed, const SceneOptions& scenes) {
+    EngineOptions options;
+    options.seeded = true;
+    options.seed = seed;
+    options.wallClockStart = 1'767'225'600.0 + seed;
+    auto engine = std::make_unique<Engine>(options);
+    engine->targetFrameRate = 100;
+    PrefsStore::InstallInMemory(*engine);
+    AudioSystem::Install(*engine, AudioBackendKind::Null);
+    ServiceOptions so;
+    so.settings = LoadServiceSettings(DefaultConfigDir() + "/kolvant.json");
+    so.settings.passwordHashCost = "minimum";
+    ServiceHub::Install(*engine, so);
+    Camera::SetScreenSize(kWidth, kHeight);
+    Screen::SetSize(kWidth, kHeight);
+    RegisterScenes(engine->scenes(), scenes);
+    engine->scenes().LoadSceneNow(kStartupSceneIndex);
+    return engine;
+}
+
+// Steps until the game scene is the active one, at most `seconds`.
+bool ReachGame(Engine& engine, float seconds) {
+    for (int i = 0; i < static_cast<int>(seconds / kFrame); ++i) {
+        if (engine.scenes().activeBuildIndex() == 1) return true;
+        engine.Step(kFrame);
+    }
+    return engine.scenes().activeBuildIndex() == 1;
+}
+
+// Lets the requests still in flight answer before the engine closes (the internet probe waits
+// up to six seconds), so closing does not cut them off.
+void Settle(Engine& engine) { engine.RunFor(7.0f, kFrame); }
+
+class ScenesTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        if (engine) Settle(*engine);
+        engine.reset();
+    }
+    LogCapture log;
+    std::unique_ptr<Engine> engine;
+};
+
+TEST_F(ScenesTest, StartupBuildsTheLongLivedPartsAndReachesTheGameScene) {
+    engine = MakeGame(7, {});
+    EXPECT_EQ(engine->scenes().activeBuildIndex(), kStartupSceneIndex);
+    Ref<DBManager> db = DBManager::Instance();
+    Ref<CloudData> cloud = CloudData::Instance();
+    Ref<AudioManager> audio = AudioManager::Instance();
+    Ref<NoticePanel> notice = NoticePanel::Instance();
+    ASSERT_TRUE(db && cloud && audio && notice);
+    // Every channel of the channel map exists, and the table plays what the run names.
+    EXPECT_GE(audio->ClipSource.size(), 18u);
+    for (const char* clip : {"Jump", "Score", "Orb", "BreakDie", "LavaDie", "SlowIn", "Panel", "Failed"}) {
+        bool found = false;
+        for (const Sounds& row : audio->sounds) found = found || (row.name == clip && row.clip);
+        EXPECT_TRUE(found) << clip;
+    }
+
+    ASSERT_TRUE(ReachGame(*engine, 5.0f));
+    engine->StepFrames(2, kFrame);
+    EXPECT_TRUE(db && cloud && audio && notice) << "the long-lived parts survive the change";
+    EXPECT_EQ(DBManager::Instance(), db.get());
+    EXPECT_FALSE(db->userId.empty());
+
+    Gameplay* director = Gameplay::Instance();
+    ASSERT_TRUE(director);
+    EXPECT_TRUE(director->scoreDisplay);
+    EXPECT_TRUE(director->adPanel);
+    EXPECT_TRUE(director->endPanel);
+    EXPECT_TRUE(director->gameName);
+    EXPECT_EQ(director->pooledPlatforms.size(), static_cast<size_t>(Gameplay::PoolSize));
+    BrickController& brick = *director->controller;
+    EXPECT_TRUE(brick.shield && brick.TrailMultiplier && brick.lavaWall && brick.camShake);
+    auto* trail = dynamic_cast<TrailMultiplier*>(brick.TrailMultiplier.get());
+    ASSERT_TRUE(trail);
+    EXPECT_TRUE(trail->scaler && trail->bottomCount && trail->TopCount && trail->Mask) << "the HUD's label";
+
+    GameManager* manager = GameManager::Instance();
+    ASSERT_TRUE(manager);
+    EXPECT_TRUE(manager->userProfile && manager->leaderboardManager && manager->VersionCanvas && manager->fireWorks);
+    EXPECT_EQ(manager->RankIcons.size(), 3u);
+    EXPECT_TRUE(QualitySetting::Instance());
+
+    PanelManager* panels = PanelManager::Instance();
+    ASSERT_TRUE(panels);
+    ASSERT_EQ(panels->_panels.size(), 6u);
+    for (size_t i = 0; i < 6; ++i) EXPECT_TRUE(panels->_panels[i]) << i;
+    EXPECT_TRUE(panels->_panels[0]->activeSelf()) << "the menu shows first";
+    for (size_t i = 1; i < 6; ++i) EXPECT_FALSE(panels->_panels[i]->activeSelf()) << i;
+    // The profile and leaderboard entries are the real screens, not empty stand-ins.
+    EXPECT_GT(panels->_panels[1]->transform().childCount(), 0);
+    EXPECT_GT(panels->_panels[3]->transform().childCount(), 0);
+    EXPECT_FALSE(log.Contains("Invalid Scene State"));
+}
+
+TEST_F(ScenesTest, ALostRunOffersItsRevivesAndEndsInTheMenu) {
+    engine = MakeGame(11, {});
+    ASSERT_TRUE(ReachGame(*engine, 5.0f));
+    Gameplay& director = *Gameplay::Instance();
+    BrickController& brick = *director.controller;
+    RunRecorder& recorder = *RunRecorder::Instance();
+    PanelManager& panels = *PanelManager::Instance();
+
+    director.SetGameplayMode(0);
+    EXPECT_EQ(panels.selectedPanel, PanelTypes::Game);
+    EXPECT_EQ(director.currentLives, 2);
+    // A first tap starts the run; without more the brick falls to the bottom wall.
+    brick.HandleInput({10, kHeight / 2.0f});
+    ASSERT_EQ(brick._gameState, GameState::GameStart);
+    for (int i = 0; i < 600 && brick._gameState != GameState::GameOver; ++i) engine->Step(kFrame);
+    ASSERT_EQ(brick._gameState, GameState::GameOver);
+    EXPECT_EQ(recorder.deaths, 1);
+
+    // After the death sequence the offer opens; left alone its countdown runs out.
+    auto* offer = GameObject::FindObjectOfType<WatchAd>(true);
+    ASSERT_TRUE(offer);
+    for (int i = 0; i < 400 && !offer->gameObject().activeSelf(); ++i) engine->Step(kFrame);
+    EXPECT_TRUE(offer->gameObject().activeSelf());
+    EXPECT_EQ(recorder.revivesOffered, 1);
+    for (int i = 0; i < 1000 && recorder.runs == 0; ++i) engine->Step(kFrame);
+    EXPECT_EQ(recorder.runs, 1);
+    EXPECT_EQ(recorder.scores, std::vector<int>{0});
+    EXPECT_EQ(panels.selectedPanel, PanelTypes::Menu);
+}
+
+struct Session {
+    int runs = 0, deaths = 0, revivesOffered = 0;
+    std::vector<int> scores;
+    uint64_t hash = 0;
+    bool operator==(const Session&) const = default;
+};
+
+Session PlayAutoplay(uint32_t seed, GameMode mode, int frames) {
+    SceneOptions scenes;
+    scenes.autoplay = true;
+    scenes.autoplayMode = mode;
+    auto engine = MakeGame(seed, scenes);
+    for (int i = 0; i < frames; ++i) engine->Step(kFrame);
+    Session s;
+    if (const RunRecorder* recorder = RunRecorder::Instance()) {
+        s.runs = recorder->runs;
+        s.deaths = recorder->deaths;
+        s.revivesOffered = recorder->revivesOffered;
+        s.scores = recorder->scores;
+    }
+    // The brick, the score, the camera and every row, as they stand at the end.
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const void* data, size_t n) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    };
+    if (Gameplay* director = Gameplay::Instance()) {
+        const Vector3 brick = director->controller->GetBrickPosition();
+        mix(&brick, sizeof brick);
+        mix(&director->CurrentScore, sizeof(int));
+        if (Camera* camera = Camera::main()) {
+            const Vector3 cam = camera->transform().position();
+            mix(&cam, sizeof cam);
+        }
+        for (const auto& row : director->pooledPlatforms) {
+            const Vector3 p = row->transform().position();
+            mix(&p, sizeof p);
+        }
+    }
+    s.hash = h;
+    Settle(*engine);
+    return s;
+}
+
+TEST(ScenesGoldenTest, ASeededAutoplaySessionReplaysExactly) {
+    LogCapture log;
+    for (GameMode mode : {GameMode::Normal, GameMode::Color}) {
+        const Session first = PlayAutoplay(5, mode, 3000);
+        const Session second = PlayAutoplay(5, mode, 3000);
+        EXPECT_EQ(first, second) << static_cast<int>(mode);
+        EXPECT_GE(first.deaths, 1) << static_cast<int>(mode);
+        EXPECT_GE(first.revivesOffered, 1) << "the bot met the revive offer";
+        EXPECT_EQ(first.scores.size(), static_cast<size_t>(first.runs));
+    }
+}
+
+}  // namespace
+}  // namespace kolvant
