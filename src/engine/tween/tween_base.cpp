@@ -169,23 +169,31 @@ void SequenceTween::FinishLoop() {
 
 void SequenceTween::Apply(int loopIndex, float loopTime, bool backwards) {
     if (appliedLoop_ >= 0 && loopIndex != appliedLoop_) {
-        // A new loop: the last one ends first, then everything plays again from its start.
         if (loopType == LoopType::Restart) {
+            // A new loop: the last one ends first, then everything is rewound, latest first,
+            // so the start values left standing are those of the earliest tweens.
             FinishLoop();
-            for (Item& item : items) {
-                item.fired = false;
-                if (item.tween) {
-                    item.tween->complete = false;
-                    item.tween->completeFired = false;
-                    item.tween->GotoInSequence(0);
+            for (auto it = items.rbegin(); it != items.rend(); ++it) {
+                it->fired = false;
+                if (it->tween && it->tween->started) {
+                    it->tween->complete = false;
+                    it->tween->completeFired = false;
+                    it->tween->GotoInSequence(0);
                 }
             }
+        } else {
+            // Yoyo turned round: every tween plays again in the new direction.
+            for (Item& item : items)
+                if (item.tween) item.tween->complete = false;
         }
     }
     appliedLoop_ = loopIndex;
     float position = backwards ? duration - loopTime : loopTime;
-    for (size_t i = 0; i < items.size() && !killed; ++i) {
-        Item& item = items[i];
+    // Forwards, items play in order and a finished tween is left alone; backwards, in reverse
+    // order, and a tween passed over is rewound to its start once.
+    const size_t n = items.size();
+    for (size_t k = 0; k < n && !killed; ++k) {
+        Item& item = items[backwards ? n - 1 - k : k];
         if (item.callback) {
             if (!item.fired && !backwards && position >= item.at) {
                 item.fired = true;
@@ -196,7 +204,11 @@ void SequenceTween::Apply(int loopIndex, float loopTime, bool backwards) {
         TweenBase& child = *item.tween;
         if (!child.TargetAlive()) continue;
         float local = position - item.at;
-        if (local >= 0 || child.started) child.GotoInSequence(std::max(0.0f, local));
+        if (local >= 0) {
+            if (backwards || !child.complete) child.GotoInSequence(local);
+        } else if (backwards && child.started && child.elapsed > 0) {
+            child.GotoInSequence(0);
+        }
     }
 }
 

@@ -89,6 +89,42 @@ TEST_F(TweenTest, LoopsRestartOrYoyoAndCountEveryCycle) {
     EXPECT_TRUE(h.IsPlaying());
 }
 
+TEST_F(TweenTest, RepeatingSequencesPlayEveryLoopFromTheSameStart) {
+    // 50 -> 70 -> 50, over and over: the second tween must not hold the value at its own
+    // start while the first one plays.
+    float v = 50;
+    auto to = [&v](float end) {
+        return Tweens::To(nullptr, [&v] { return v; }, [&v](const float& x) { v = x; }, end, 0.5f)
+            .SetEase(Ease::Linear);
+    };
+    Sequence s = Tweens::NewSequence();
+    s.Append(to(70)).Append(to(50));
+    s.SetLoops(-1, LoopType::Restart);
+    std::vector<float> samples;
+    for (int i = 0; i < 4; ++i) {
+        Frames(25);
+        samples.push_back(v);
+    }
+    EXPECT_NEAR(samples[0], 60, 0.5);
+    EXPECT_NEAR(samples[1], 70, 0.5);
+    EXPECT_NEAR(samples[2], 60, 0.5);
+    EXPECT_NEAR(samples[3], 50, 0.5);
+    Frames(25);
+    EXPECT_NEAR(v, 60, 0.5) << "the second loop starts where the first did";
+
+    float y = 0;
+    Sequence yoyo = Tweens::NewSequence();
+    yoyo.Append(Tweens::To(nullptr, [&y] { return y; }, [&y](const float& x) { y = x; }, 10.0f, 0.5f)
+                    .SetEase(Ease::Linear));
+    yoyo.SetLoops(3, LoopType::Yoyo);
+    Frames(75);
+    EXPECT_NEAR(y, 5, 0.1) << "halfway back";
+    Frames(50);
+    EXPECT_NEAR(y, 5, 0.1) << "forwards again on the third loop";
+    Frames(30);
+    EXPECT_FLOAT_EQ(y, 10);
+}
+
 TEST_F(TweenTest, KillCompletingJumpsToTheEndWhileKillInPlaceStaysPut) {
     Transform& a = NewTransform();
     Transform& b = NewTransform();
