@@ -1,0 +1,352 @@
+#include "settings/settings_screens.h"
+
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "engine/core/engine.h"
+#include "engine/core/transform.h"
+#include "engine/render/text.h"
+#include "engine/ui/button.h"
+#include "engine/ui/image.h"
+#include "engine/ui/slider.h"
+#include "engine/ui/toggle.h"
+#include "engine/ui/ui_builder.h"
+#include "feedback/audio_manager.h"
+#include "player/startup_screens.h"
+#include "settings/account_page.h"
+#include "settings/quality_setting.h"
+#include "settings/rate_us.h"
+#include "settings/settings.h"
+#include "settings/settings_icons.h"
+#include "settings/share_game.h"
+#include "ui/game_screens.h"
+#include "ui/on_button_sfx.h"
+#include "ui/panel_pop_up.h"
+#include "ui/panel_slide.h"
+#include "ui/warning.h"
+
+namespace kolvant {
+
+namespace {
+
+using ui::Theme;
+
+constexpr Color kBackdrop = Color::FromBytes(0x0A, 0x0E, 0x1A);
+constexpr Color kCard = Color::FromBytes(0x1E, 0x27, 0x3D, 235);
+constexpr Color kDanger = Color::FromBytes(0xE8, 0x63, 0x3A);
+constexpr Color kSwitchOn = Color::FromBytes(0x19, 0xC3, 0x9C);
+constexpr float kDialogWidth = 980;
+constexpr float kGridButtonText = 46;
+
+Text* LabelOf(GameObject& o) {
+    for (GameObject* child : o.Children())
+        if (Text* t = child->GetComponent<Text>()) return t;
+    return nullptr;
+}
+
+ui::Node Clicky(ui::Node node) { return std::move(node.With<OnButtonSFX>()); }
+
+// A full-screen shade behind a dialog, which also keeps touches from the screens beneath.
+ui::Node Shade(std::string name) { return std::move(ui::Image(std::move(name), kBackdrop.WithAlpha(0.85f)).Stretch()); }
+
+ui::Node Dialog(std::string name, float width, float height) {
+    return std::move(ui::Panel(std::move(name)).Size(width, height).With<PanelPopUp>([](PanelPopUp& p) {
+        p.OriginalScale = {0, 0, 1};
+        p.NewScale = {1, 1, 1};
+    }));
+}
+
+ui::Node Title(std::string text) {
+    return std::move(ui::Label(std::move(text), Theme::titleSize, Theme::text).Anchor({0.5f, 1}).Pos(0, -120).Size(760, 130));
+}
+
+// The round close button in a dialog's top right corner.
+ui::Node CloseButton(Button*& out, std::function<void()> onClick) {
+    return std::move(Clicky(ui::Button("X", kCard))
+                         .Anchor({1, 1})
+                         .Pos(-100, -110)
+                         .Size(130, 130)
+                         .OnClick(std::move(onClick))
+                         .Bind(out));
+}
+
+ui::Node LeftLabel(std::string text, float x, float y, float width) {
+    return std::move(ui::Label(std::move(text), Theme::labelSize, Theme::text)
+                         .Anchor({0.5f, 1})
+                         .Pivot({0, 0.5f})
+                         .Pos(x, y)
+                         .Size(width, 80)
+                         .With<Text>([](Text& t) { t.alignment = TextAlignment::Left; }));
+}
+
+ui::Node Icon(std::string name, float x, float y) {
+    return std::move(ui::Image(std::move(name), Theme::text).Anchor({0.5f, 1}).Pos(x, y).Size(96, 96));
+}
+
+// One button of the dialog's two-column grid.
+ui::Node GridButton(std::string label, Color color, int index, Button*& out, std::function<void()> onClick) {
+    const float x = index % 2 == 0 ? -225.0f : 225.0f;
+    const float y = -930.0f - 165.0f * static_cast<float>(index / 2);
+    return std::move(Clicky(ui::Button(std::move(label), color))
+                         .Anchor({0.5f, 1})
+                         .Pos(x, y)
+                         .Size(420, 140)
+                         .OnClick(std::move(onClick))
+                         .Then([](GameObject& o) {
+                             if (Text* t = LabelOf(o)) t->fontSize = kGridButtonText;
+                         })
+                         .Bind(out));
+}
+
+// A page over the dialog: a shade, a pop-up box with a title, a body text and a close button.
+ui::Node Page(std::string name, std::string title, std::string body, float height, PanelPopUp*& popUp, Button*& close,
+              std::function<void()> onClose) {
+    ui::Node page = Shade(std::move(name));
+    page.Active(false);
+    page.Child(Dialog("Box", kDialogWidth, height)
+                   .Bind(popUp)
+                   .Children({
+                       Title(std::move(title)),
+                       CloseButton(close, std::move(onClose)),
+                       ui::Label(std::move(body), Theme::labelSize, Theme::textDim)
+                           .Anchor({0.5f, 1})
+                           .Pivot({0.5f, 1})
+                           .Pos(0, -240)
+                           .Size(840, height - 320),
+                   }));
+    return page;
+}
+
+const char* const kAboutText =
+    "Keep your brick climbing.\n\n"
+    "Tap the left or right half of the screen to throw it up and to that side, through the gap "
+    "of every row. Each row passed scores and raises your multiplier, up to x50.\n\n"
+    "Brush past an edge and time slows down while your shield charges; a full shield gives "
+    "seven seconds of stronger jumps.\n\n"
+    "In Color mode, catch an orb to take its colour: only walls of your colour let you "
+    "through, and the lava rises whenever you stall.";
+
+const char* const kCreditsText =
+    "Game design, code, art and sound\nThe Kolvant team\n\n"
+    "Every picture, icon, sound and tune is made by the game's own code.\n\n"
+    "Thank you for playing!";
+
+}  // namespace
+
+SettingsScreen BuildSettingsScreen(Transform& canvas, const SettingsScreenLinks& links) {
+    SettingsScreen s;
+    Engine::BuildScope scope;
+    Image* musicImage = nullptr;
+    Image* soundImage = nullptr;
+    Image* vibrationIcon = nullptr;
+    Image* vibrationTrack = nullptr;
+    Image* vibrationKnob = nullptr;
+    PanelPopUp* aboutPopUp = nullptr;
+    PanelPopUp* creditsPopUp = nullptr;
+    PanelPopUp* accountPopUp = nullptr;
+    Text* accountText = nullptr;
+    GameObject* accountDialog = nullptr;
+
+    // The buttons reach the components through this, filled once they exist.
+    auto settings = std::make_shared<Ref<Settings>>();
+    auto share = std::make_shared<Ref<ShareGame>>();
+    auto account = std::make_shared<Ref<AccountPage>>();
+    auto call = [settings](void (Settings::*f)()) {
+        return [settings, f] {
+            if (Settings* st = settings->get()) (st->*f)();
+        };
+    };
+    auto callBool = [settings](void (Settings::*f)(bool), bool value) {
+        return [settings, f, value] {
+            if (Settings* st = settings->get()) (st->*f)(value);
+        };
+    };
+    const float music = AudioManager::Instance() ? AudioManager::Instance()->MusicVolume : 0.4f;
+    const float sound = AudioManager::Instance() ? AudioManager::Instance()->SoundVolume : 1.0f;
+
+    ui::Node root = Shade("Settings");
+    root.Active(false);
+    root.With<Settings>().Bind(s.settings).With<ShareGame>().Bind(s.share);
+    root.Child(Dialog("Dialog", kDialogWidth, 2000)
+                   .Bind(s.dialog)
+                   .Children({
+                       Title("SETTINGS"),
+                       CloseButton(s.closeButton, call(&Settings::CloseSettingsMenu)),
+
+                       Icon("MusicIcon", -380, -290).Bind(musicImage),
+                       ui::Slider(0, 1, music).Anchor({0.5f, 1}).Pos(60, -290).Size(620, 120).Bind(s.musicSlider),
+                       Icon("SoundIcon", -380, -440).Bind(soundImage),
+                       ui::Slider(0, 1, sound).Anchor({0.5f, 1}).Pos(60, -440).Size(620, 120).Bind(s.soundSlider),
+
+                       Icon("VibrationIcon", -380, -590).Bind(vibrationIcon),
+                       LeftLabel("Vibration", -290, -590, 400),
+                       ui::Toggle(true)
+                           .Anchor({0.5f, 1})
+                           .Pos(300, -590)
+                           .Then([&vibrationTrack, &vibrationKnob](GameObject& o) {
+                               // The settings move and colour the knob themselves.
+                               Toggle* t = o.GetComponent<Toggle>();
+                               t->knob.reset();
+                               t->graphic.reset();
+                               if (Transform* lit = o.transform().Find("Background")) {
+                                   vibrationTrack = lit->gameObject().GetComponent<Image>();
+                                   if (Transform* mark = lit->Find("Checkmark")) mark->gameObject().SetActive(false);
+                                   if (Transform* knob = lit->Find("Knob")) vibrationKnob = knob->gameObject().GetComponent<Image>();
+                               }
+                           })
+                           .Bind(s.vibrationToggle),
+
+                       LeftLabel("Graphics", -430, -740, 300),
+                       ui::Slider(0, 2, 2, true).Anchor({0.5f, 1}).Pos(60, -740).Size(440, 120).Bind(s.qualitySlider)
+                           .Then([&s](GameObject& o) {
+                               if (Transform* fill = o.transform().Find("Fill Area"))
+                                   if (Transform* f = fill->Find("Fill")) s.qualityFill = f->gameObject().GetComponent<Image>();
+                           }),
+                       ui::Label("H", 60, Theme::text).Anchor({0.5f, 1}).Pos(370, -740).Size(110, 100).Bind(s.qualityText),
+
+                       GridButton("LEADERBOARD", Theme::accent, 0, s.leaderboardButton, callBool(&Settings::OpenLeaderboardPanel, true)),
+                       GridButton("RATE US", Theme::accent, 1, s.rateButton, call(&Settings::RateUs)),
+                       GridButton("SHARE", Theme::accent, 2, s.shareButton,
+                                  [share] {
+                                      if (ShareGame* g = share->get()) g->Share();
+                                  }),
+                       GridButton("MORE GAMES", Theme::accent, 3, s.moreGamesButton, call(&Settings::MoreGames)),
+                       GridButton("ACCOUNT", Theme::accentColorMode, 4, s.accountButton,
+                                  [account] {
+                                      if (AccountPage* a = account->get()) a->OpenPage(true);
+                                  }),
+                       GridButton("NOTIFICATIONS", Theme::track, 5, s.notificationsButton, call(&Settings::RequestAndroidPermission)),
+                       GridButton("CREDITS", Theme::track, 6, s.creditsButton, callBool(&Settings::OpenCredits, true)),
+                       GridButton("ABOUT", Theme::track, 7, s.aboutButton, callBool(&Settings::OpenAboutGame, true)),
+                       GridButton("PRIVACY", Theme::track, 8, s.privacyButton, call(&Settings::OpenPrivacyPolicy)),
+                       GridButton("LANGUAGE", Theme::track, 9, s.languageButton, call(&Settings::UpdateLanguage)),
+                       GridButton("SIGN OUT", kDanger, 10, s.signOutButton, call(&Settings::SignOutUser)),
+                       GridButton("RESET DATA", kDanger, 11, s.resetButton, call(&Settings::DeleteUserAcount)),
+
+                       ui::Label("Version: ", Theme::labelSize, Theme::textDim)
+                           .Anchor({0.5f, 0})
+                           .Pos(0, 90)
+                           .Size(800, 70)
+                           .Bind(s.version),
+                   }));
+    root.Child(Page("AboutGame", "ABOUT", kAboutText, 1500, aboutPopUp, s.aboutClose, callBool(&Settings::OpenAboutGame, false))
+                   .BindObject(s.about));
+    root.Child(Page("Credits", "CREDITS", kCreditsText, 1100, creditsPopUp, s.creditsClose,
+                    callBool(&Settings::OpenCredits, false))
+                   .BindObject(s.credits));
+    root.Child(Shade("Account")
+                   .Active(false)
+                   .BindObject(s.account)
+                   .With<AccountPage>()
+                   .Bind(s.accountPage)
+                   .With<AccountLogin>()
+                   .Child(Dialog("Box", kDialogWidth, 1500)
+                              .Bind(accountPopUp)
+                              .BindObject(accountDialog)
+                              .Children({
+                                  Title("ACCOUNT"),
+                                  CloseButton(s.accountClose,
+                                              [account] {
+                                                  if (AccountPage* a = account->get()) a->OpenPage(false);
+                                              }),
+                                  ui::Label("", Theme::labelSize, Theme::textDim)
+                                      .Anchor({0.5f, 1})
+                                      .Pos(0, -250)
+                                      .Size(840, 80)
+                                      .Bind(accountText),
+                              })));
+    root.Then([&](GameObject&) {
+        // Wired before the tree wakes: the settings read their version line in Awake.
+        Settings& st = *s.settings;
+        st.musicSlider = s.musicSlider;
+        st.soundSlider = s.soundSlider;
+        st.musicImage = musicImage;
+        st.MusicIcons = MusicIconSprites();
+        st.soundImage = soundImage;
+        st.SoundIcons = SoundIconSprites();
+        st.vibrationToggle = s.vibrationToggle;
+        st.vibrationImage = vibrationKnob;
+        st.vibrationBckImage = vibrationTrack;
+        st.vibrationIcon = vibrationIcon;
+        st.vibrationIconSprites = VibrationIconSprites();
+        st.statusColor = {kSwitchOn, Theme::track};
+        st.settings = s.dialog;
+        st.AboutGame = s.about;
+        st.AboutGamePanelPopup = aboutPopUp;
+        st.Credits = s.credits;
+        st.CreditsPanel = creditsPopUp;
+        st.LeaderboardPanel = links.leaderboardPanel;
+        st.LeaderboardSlider = links.leaderboardSlider;
+        st.gameVersion = s.version;
+        if (musicImage) musicImage->sprite = MusicIconSprites()[music < 0.01f ? 1 : 0];
+        if (soundImage) soundImage->sprite = SoundIconSprites()[sound < 0.01f ? 1 : 0];
+        s.accountPage->login = s.account->GetComponent<AccountLogin>();
+        s.accountPage->accountText = accountText;
+        s.accountPage->popup = accountPopUp;
+        if (QualitySetting* q = links.quality) {
+            q->qualitySlider = s.qualitySlider;
+            q->qualityText = s.qualityText;
+            q->sliderFillImage = s.qualityFill;
+        }
+        *settings = s.settings;
+        *share = s.share;
+        *account = s.accountPage;
+    });
+    s.root = &root.Build(&canvas);
+
+    LoginScreen login = BuildLoginScreen(accountDialog->transform(), *s.account->GetComponent<AccountLogin>(), links.google);
+    // The login box sits under the account line.
+    if (login.root) login.root->GetComponent<RectTransform>()->SetAnchors({0.5f, 0.38f}, {0.5f, 0.38f});
+
+    QuitDialog confirm = BuildQuitDialog(s.root->transform());
+    s.warning = confirm.warning;
+    s.warningYes = confirm.yes;
+    s.warningNo = confirm.no;
+    s.settings->WarningPanel = s.warning;
+    return s;
+}
+
+RatePromptScreen BuildRatePrompt(Transform& canvas) {
+    RatePromptScreen r;
+    Engine::BuildScope scope;
+    PanelPopUp* popUp = nullptr;
+    auto rate = std::make_shared<Ref<RateUs>>();
+    ui::Node root = Shade("RateUs");
+    root.Active(false);
+    root.With<RateUs>().Bind(r.rateUs);
+    root.Child(Dialog("Box", 900, 900)
+                   .Bind(popUp)
+                   .Children({
+                       ui::Label("Enjoying Kolvant?", 80, Theme::text).Anchor({0.5f, 1}).Pos(0, -140).Size(820, 120),
+                       ui::Label("A rating on the store helps the game reach more climbers.", Theme::labelSize,
+                                 Theme::textDim)
+                           .Anchor({0.5f, 1})
+                           .Pos(0, -340)
+                           .Size(780, 200),
+                       Clicky(ui::Button("LATER", Theme::track))
+                           .Anchor({0.5f, 0})
+                           .Pos(-200, 130)
+                           .Size(340, 150)
+                           .OnClick([rate] {
+                               if (RateUs* r = rate->get()) r->DisableRateUs();
+                           })
+                           .Bind(r.laterButton),
+                       Clicky(ui::Button("RATE", Theme::accent))
+                           .Anchor({0.5f, 0})
+                           .Pos(200, 130)
+                           .Size(340, 150)
+                           .OnClick([rate] {
+                               if (RateUs* r = rate->get()) r->OpenRateUs();
+                           })
+                           .Bind(r.rateButton),
+                   }));
+    root.Then([&](GameObject&) {
+        r.rateUs->popup = popUp;
+        *rate = r.rateUs;
+    });
+    r.root = &root.Build(&canvas);
+    return r;
+}
+
+}  // namespace kolvant

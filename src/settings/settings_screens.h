@@ -1,0 +1,90 @@
+// The settings dialog with its about, credits and account pages and the sign-out/reset
+// confirmation, and the rating prompt, built with the UI builder in the menu's look. The scene
+// builder places them on the screens' canvas and puts the settings root in the panel list.
+#pragma once
+
+#include "engine/core/game_object.h"
+
+namespace kolvant {
+
+class AccountPage;
+class Button;
+class GameObject;
+class GoogleManager;
+class Image;
+class PanelPopUp;
+class PanelSlide;
+class QualitySetting;
+class RateUs;
+class Settings;
+class ShareGame;
+class Slider;
+class Text;
+class Toggle;
+class Warning;
+
+struct SettingsScreenLinks {
+    /// The leaderboard screen and its slide (from the boards' builder); may be null.
+    GameObject* leaderboardPanel = nullptr;
+    PanelSlide* leaderboardSlider = nullptr;
+    /// Gets the dialog's graphics slider, label and fill; wire it before it wakes.
+    QualitySetting* quality = nullptr;
+    /// Offers Google on the account page when given.
+    GoogleManager* google = nullptr;
+};
+
+struct SettingsScreen {
+    /// The "Settings" screen: a shade with the dialog and its pages; starts hidden.
+    GameObject* root = nullptr;
+    Settings* settings = nullptr;
+    ShareGame* share = nullptr;
+    PanelPopUp* dialog = nullptr;
+    Slider* musicSlider = nullptr;
+    Slider* soundSlider = nullptr;
+    Toggle* vibrationToggle = nullptr;
+    Slider* qualitySlider = nullptr;
+    Text* qualityText = nullptr;
+    Image* qualityFill = nullptr;
+    Text* version = nullptr;
+
+    Button* closeButton = nullptr;
+    Button* leaderboardButton = nullptr;
+    Button* rateButton = nullptr;
+    Button* shareButton = nullptr;
+    Button* moreGamesButton = nullptr;
+    Button* privacyButton = nullptr;
+    Button* languageButton = nullptr;
+    Button* creditsButton = nullptr;
+    Button* aboutButton = nullptr;
+    Button* accountButton = nullptr;
+    Button* notificationsButton = nullptr;
+    Button* signOutButton = nullptr;
+    Button* resetButton = nullptr;
+
+    GameObject* about = nullptr;
+    Button* aboutClose = nullptr;
+    GameObject* credits = nullptr;
+    Button* creditsClose = nullptr;
+    GameObject* account = nullptr;
+    AccountPage* accountPage = nullptr;
+    Button* accountClose = nullptr;
+
+    /// The sign-out and reset confirmation.
+    Warning* warning = nullptr;
+    Button* warningYes = nullptr;
+    Button* warningNo = nullptr;
+};
+
+SettingsScreen BuildSettingsScreen(Transform& canvas, const SettingsScreenLinks& links = {});
+
+struct RatePromptScreen {
+    GameObject* root = nullptr;
+    RateUs* rateUs = nullptr;
+    Button* rateButton = nullptr;
+    Button* laterButton = nullptr;
+};
+
+/// Hidden until due; the run director and the panel manager hold `rateUs`.
+RatePromptScreen BuildRatePrompt(Transform& canvas);
+
+}  // namespace kolvant
