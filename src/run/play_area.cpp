@@ -240,6 +240,9 @@ PlayArea BuildPlayArea() {
     area.camera = &cameraObject.AddComponent<Camera>();
     area.camera->orthographicSize = 12;
     Transform* cam = &cameraObject.transform();
+    // The walls ride on one kinematic body: moving it with the view is one body's move, where
+    // a static collider of its own per wall would be re-inserted into the broad phase each step.
+    AddKinematicBody(cameraObject);
     for (WallType type : {WallType::Top, WallType::Left, WallType::Right, WallType::Bottom, WallType::LavaEdge,
                           WallType::Disable, WallType::Animate})
         area.walls.push_back(&AddWall(cam, type));

@@ -170,6 +170,8 @@ protected:
 class ReviveOffer {
 public:
     virtual void UpdateWatchPanel(bool status) = 0;
+    /// Hides the offer and stops its countdown; a stand-in that shows no offer ignores it.
+    virtual void DisableWatchAds(bool /*disable*/) {}
 
 protected:
     ~ReviveOffer() = default;
