@@ -41,7 +41,9 @@ void AutoplaySession::Update() {
 
     if (ServiceHub* hub = ServiceHub::Find()) {
         MobileAds& ads = hub->ads();
-        if (auto card = ads.ShowingCard(); card && card->canClose) ads.CloseCard();
+        // A rewarded advert may be closed at once, but pays only when watched to its end.
+        const auto card = ads.ShowingCard();
+        if (card && card->canClose && (card->format != AdFormat::Rewarded || card->rewardEarned)) ads.CloseCard();
     }
 }
 
