@@ -7,6 +7,7 @@
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/input/screen.h"
+#include "engine/physics/box_collider_2d.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody_2d.h"
 #include "engine/render/camera.h"
@@ -99,8 +100,9 @@ void AutoplayBot::AddPiece(const Platform& piece, Box::Kind kind, float rowY, co
     b.rowY = rowY;
     const Vector3 p = piece.transform().position();
     b.y = p.y;
-    b.halfH = 0.5f;
-    b.halfW = 0.4f;
+    const Vector2 size = piece.boxCollider ? piece.boxCollider->size() : Vector2(0.8f, 0.8f);
+    b.halfW = 0.5f * size.x;
+    b.halfH = 0.5f * size.y;
     b.x = piece.doneAnimation ? p.x : piece.targetXPosition;
     const Movement* mover = piece.movement.get();
     if (mover && mover->Move && piece.doneAnimation) {
@@ -148,7 +150,7 @@ void AutoplayBot::CollectObstacles() {
             b.x = px + inward;
             b.y = side->transform().position().y;
             b.halfW = 10.0f * s;
-            b.halfH = 0.5f;
+            b.halfH = side->boxCollider ? 0.5f * side->boxCollider->size().y : 0.5f;
             b.offset = b.x - carrierX;
             boxes_.push_back(b);
         }
@@ -223,6 +225,13 @@ float AutoplayBot::Rollout(float firstAt, int firstSide, float period, float bia
     for (const RowInfo& row : rows_)
         if (row.y < y) lastRowY = std::fmax(lastRowY, row.y);
 
+    // Bands the brick is inside already: it entered them with the right colour.
+    uint64_t inside = 0;
+    for (size_t i = 0; i < boxes_.size() && i < 64; ++i) {
+        const Box& b = boxes_[i];
+        if (b.kind == Box::Band && std::fabs(y - b.y) < b.halfH + kHalfBrick && std::fabs(x - b.x) < b.halfW + kHalfBrick)
+            inside |= uint64_t{1} << i;
+    }
     float t = 0;
     for (int step = 0; step < kSteps; ++step, t += kStep) {
         if (nextTap >= 0.0f && t + kStep / 2 >= nextTap) {
@@ -258,12 +267,20 @@ float AutoplayBot::Rollout(float firstAt, int firstSide, float period, float bia
         if (y - kHalfBrick < camY - size - 0.5f + 0.15f) return kDead + t * 100.0f;
         for (size_t i = 0; i < boxes_.size(); ++i) {
             const Box& b = boxes_[i];
+            const uint64_t bit = i < 64 ? uint64_t{1} << i : 0;
             // Keep clear of what kills; count an orb only when surely touched.
             const float margin = b.kind == Box::Orb ? -0.1f : kMargin;
-            if (std::fabs(y - b.y) >= b.halfH + kHalfBrick + margin) continue;
-            if (std::fabs(x - b.XAt(t)) >= b.halfW + kHalfBrick + margin) continue;
+            if (std::fabs(y - b.y) >= b.halfH + kHalfBrick + margin ||
+                std::fabs(x - b.XAt(t)) >= b.halfW + kHalfBrick + margin) {
+                inside &= ~bit;
+                continue;
+            }
             if (b.kind == Box::Lethal) return kDead + t * 100.0f;
-            if (b.kind == Box::Band && !ColorsEqual(color, b.color)) return kDead + t * 100.0f;
+            // A band judges the colour the brick enters it with.
+            if (b.kind == Box::Band) {
+                if (!(inside & bit) && !ColorsEqual(color, b.color)) return kDead + t * 100.0f;
+                inside |= bit;
+            }
             if (b.kind == Box::Orb && i < 64 && !(taken & (uint64_t{1} << i))) {
                 taken |= uint64_t{1} << i;
                 color = b.color;

@@ -82,8 +82,9 @@ Platform& SidePiece(const char* name, Transform* carrier, Direction side, Moveme
     GameObject& o = Child(name, carrier);
     const float inward = side == Direction::RightObject ? -10.0f : 10.0f;
     GameObject& shape = Child("Shape", &o.transform(), Vector3(inward, 0, 0));
-    auto& sprite = AddPieceSprite(shape, SpriteShape::RoundedSquare, Vector2(20, 1), kPieceOrder);
-    auto& box = AddCollider(o, Vector2(20, 1), true, PlayLayers::Piece, kPieceMask, Vector2(inward, 0));
+    // Thinner than a row's band, so an orb hanging just below a row can still be reached.
+    auto& sprite = AddPieceSprite(shape, SpriteShape::RoundedSquare, Vector2(20, 0.7f), kPieceOrder);
+    auto& box = AddCollider(o, Vector2(20, 0.7f), true, PlayLayers::Piece, kPieceMask, Vector2(inward, 0));
     auto& body = AddKinematicBody(o);
     auto& piece = o.AddComponent<Platform>();
     piece.platformType = PlatformType::Damage;
