@@ -19,6 +19,7 @@
 #include "feedback/counting.h"
 #include "feedback/fireworks.h"
 #include "feedback/kolvanter.h"
+#include "feedback/rising_wall.h"
 #include "feedback/run_feedback_scene.h"
 #include "feedback/trail_multiplier.h"
 #include "player/game_manager.h"
@@ -31,7 +32,12 @@
 #include "scenes/autoplay_session.h"
 #include "scenes/run_recorder.h"
 #include "scenes/scenes.h"
+#include "player/google_manager.h"
+#include "settings/account_page.h"
 #include "settings/quality_setting.h"
+#include "settings/rate_us.h"
+#include "settings/settings.h"
+#include "settings/settings_screens.h"
 #include "social/avatar_art.h"
 #include "social/leaderboard_manager.h"
 #include "social/social_screens.h"
@@ -87,7 +93,7 @@ void PlaceScreen(PanelManager& manager, size_t index, GameObject& screen) {
     manager._panels[index] = &screen;
 }
 
-void WireQuality(const PlayArea& area) {
+QualitySetting& WireQuality(const PlayArea& area) {
     GameObject& object = GameObject::Create("QualitySetting");
     auto& quality = object.AddComponent<QualitySetting>();
     for (Light2D* light : area.lights) quality.sceneLights.emplace_back(light);
@@ -99,6 +105,7 @@ void WireQuality(const PlayArea& area) {
         unlit->lit = false;
         quality.UnlitBG = unlit;
     }
+    return quality;
 }
 
 }  // namespace
@@ -122,15 +129,15 @@ void BuildGameScene(const SceneOptions& options) {
     anchors.postProcess = area.postProcess;
     RunFeedback feedback = BuildRunFeedback(anchors);
 
-    // The screens. The leaderboard exists only after the menu, so its button reaches it later.
-    auto board = std::make_shared<Ref<LeaderboardManager>>();
+    // The screens. The settings exist only after the menu, so its leaderboard button reaches
+    // them later; the settings open the boards and load their rankings.
+    auto settingsRef = std::make_shared<Ref<Settings>>();
     MenuActions actions;
     actions.setGameplayMode = [director](int mode) {
         if (director) director->SetGameplayMode(mode);
     };
-    actions.openLeaderboard = [board] {
-        if (ScreenStates* screens = ScreenStates::Current()) screens->SetCanvasState("Leaderboard");
-        if (*board) (*board)->OnLevelRankingLoad();
+    actions.openLeaderboard = [settingsRef] {
+        if (*settingsRef) (*settingsRef)->OpenLeaderboardPanel(true);
     };
     GameScreens screens = BuildGameScreens(actions, {});
     Transform& canvas = screens.canvas->transform();
@@ -148,7 +155,6 @@ void BuildGameScene(const SceneOptions& options) {
     PlaceScreen(panels, 1, *profile.root);
 
     LeaderboardScreen leaderboard = BuildLeaderboardScreen(canvas, profile.profile);
-    *board = leaderboard.manager;
     auto& slide = leaderboard.root->AddComponent<PanelSlide>();
     if (leaderboard.backButton) {
         Ref<PanelSlide> slideRef(&slide);
@@ -157,6 +163,30 @@ void BuildGameScene(const SceneOptions& options) {
         };
     }
     PlaceScreen(panels, 3, *leaderboard.root);
+
+    QualitySetting& quality = WireQuality(area);
+    // The account page's Google sign-in hands its token to the page's own sign-in flows.
+    GameObject& googleObject = GameObject::Create("GoogleSignIn");
+    GoogleManager& google = googleObject.AddComponent<GoogleManager>();
+    SettingsScreenLinks settingsLinks;
+    settingsLinks.leaderboardPanel = leaderboard.root;
+    settingsLinks.leaderboardSlider = &slide;
+    settingsLinks.quality = &quality;
+    settingsLinks.google = &google;
+    SettingsScreen settings = BuildSettingsScreen(canvas, settingsLinks);
+    *settingsRef = settings.settings;
+    if (settings.accountPage) google.thirdPartyLogin = settings.accountPage->login;
+    if (settings.settings) {
+        settings.settings->leaderboardManager = leaderboard.manager;
+        if (feedback.lava) settings.settings->lavaRise = feedback.lava->lavaAudioSource;
+    }
+    PlaceScreen(panels, 2, *settings.root);
+
+    RatePromptScreen rate = BuildRatePrompt(canvas);
+    if (rate.rateUs) {
+        gameplay.ratePanel = rate.rateUs;
+        panels.ratePanel = rate.rateUs;
+    }
 
     // The HUD drives the run's labels.
     Counting& score = WireHud(screens.hud, feedback.trail);
@@ -178,6 +208,7 @@ void BuildGameScene(const SceneOptions& options) {
         if (managerRef) managerRef->LogOutUser(deleteAccount);
     };
     if (screens.quit.warning) screens.quit.warning->gameManager = &callbacks;
+    if (settings.warning) settings.warning->gameManager = &callbacks;
 
     // Adverts and the revive offer; every run's end passes the recorder.
     GameObject& adsObject = GameObject::Create("AdsManager");
@@ -192,11 +223,9 @@ void BuildGameScene(const SceneOptions& options) {
     gameplay.adPanel = &recorder;
     gameplay.endPanel = &recorder;
 
-    WireQuality(area);
-
     // Dialogs draw above every screen.
-    if (screens.quit.root) screens.quit.root->transform().SetAsLastSibling();
-    if (screens.update.root) screens.update.root->transform().SetAsLastSibling();
+    for (GameObject* dialog : {rate.root, screens.quit.root, screens.update.root})
+        if (dialog) dialog->transform().SetAsLastSibling();
 
     if (options.autoplay) {
         GameObject& botObject = GameObject::Create("Autoplay");

@@ -17,6 +17,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/text.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/slider.h"
 #include "feedback/audio_manager.h"
 #include "feedback/trail_multiplier.h"
 #include "player/cloud_data.h"
@@ -112,6 +113,7 @@ TEST_F(ScenesTest, StartupBuildsTheLongLivedPartsAndReachesTheGameScene) {
     EXPECT_TRUE(director->adPanel);
     EXPECT_TRUE(director->endPanel);
     EXPECT_TRUE(director->gameName);
+    EXPECT_TRUE(director->ratePanel);
     EXPECT_EQ(director->pooledPlatforms.size(), static_cast<size_t>(Gameplay::PoolSize));
     BrickController& brick = *director->controller;
     EXPECT_TRUE(brick.shield && brick.TrailMultiplier && brick.lavaWall && brick.camShake);
@@ -131,9 +133,10 @@ TEST_F(ScenesTest, StartupBuildsTheLongLivedPartsAndReachesTheGameScene) {
     for (size_t i = 0; i < 6; ++i) EXPECT_TRUE(panels->_panels[i]) << i;
     EXPECT_TRUE(panels->_panels[0]->activeSelf()) << "the menu shows first";
     for (size_t i = 1; i < 6; ++i) EXPECT_FALSE(panels->_panels[i]->activeSelf()) << i;
-    // The profile and leaderboard entries are the real screens, not empty stand-ins.
-    EXPECT_GT(panels->_panels[1]->transform().childCount(), 0);
-    EXPECT_GT(panels->_panels[3]->transform().childCount(), 0);
+    // The profile, settings and leaderboard entries are the real screens, not empty stand-ins.
+    for (size_t i : {1u, 2u, 3u}) EXPECT_GT(panels->_panels[i]->transform().childCount(), 0) << i;
+    EXPECT_TRUE(panels->ratePanel);
+    EXPECT_TRUE(QualitySetting::Instance()->qualitySlider) << "the settings' graphics slider";
     EXPECT_FALSE(log.Contains("Invalid Scene State"));
 }
 
