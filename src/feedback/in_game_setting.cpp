@@ -66,10 +66,9 @@ InGameSetting::InGameSetting() {
     maxSlowTime = StaticStrings::maxSlowTime;
 }
 
-void InGameSetting::Awake() {
-    if (!settingPanel) settingPanel = &gameObject();
-    SetSliderMinMax();
-}
+void InGameSetting::Awake() { SetSliderMinMax(); }
+
+GameObject& InGameSetting::Panel() { return settingPanel ? *settingPanel : gameObject(); }
 
 void InGameSetting::SetSliderMinMax() {
     minVerticalJump = StaticStrings::minVerticalJump;
@@ -143,7 +142,7 @@ void InGameSetting::PanelStatus(int type) {
         return;
     }
     if (brick) brick->CheckGameOver(GameState::GamePaused);
-    ShowObject(settingPanel, true);
+    Panel().SetActive(true);
     ShowObject(jumpPage, type == 1);
     ShowObject(soundPage, type != 1);
     if (PopUpPanel* popUp = popupPanel.get()) popUp->PopUp({});
@@ -161,14 +160,14 @@ void InGameSetting::ClosePanel(bool /*parent*/) {
         if (brick) brick->SetJumpValues(verticalValue, horizontalValue);
         if (shield) shield->UpdateSlowMotion(SlowMoValue);
     }
-    ShowObject(settingPanel, false);
+    Panel().SetActive(false);
     ShowObject(soundPage, false);
     ShowObject(jumpPage, false);
 }
 
 void InGameSetting::ExitMatch() {
     paused = false;
-    ShowObject(settingPanel, false);
+    Panel().SetActive(false);
     if (endPanel) endPanel->CloseEndPanel(false);
     if (ReviveOffer* offer = watchAdPanel.get()) offer->DisableWatchAds(false);
     if (resumeTimer) resumeTimer->StartTimer(false);

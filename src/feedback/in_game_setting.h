@@ -55,7 +55,7 @@ public:
     Link<VibrationSwitch> gameManager;
     Link<PopUpPanel> popupPanel;
 
-    /// The panel's object (may be this one) and its two pages.
+    /// The panel's object (this one when not set) and its two pages.
     Ref<GameObject> settingPanel;
     Ref<GameObject> soundPage;
     Ref<GameObject> jumpPage;
@@ -113,6 +113,7 @@ protected:
     void OnDisable() override;
 
 private:
+    GameObject& Panel();
     std::string JumpLabel(float value, float min, float max) const;
     void SetSlowMotionLabel(const std::string& label);
 };

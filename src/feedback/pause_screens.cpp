@@ -157,6 +157,7 @@ PausePanels BuildPausePanels(Transform& canvas, const PausePanelsSetup& setup) {
     pause->lavaWall = setup.lava;
     pause->popupPanel = out.pausePopUp;
     pause->gameManager = out.vibration;
+    pause->settingPanel = &pause->gameObject();
     pause->soundPage = soundPage;
     pause->jumpPage = jumpPage;
     pause->slidersGroup = slidersGroup;
