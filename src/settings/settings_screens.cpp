@@ -13,6 +13,7 @@
 #include "engine/ui/toggle.h"
 #include "engine/ui/ui_builder.h"
 #include "feedback/audio_manager.h"
+#include "player/google_manager.h"
 #include "player/startup_screens.h"
 #include "settings/account_page.h"
 #include "settings/quality_setting.h"
@@ -241,6 +242,7 @@ SettingsScreen BuildSettingsScreen(Transform& canvas, const SettingsScreenLinks&
                    .With<AccountPage>()
                    .Bind(s.accountPage)
                    .With<AccountLogin>()
+                   .With<GoogleManager>()
                    .Child(Dialog("Box", kDialogWidth, 1500)
                               .Bind(accountPopUp)
                               .BindObject(accountDialog)
@@ -295,7 +297,9 @@ SettingsScreen BuildSettingsScreen(Transform& canvas, const SettingsScreenLinks&
     });
     s.root = &root.Build(&canvas);
 
-    LoginScreen login = BuildLoginScreen(accountDialog->transform(), *s.account->GetComponent<AccountLogin>(), links.google);
+    GoogleManager* google = links.google ? links.google : s.account->GetComponent<GoogleManager>();
+    LoginScreen login = BuildLoginScreen(accountDialog->transform(), *s.account->GetComponent<AccountLogin>(), google);
+    s.accountGoogle = login.googleButton;
     // The login box sits under the account line.
     if (login.root) login.root->GetComponent<RectTransform>()->SetAnchors({0.5f, 0.38f}, {0.5f, 0.38f});
 
@@ -315,15 +319,15 @@ RatePromptScreen BuildRatePrompt(Transform& canvas) {
     ui::Node root = Shade("RateUs");
     root.Active(false);
     root.With<RateUs>().Bind(r.rateUs);
-    root.Child(Dialog("Box", 900, 900)
+    root.Child(Dialog("Box", 900, 720)
                    .Bind(popUp)
                    .Children({
                        ui::Label("Enjoying Kolvant?", 80, Theme::text).Anchor({0.5f, 1}).Pos(0, -140).Size(820, 120),
                        ui::Label("A rating on the store helps the game reach more climbers.", Theme::labelSize,
                                  Theme::textDim)
                            .Anchor({0.5f, 1})
-                           .Pos(0, -340)
-                           .Size(780, 200),
+                           .Pos(0, -300)
+                           .Size(780, 160),
                        Clicky(ui::Button("LATER", Theme::track))
                            .Anchor({0.5f, 0})
                            .Pos(-200, 130)

@@ -29,7 +29,7 @@ struct SettingsScreenLinks {
     PanelSlide* leaderboardSlider = nullptr;
     /// Gets the dialog's graphics slider, label and fill; wire it before it wakes.
     QualitySetting* quality = nullptr;
-    /// Offers Google on the account page when given.
+    /// The Google sign-in the account page offers; its own when not given.
     GoogleManager* google = nullptr;
 };
 
@@ -68,6 +68,7 @@ struct SettingsScreen {
     GameObject* account = nullptr;
     AccountPage* accountPage = nullptr;
     Button* accountClose = nullptr;
+    Button* accountGoogle = nullptr;
 
     /// The sign-out and reset confirmation.
     Warning* warning = nullptr;

@@ -2,6 +2,8 @@
 // and the account page signing a guest in with e-mail from the game.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -10,8 +12,13 @@
 #include "engine/core/transform.h"
 #include "engine/prefs/player_prefs.h"
 #include "engine/render/particle_system.h"
+#include "engine/render/render_context.h"
 #include "engine/render/text.h"
 #include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_system.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/ui_builder.h"
@@ -47,16 +54,20 @@ protected:
         sound = &GameObject::Create("Sound").AddComponent<testing::RecordingSound>();
         SoundPlayer::SetCurrent(sound);
         games = &GameObject::Create("GameManager").AddComponent<GameManager>();
-        GameObject& canvas = ui::Canvas("SettingsCanvas").Build();
-        leaderboard = &ui::Empty("Leaderboard").Stretch().Active(false).With<PanelSlide>().Build(&canvas.transform());
+        screens = BuildGameScreens({}, {});
+        Transform& canvas = screens.canvas->transform();
+        leaderboard = &ui::Empty("Leaderboard").Stretch().Active(false).With<PanelSlide>().Build(&canvas);
         boards = &GameObject::Create("Boards").AddComponent<LeaderboardManager>();
         quality = &GameObject::Create("Quality").AddComponent<QualitySetting>();
         SettingsScreenLinks links;
         links.leaderboardPanel = leaderboard;
         links.leaderboardSlider = leaderboard->GetComponent<PanelSlide>();
         links.quality = quality;
-        s = BuildSettingsScreen(canvas.transform(), links);
-        screens = BuildGameScreens({}, {}, ScreenSlots{nullptr, s.root, leaderboard});
+        s = BuildSettingsScreen(canvas, links);
+        // In the panel list where the scene puts them, in place of the stand-ins.
+        for (size_t i : {size_t{2}, size_t{3}}) Object::Destroy(*screens.manager->_panels[i]);
+        screens.manager->_panels[2] = s.root;
+        screens.manager->_panels[3] = leaderboard;
         GameObject& fireworks = GameObject::Create("Fireworks");
         fireworks.AddComponent<Fireworks>().fireworksPS = {
             &GameObject::Create("Burst", &fireworks.transform()).AddComponent<ParticleSystem>()};
@@ -66,6 +77,19 @@ protected:
     void TearDown() override {
         LeaderboardManager::OnPanelOpen.Remove(boardOpened);
         SettingsTest::TearDown();
+    }
+    // The busy notice and the page close once the account has its record; the game stays.
+    void ExpectSignedInFromTheGame(const std::string& line) {
+        const std::optional<AuthUser> user = hub->auth().CurrentUser();
+        ASSERT_TRUE(user);
+        EXPECT_FALSE(user->IsAnonymous);
+        EXPECT_EQ(s.accountPage->accountText->text, line);
+        EXPECT_TRUE(Ok(DatabaseReference(&hub->database(), {"Users", user->UserId, "Data"}).GetValueAsync()).Exists());
+        EXPECT_FALSE(NoticePanel::Instance()->gameObject().activeSelf());
+        EXPECT_FALSE(s.account->activeSelf());
+        EXPECT_TRUE(s.root->activeSelf());
+        EXPECT_EQ(engine->scenes().activeBuildIndex(), 1);
+        EXPECT_TRUE(log.Contains("Game scene already loaded; request ignored"));
     }
     PanelTypes State() const { return screens.manager->selectedPanel; }
     void OpenSettings() {
@@ -194,17 +218,94 @@ TEST_F(SettingsWalkTest, TheAccountPageSignsAGuestInWithEmailWithoutASecondGuest
     s.accountPage->login->RegisterEmail();
     Frames(150);
 
-    const std::optional<AuthUser> user = hub->auth().CurrentUser();
-    ASSERT_TRUE(user);
-    EXPECT_FALSE(user->IsAnonymous);
-    EXPECT_EQ(s.accountPage->accountText->text, "Signed in: climber@example.com");
-    EXPECT_TRUE(Ok(DatabaseReference(&hub->database(), {"Users", user->UserId, "Data"}).GetValueAsync()).Exists());
-    // The busy notice and the page close once the account has its record; the game stays.
-    EXPECT_FALSE(NoticePanel::Instance()->gameObject().activeSelf());
-    EXPECT_FALSE(s.account->activeSelf());
-    EXPECT_TRUE(s.root->activeSelf());
-    EXPECT_EQ(engine->scenes().activeBuildIndex(), 1);
-    EXPECT_TRUE(log.Contains("Game scene already loaded; request ignored"));
+    ExpectSignedInFromTheGame("Signed in: climber@example.com");
+}
+
+TEST_F(SettingsWalkTest, TheAccountPageOffersGoogle) {
+    SignInGuest();
+    OpenSettings();
+    Press(s.accountButton);
+    Press(s.accountGoogle);
+    Frames(200);
+    ASSERT_TRUE(hub->auth().CurrentUser());
+    EXPECT_EQ(hub->auth().CurrentUser()->ProviderId, "google.com");
+    ExpectSignedInFromTheGame("Signed in: " + hub->settings().providerAccounts.front().email);
+}
+
+constexpr int kWidth = 540;
+constexpr int kHeight = 1170;
+
+class SettingsScreenshotTest : public SettingsWalkTest {
+protected:
+    static void SetUpTestSuite() {
+        ContextOptions o;
+        o.visible = false;
+        o.width = kWidth;
+        o.height = kHeight;
+        // Kept until exit: unloading the GL driver mid-run confuses the leak checker.
+        if (!context_) context_ = RenderContext::Create(o).release();
+    }
+    void SetUp() override {
+        SettingsWalkTest::SetUp();
+        if (!context_) GTEST_SKIP() << "no GL context";
+        UISystem::Get().SetScreenSize({kWidth, kHeight});
+        ui::Canvas("Backdrop")
+            .With<Canvas>([](Canvas& c) { c.sortingOrder = -10; })
+            .Children({ui::Image("Night", Color::FromBytes(0x0A, 0x0E, 0x1A)).Stretch()})
+            .Build();
+    }
+    void Shoot(const std::string& name) {
+        WorldRenderer& r = context_->renderer();
+        r.Render(kWidth, kHeight, false);
+        int w = 0, h = 0;
+        ASSERT_TRUE(r.ReadPixels(pixels_, w, h));
+        const std::string path = std::string(::testing::TempDir()) + name;
+        EXPECT_TRUE(r.SaveScreenshot(path)) << path;
+        std::printf("screenshot: %s\n", path.c_str());
+    }
+    Color At(const RectTransform& rt, Vector2 offset = {0, 0}) const {
+        Vector2 p = rt.CanvasRect().center() + offset;
+        int x = static_cast<int>(p.x * kWidth / 1080.0f);
+        int y = kHeight - 1 - static_cast<int>(p.y * kHeight / 2340.0f);
+        const size_t i = (static_cast<size_t>(y) * kWidth + x) * 4;
+        return Color::FromBytes(pixels_[i], pixels_[i + 1], pixels_[i + 2]);
+    }
+    static bool Near(const Color& a, const Color& b, float tol = 0.08f) {
+        return std::fabs(a.r - b.r) < tol && std::fabs(a.g - b.g) < tol && std::fabs(a.b - b.b) < tol;
+    }
+
+    static RenderContext* context_;
+    std::vector<uint8_t> pixels_;
+};
+
+RenderContext* SettingsScreenshotTest::context_ = nullptr;
+
+TEST_F(SettingsScreenshotTest, DialogAndPages) {
+    OpenSettings();
+    s.soundSlider->SetValue(0);
+    Frames(2);
+    Shoot("settings_dialog.png");
+    // The grid buttons wear their colours, off their labels.
+    EXPECT_TRUE(Near(At(*RectTransform::Of(s.leaderboardButton->gameObject()), {-130, 0}), ui::Theme::accent));
+    EXPECT_TRUE(Near(At(*RectTransform::Of(s.resetButton->gameObject()), {-130, 0}), Color::FromBytes(0xE8, 0x63, 0x3A)));
+
+    Press(s.resetButton);
+    Shoot("settings_reset.png");
+    Press(s.warningNo);
+    Press(s.accountButton);
+    Shoot("settings_account.png");
+    Press(s.accountClose);
+    Press(s.aboutButton);
+    Shoot("settings_about.png");
+    Press(s.aboutClose);
+    Press(s.creditsButton);
+    Shoot("settings_credits.png");
+    Press(s.creditsClose);
+    Press(s.closeButton);
+    RatePromptScreen prompt = BuildRatePrompt(screens.canvas->transform());
+    prompt.root->SetActive(true);
+    Frames(40);
+    Shoot("settings_rate.png");
 }
 
 }  // namespace
