@@ -30,6 +30,7 @@
 #include "run/play_area.h"
 #include "run/walls.h"
 #include "scenes/autoplay_session.h"
+#include "scenes/menu_player_card.h"
 #include "scenes/run_recorder.h"
 #include "scenes/scenes.h"
 #include "player/google_manager.h"
@@ -192,6 +193,9 @@ void BuildGameScene(const SceneOptions& options) {
     Counting& score = WireHud(screens.hud, feedback.trail);
     gameplay.scoreDisplay = &score;
     if (screens.menu.logo) gameplay.gameName = screens.menu.logo;
+    auto& card = screens.menu.root->AddComponent<MenuPlayerCard>();
+    card.playerName = screens.menu.playerName;
+    card.money = screens.menu.MenuMoney;
 
     // The game manager and what it reaches.
     GameObject& managerObject = GameObject::Create("GameManager");

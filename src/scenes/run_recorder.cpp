@@ -2,6 +2,7 @@
 
 #include "engine/core/singleton.h"
 #include "run/brick_controller.h"
+#include "run/gameplay.h"
 
 namespace kolvant {
 
@@ -34,9 +35,12 @@ void RunRecorder::OnEndGameResult(int score, GameMode mode, int bestMultiplier) 
     scores.push_back(score);
     if (results) {
         results->OnEndGameResult(score, mode, bestMultiplier);
-    } else if (ScreenStates* screens = ScreenStates::Current()) {
+    } else {
         // Without a results panel the player is taken back to the menu, to play again from there.
-        screens->SetCanvasState("Menu");
+        if (ScreenStates* screens = ScreenStates::Current()) screens->SetCanvasState("Menu");
+        if (MusicPlayer* music = MusicPlayer::Current()) music->SetMusic(0, 1.5f);
+        if (Gameplay* director = Gameplay::Instance(); director && director->gameName)
+            director->gameName->SetLogoVisible(true);
     }
     RunEnded.Invoke(score);
 }

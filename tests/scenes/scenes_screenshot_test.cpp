@@ -1,0 +1,145 @@
+// The game scene drawn through an offscreen GL context at each screen a player meets, saved as
+// PNGs for a person to look at; each screen must look different from the menu it opened from.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ads/watch_ad.h"
+#include "engine/audio/audio_system.h"
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/input/screen.h"
+#include "engine/prefs/prefs_store.h"
+#include "engine/render/camera.h"
+#include "engine/render/render_context.h"
+#include "engine/ui/ui_system.h"
+#include "run/brick_controller.h"
+#include "run/gameplay.h"
+#include "scenes/run_recorder.h"
+#include "scenes/scenes.h"
+#include "services/services.h"
+#include "support/engine_fixture.h"
+#include "ui/panel_manager.h"
+
+namespace kolvant {
+namespace {
+
+constexpr int kWidth = 540;
+constexpr int kHeight = 1170;
+constexpr float kFrame = 0.01f;
+
+class ScenesScreenshotTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ContextOptions o;
+        o.visible = false;
+        o.width = kWidth;
+        o.height = kHeight;
+        // Kept until exit: unloading the GL driver mid-run confuses the leak checker.
+        if (!context_) context_ = RenderContext::Create(o).release();
+    }
+    void SetUp() override {
+        if (!context_) GTEST_SKIP() << "no GL context";
+        EngineOptions options;
+        options.seeded = true;
+        options.seed = 21;
+        options.wallClockStart = 1'767'225'621.0;
+        engine = std::make_unique<Engine>(options);
+        engine->targetFrameRate = 100;
+        PrefsStore::InstallInMemory(*engine);
+        AudioSystem::Install(*engine, AudioBackendKind::Null);
+        ServiceOptions so;
+        so.settings = LoadServiceSettings(DefaultConfigDir() + "/kolvant.json");
+        so.settings.passwordHashCost = "minimum";
+        ServiceHub::Install(*engine, so);
+        Camera::SetScreenSize(kWidth, kHeight);
+        Screen::SetSize(kWidth, kHeight);
+        UISystem::Get().SetScreenSize({kWidth, kHeight});
+        RegisterScenes(engine->scenes(), {});
+        engine->scenes().LoadSceneNow(kStartupSceneIndex);
+    }
+    void TearDown() override {
+        if (engine) engine->RunFor(7.0f, kFrame);  // requests in flight answer first
+        engine.reset();
+    }
+
+    void Run(float seconds) { engine->RunFor(seconds, kFrame); }
+    std::vector<uint8_t> Shoot(const std::string& name) {
+        WorldRenderer& r = context_->renderer();
+        r.Render(kWidth, kHeight, false);
+        std::vector<uint8_t> pixels;
+        int w = 0, h = 0;
+        EXPECT_TRUE(r.ReadPixels(pixels, w, h));
+        const char* dir = std::getenv("KOLVANT_SHOT_DIR");
+        const std::string path = (dir ? std::string(dir) + "/" : std::string(::testing::TempDir())) + name;
+        EXPECT_TRUE(r.SaveScreenshot(path)) << path;
+        std::printf("screenshot: %s\n", path.c_str());
+        return pixels;
+    }
+    // The share of pixels that differ clearly between two frames.
+    static double Changed(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+        if (a.size() != b.size() || a.empty()) return 0;
+        size_t changed = 0;
+        for (size_t i = 0; i + 3 < a.size(); i += 4) {
+            const int d = std::abs(a[i] - b[i]) + std::abs(a[i + 1] - b[i + 1]) + std::abs(a[i + 2] - b[i + 2]);
+            if (d > 60) ++changed;
+        }
+        return static_cast<double>(changed) / static_cast<double>(a.size() / 4);
+    }
+
+    static RenderContext* context_;
+    LogCapture log;
+    std::unique_ptr<Engine> engine;
+};
+
+RenderContext* ScenesScreenshotTest::context_ = nullptr;
+
+TEST_F(ScenesScreenshotTest, EveryScreenOfTheGameSceneShows) {
+    for (int i = 0; i < 500 && engine->scenes().activeBuildIndex() != 1; ++i) engine->Step(kFrame);
+    ASSERT_EQ(engine->scenes().activeBuildIndex(), 1);
+    Run(1.0f);
+    PanelManager& panels = *PanelManager::Instance();
+    const auto menu = Shoot("scene_menu.png");
+
+    for (const char* state : {"Settings", "Profile", "Leaderboard"}) {
+        panels.SetCanvasState(state);
+        Run(1.0f);
+        EXPECT_GT(Changed(menu, Shoot(std::string("scene_") + state + ".png")), 0.1) << state;
+        panels.SetCanvasState("Menu");
+        Run(0.5f);
+    }
+
+    // A run: the first tap, then a few more to climb.
+    Gameplay& director = *Gameplay::Instance();
+    BrickController& brick = *director.controller;
+    director.SetGameplayMode(1);
+    Run(0.5f);
+    for (int i = 0; i < 6; ++i) {
+        brick.HandleInput({i % 2 ? kWidth - 1.0f : 0.0f, kHeight / 2.0f});
+        Run(0.25f);
+    }
+    EXPECT_GT(Changed(menu, Shoot("scene_run.png")), 0.1);
+
+    // Left alone the brick falls; the revive offer follows the death sequence.
+    for (int i = 0; i < 1000 && brick._gameState != GameState::GameOver; ++i) engine->Step(kFrame);
+    ASSERT_EQ(brick._gameState, GameState::GameOver);
+    auto* offer = GameObject::FindObjectOfType<WatchAd>(true);
+    ASSERT_TRUE(offer);
+    for (int i = 0; i < 500 && !offer->startTimer; ++i) engine->Step(kFrame);
+    Run(0.5f);
+    Shoot("scene_revive.png");
+
+    // The offer runs out: the results, then the menu.
+    RunRecorder& recorder = *RunRecorder::Instance();
+    for (int i = 0; i < 1000 && recorder.runs == 0; ++i) engine->Step(kFrame);
+    EXPECT_EQ(recorder.runs, 1);
+    Run(1.0f);
+    Shoot("scene_end.png");
+}
+
+}  // namespace
+}  // namespace kolvant
