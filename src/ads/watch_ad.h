@@ -41,7 +41,7 @@ public:
     void UpdateWatchPanel(bool status) override;
     void WatchAdButton();
     void TimerFinished();
-    void DisableWatchAds(bool disable);
+    void DisableWatchAds(bool disable) override;
     void CloseAdsPanel();
     void CloseWatchAdPanel(Callback OnClosed);
 
