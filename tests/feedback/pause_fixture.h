@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/ui/canvas.h"
 #include "engine/ui/ui_builder.h"
+#include "engine/ui/ui_system.h"
 #include "feedback/end_panel.h"
 #include "feedback/feedback_links.h"
 #include "feedback/in_game_setting.h"
@@ -44,11 +46,15 @@ protected:
         screens = &stand.AddComponent<Screens>();
         ScreenStates::SetCurrent(screens);
         PlayerRecords::SetCurrent(screens);
-        Transform& canvas = ui::Canvas("Canvas").Build().transform();
+        UISystem::Get().SetScreenSize({1080, 2340});
+        GameObject& canvasObject = ui::Canvas("Canvas").Build();
+        canvas = canvasObject.GetComponent<Canvas>();
+        Transform& hud = ui::Empty("Hud").Stretch().Build(&canvasObject.transform()).transform();
         PausePanelsSetup setup;
+        setup.hud = &hud;
         setup.brick = area.brick;
         setup.shield = feedback.shield;
-        panels = BuildPausePanels(canvas, setup);
+        panels = BuildPausePanels(canvasObject.transform(), setup);
         panels.settings->watchAdPanel = screens;
         panels.end->lavaWall = screens;
         panels.end->gameName = screens;
@@ -70,6 +76,7 @@ protected:
 
     PlayArea area;
     RunFeedback feedback;
+    Canvas* canvas = nullptr;
     Screens* screens = nullptr;
     PausePanels panels;
     std::vector<std::string> shown;
