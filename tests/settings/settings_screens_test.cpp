@@ -14,6 +14,7 @@
 #include "engine/render/particle_system.h"
 #include "engine/render/render_context.h"
 #include "engine/render/text.h"
+#include "engine/input/scripted_input.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
@@ -44,6 +45,8 @@ class SettingsWalkTest : public testing::SettingsTest {
 protected:
     void SetUp() override {
         SettingsTest::SetUp();
+        UISystem::Get().SetScreenSize({1080, 2340});
+        input = &ScriptedInput::Attach();
         // The game scene, so that the sign-in flows find it loaded as in the game.
         engine->scenes().Register(1, "Game", [this](Scene&) { BuildScene(); });
         engine->scenes().LoadSceneNow(1);
@@ -95,11 +98,19 @@ protected:
     void OpenSettings() {
         Press(screens.menu.settingsButton);
     }
-    /// Presses and lets any animation end.
+    /// Taps the middle of the button as a player would (so nothing may cover it), then lets any
+    /// animation end.
     void Press(Button* b) {
         ASSERT_NE(b, nullptr);
         ASSERT_TRUE(b->gameObject().activeInHierarchy()) << b->gameObject().name();
-        b->Press();
+        int clicks = 0;
+        const EventHandle counted = b->onClick.Add([&clicks] { ++clicks; });
+        const RectTransform* rect = RectTransform::Of(b->gameObject());
+        const Vector2 at = rect->canvas()->CanvasToScreen(rect->CanvasRect().center());
+        input->Tap(engine->clock().frameCount + 1, at);
+        Frames(2);
+        b->onClick.Remove(counted);
+        ASSERT_EQ(clicks, 1) << b->gameObject().name() << " did not take the tap";
         ++presses;
         Frames(40);
     }
@@ -112,6 +123,7 @@ protected:
     EventHandle boardOpened = 0;
     std::vector<int> boardTabs;
     size_t presses = 0;
+    ScriptedInput* input = nullptr;
 };
 
 TEST_F(SettingsWalkTest, EveryButtonOfTheDialog) {
