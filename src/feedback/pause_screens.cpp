@@ -195,15 +195,16 @@ PausePanels BuildPausePanels(Transform& canvas, const PausePanelsSetup& setup) {
         .Bind(out.timer)
         .Children({
             ui::Empty("TimerPanel").Stretch().Active(false).BindObject(timerPanel).Children({
+                // Above the brick's resting place, so the number never hides it.
                 ui::Label("3", 240, Theme::accent)
-                    .Pos(0, 120)
+                    .Pos(0, 520)
                     .Size(500, 320)
                     .With<FeedbackCallbacks>()
                     .Bind(out.timerAnimation)
                     .Bind(out.timerText),
-                ui::Image("BarTrack", Theme::track, 18).Pos(0, -120).Size(kBarWidth, 36),
+                ui::Image("BarTrack", Theme::track, 18).Pos(0, 300).Size(kBarWidth, 36),
                 ui::Image("Bar", Theme::accent, 18)
-                    .Pos(0, -120)
+                    .Pos(0, 300)
                     .Size(kBarWidth, 36)
                     .With<Image>([](Image& i) {
                         i.type = ImageType::Filled;
