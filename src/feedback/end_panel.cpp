@@ -24,7 +24,9 @@ void EndPanel::OnEndGameResult(int currentScore, GameMode mode, int streak) {
     const bool color = mode == GameMode::Color;
     // The director has already stored this run's best, so the best includes it.
     PlayerRecords* records = PlayerRecords::Current();
-    const int best = records ? records->StoredBest(color ? UserStatsKey::ColorScore : UserStatsKey::NormalScore) : 0;
+    const int best =
+        records ? records->StoredBest(color ? UserStatsKey::ColorScore : UserStatsKey::NormalScore)
+                : 0;
     if (GameModeType) GameModeType->text = color ? "COLOR MODE" : "NORMAL MODE";
 
     AudioManager* audio = AudioManager::Instance();

@@ -42,7 +42,10 @@ protected:
     ~VibrationSwitch() = default;
 };
 
-class FeedbackCallbacks : public Behaviour, public PopUpPanel, public AnimatedText, public VibrationSwitch {
+class FeedbackCallbacks : public Behaviour,
+                          public PopUpPanel,
+                          public AnimatedText,
+                          public VibrationSwitch {
 public:
     std::function<void(std::function<void(bool)>)> popUp;
     std::function<void(std::function<void(bool)>)> disable;

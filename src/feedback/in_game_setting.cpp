@@ -66,9 +66,13 @@ InGameSetting::InGameSetting() {
     maxSlowTime = StaticStrings::maxSlowTime;
 }
 
-void InGameSetting::Awake() { SetSliderMinMax(); }
+void InGameSetting::Awake() {
+    SetSliderMinMax();
+}
 
-GameObject& InGameSetting::Panel() { return settingPanel ? *settingPanel : gameObject(); }
+GameObject& InGameSetting::Panel() {
+    return settingPanel ? *settingPanel : gameObject();
+}
 
 void InGameSetting::SetSliderMinMax() {
     minVerticalJump = StaticStrings::minVerticalJump;
@@ -123,7 +127,8 @@ void InGameSetting::OnEnable() {
 }
 
 void InGameSetting::OnDisable() {
-    for (const Ref<Slider>& slider : {musicSlider, soundSlider, verticalSlider, horizontalSlider, slowMotionSlider})
+    for (const Ref<Slider>& slider :
+         {musicSlider, soundSlider, verticalSlider, horizontalSlider, slowMotionSlider})
         if (slider) slider->onValueChanged.Clear();
     if (vibrationToggle) vibrationToggle->onValueChanged.Clear();
 }
@@ -180,7 +185,8 @@ void InGameSetting::CheckLockerState() {
 
 void InGameSetting::SetJumpValues() {
     const float vertical = PlayerPrefs::GetFloat(kVerticalKey, StaticStrings::DefaultVerticalJump);
-    const float horizontal = PlayerPrefs::GetFloat(kHorizontalKey, StaticStrings::DefaultHorizontalJump);
+    const float horizontal =
+        PlayerPrefs::GetFloat(kHorizontalKey, StaticStrings::DefaultHorizontalJump);
     const float slowMo = PlayerPrefs::GetFloat(kSlowMoKey, StaticStrings::DefaultSlowMo);
     if (brick) brick->SetJumpValues(vertical, horizontal);
     if (shield) shield->UpdateSlowMotion(slowMo);
@@ -197,10 +203,13 @@ void InGameSetting::UpdateJumpSliders() {
     if (verticalSlider) verticalSlider->SetValue(verticalValue);
     if (horizontalSlider) horizontalSlider->SetValue(horizontalValue);
     if (slowMotionSlider) slowMotionSlider->SetValue(SlowMoValue);
-    if (verticalText) verticalText->text = JumpLabel(verticalValue, minVerticalJump, maxVerticalJump);
-    if (horizontalText) horizontalText->text = JumpLabel(horizontalValue, minHorizontalJump, maxHorizontalJump);
-    SetSlowMotionLabel(SlowMoValue < StaticStrings::minSlowTimeStart ? std::string(kSlowMotionOff)
-                                                                     : fmt::format("{}s", FormatOneDecimal(SlowMoValue)));
+    if (verticalText)
+        verticalText->text = JumpLabel(verticalValue, minVerticalJump, maxVerticalJump);
+    if (horizontalText)
+        horizontalText->text = JumpLabel(horizontalValue, minHorizontalJump, maxHorizontalJump);
+    SetSlowMotionLabel(SlowMoValue < StaticStrings::minSlowTimeStart
+                           ? std::string(kSlowMotionOff)
+                           : fmt::format("{}s", FormatOneDecimal(SlowMoValue)));
 }
 
 std::string InGameSetting::JumpLabel(float value, float min, float max) const {
@@ -220,7 +229,8 @@ void InGameSetting::UpdateVerticalJump(float value) {
 
 void InGameSetting::UpdateHorizontalJump(float value) {
     horizontalValue = RoundToEvenTenth(value);
-    if (horizontalText) horizontalText->text = JumpLabel(value, minHorizontalJump, maxHorizontalJump);
+    if (horizontalText)
+        horizontalText->text = JumpLabel(value, minHorizontalJump, maxHorizontalJump);
 }
 
 void InGameSetting::UpdateSlowMotion(float value) {
@@ -246,10 +256,12 @@ void InGameSetting::UpdateSoundVolume(float value) {
 
 void InGameSetting::UpdateVibration(bool value) {
     if (AudioManager* audio = AudioManager::Instance()) audio->PlayAudioClip(0, "Click");
-    if (vibrationKnob) vibrationKnob->SetLocalPosition(value ? Vector3(50, -4, 0) : Vector3(-50, -4, 0));
+    if (vibrationKnob)
+        vibrationKnob->SetLocalPosition(value ? Vector3(50, -4, 0) : Vector3(-50, -4, 0));
     const size_t index = value ? 0 : 1;
     ShowSprite(vibrationIcon, vibrationIcons, index);
-    if (vibrationBackground && index < statusColors.size()) vibrationBackground->color = statusColors[index];
+    if (vibrationBackground && index < statusColors.size())
+        vibrationBackground->color = statusColors[index];
     if (vibrationKnobImage)
         vibrationKnobImage->color = value ? Color(1, 1, 1, 1) : Color(0.5f, 0.5f, 0.5f, 1);
     PlayerPrefs::SetInt(kVibrationsKey, value ? 1 : 0);

@@ -31,10 +31,15 @@ constexpr float kDialogWidth = 900;
 constexpr float kRowWidth = 780;
 constexpr float kBarWidth = 700;
 
-ui::Node Shade(std::string name) { return std::move(ui::Image(std::move(name), kBackdrop).Stretch()); }
+ui::Node Shade(std::string name) {
+    return std::move(ui::Image(std::move(name), kBackdrop).Stretch());
+}
 
 ui::Node Title(std::string text, float y) {
-    return std::move(ui::Label(std::move(text), Theme::titleSize).Anchor({0.5f, 1}).Pos(0, y).Size(kRowWidth, 140));
+    return std::move(ui::Label(std::move(text), Theme::titleSize)
+                         .Anchor({0.5f, 1})
+                         .Pos(0, y)
+                         .Size(kRowWidth, 140));
 }
 
 ui::Node LeftLabel(std::string text, float x, float y, float width, Color color = Theme::text) {
@@ -43,26 +48,38 @@ ui::Node LeftLabel(std::string text, float x, float y, float width, Color color 
                          .Pos(x, y)
                          .Size(width, 80)
                          .Then([](GameObject& o) {
-                             if (Text* t = o.GetComponent<Text>()) t->alignment = TextAlignment::Left;
+                             if (Text* t = o.GetComponent<Text>())
+                                 t->alignment = TextAlignment::Left;
                          }));
 }
 
 // A tuning row: the caption above, the slider with its value at the right.
-ui::Node TuningRow(std::string name, std::string caption, float y, float min, float max, float value,
-                   Ref<Slider>& slider, Ref<Text>& label) {
+ui::Node TuningRow(std::string name, std::string caption, float y, float min, float max,
+                   float value, Ref<Slider>& slider, Ref<Text>& label) {
     return std::move(ui::Empty(std::move(name))
                          .Anchor({0.5f, 1})
                          .Pos(0, y)
                          .Size(kRowWidth, 220)
                          .Children({
-                             LeftLabel(std::move(caption), 0, 0, kRowWidth, Theme::textDim).Anchor({0.5f, 1}).Pos(0, -40),
-                             ui::Slider(min, max, value).Anchor({0.5f, 0}).Pos(-90, 70).Size(600, 120).Bind(slider),
-                             ui::Label("", 56, Theme::accent).Anchor({0.5f, 0}).Pos(300, 70).Size(180, 100).Bind(label),
+                             LeftLabel(std::move(caption), 0, 0, kRowWidth, Theme::textDim)
+                                 .Anchor({0.5f, 1})
+                                 .Pos(0, -40),
+                             ui::Slider(min, max, value)
+                                 .Anchor({0.5f, 0})
+                                 .Pos(-90, 70)
+                                 .Size(600, 120)
+                                 .Bind(slider),
+                             ui::Label("", 56, Theme::accent)
+                                 .Anchor({0.5f, 0})
+                                 .Pos(300, 70)
+                                 .Size(180, 100)
+                                 .Bind(label),
                          }));
 }
 
 ui::Node Icon(std::string name, float x, float y) {
-    return std::move(ui::Image(std::move(name), Theme::text).Anchor({0.5f, 1}).Pos(x, y).Size(96, 96));
+    return std::move(
+        ui::Image(std::move(name), Theme::text).Anchor({0.5f, 1}).Pos(x, y).Size(96, 96));
 }
 
 }  // namespace
@@ -94,7 +111,8 @@ PausePanels BuildPausePanels(Transform& canvas, const PausePanelsSetup& setup) {
     const float musicVolume = 0.4f, soundVolume = 1.0f;
 
     ui::Node pauseRoot = Shade("PausePanel");
-    pauseRoot.Active(false).With<InGameSetting>().Bind(pause).With<FeedbackCallbacks>().Bind(out.vibration);
+    pauseRoot.Active(false).With<InGameSetting>().Bind(pause).With<FeedbackCallbacks>().Bind(
+        out.vibration);
     pauseRoot.Child(
         ui::Panel("Dialog")
             .Size(kDialogWidth, 1400)
@@ -102,44 +120,73 @@ PausePanels BuildPausePanels(Transform& canvas, const PausePanelsSetup& setup) {
             .Bind(out.pausePopUp)
             .BindObject(out.pauseDialog)
             .Children({
-                ui::Empty("SoundPage").Stretch().Active(false).BindObject(soundPage).Children({
-                    Title("PAUSED", -60),
-                    Icon("MusicIcon", -330, -300).Bind(musicIcon),
-                    ui::Slider(0, 1, musicVolume).Anchor({0.5f, 1}).Pos(80, -300).Size(560, 120).Bind(music),
-                    Icon("SoundIcon", -330, -460).Bind(soundIcon),
-                    ui::Slider(0, 1, soundVolume).Anchor({0.5f, 1}).Pos(80, -460).Size(560, 120).Bind(sound),
-                    Icon("VibrationIcon", -330, -620).Bind(vibrationIcon),
-                    LeftLabel("Vibration", -40, -620, 400),
-                    ui::Toggle(true)
-                        .Anchor({0.5f, 1})
-                        .Pos(260, -620)
-                        .Then([&vibrationTrack, &vibrationKnob](GameObject& o) {
-                            // The panel moves and colours the knob itself.
-                            Toggle* t = o.GetComponent<Toggle>();
-                            t->knob.reset();
-                            t->graphic.reset();
-                            if (Transform* track = o.transform().Find("Background")) {
-                                vibrationTrack = track->gameObject().GetComponent<Image>();
-                                if (Transform* mark = track->Find("Checkmark")) mark->gameObject().SetActive(false);
-                                if (Transform* knob = track->Find("Knob"))
-                                    vibrationKnob = knob->gameObject().GetComponent<Image>();
-                            }
-                        })
-                        .Bind(vibrationToggle),
-                }),
-                ui::Empty("JumpPage").Stretch().Active(false).BindObject(jumpPage).Children({
-                    Title("JUMP", -60),
-                    ui::Empty("Sliders").Stretch().BindObject(slidersGroup).Children({
-                        TuningRow("Vertical", "Jump height", -200, StaticStrings::minVerticalJump,
-                                  StaticStrings::maxVerticalJump, StaticStrings::DefaultVerticalJump, vertical, verticalText),
-                        TuningRow("Horizontal", "Jump width", -430, StaticStrings::minHorizontalJump,
-                                  StaticStrings::maxHorizontalJump, StaticStrings::DefaultHorizontalJump, horizontal,
-                                  horizontalText),
-                        TuningRow("SlowMo", "Slow motion", -660, StaticStrings::minSlowTime, StaticStrings::maxSlowTime,
-                                  StaticStrings::DefaultSlowMo, slowMo, slowMoText),
+                ui::Empty("SoundPage")
+                    .Stretch()
+                    .Active(false)
+                    .BindObject(soundPage)
+                    .Children({
+                        Title("PAUSED", -60),
+                        Icon("MusicIcon", -330, -300).Bind(musicIcon),
+                        ui::Slider(0, 1, musicVolume)
+                            .Anchor({0.5f, 1})
+                            .Pos(80, -300)
+                            .Size(560, 120)
+                            .Bind(music),
+                        Icon("SoundIcon", -330, -460).Bind(soundIcon),
+                        ui::Slider(0, 1, soundVolume)
+                            .Anchor({0.5f, 1})
+                            .Pos(80, -460)
+                            .Size(560, 120)
+                            .Bind(sound),
+                        Icon("VibrationIcon", -330, -620).Bind(vibrationIcon),
+                        LeftLabel("Vibration", -40, -620, 400),
+                        ui::Toggle(true)
+                            .Anchor({0.5f, 1})
+                            .Pos(260, -620)
+                            .Then([&vibrationTrack, &vibrationKnob](GameObject& o) {
+                                // The panel moves and colours the knob itself.
+                                Toggle* t = o.GetComponent<Toggle>();
+                                t->knob.reset();
+                                t->graphic.reset();
+                                if (Transform* track = o.transform().Find("Background")) {
+                                    vibrationTrack = track->gameObject().GetComponent<Image>();
+                                    if (Transform* mark = track->Find("Checkmark"))
+                                        mark->gameObject().SetActive(false);
+                                    if (Transform* knob = track->Find("Knob"))
+                                        vibrationKnob = knob->gameObject().GetComponent<Image>();
+                                }
+                            })
+                            .Bind(vibrationToggle),
                     }),
-                }),
-                ui::Button("RESUME").Anchor({0.5f, 0}).Pos(0, 300).Size(700, Theme::buttonHeight).OnClick(status(0))
+                ui::Empty("JumpPage")
+                    .Stretch()
+                    .Active(false)
+                    .BindObject(jumpPage)
+                    .Children({
+                        Title("JUMP", -60),
+                        ui::Empty("Sliders")
+                            .Stretch()
+                            .BindObject(slidersGroup)
+                            .Children({
+                                TuningRow(
+                                    "Vertical", "Jump height", -200, StaticStrings::minVerticalJump,
+                                    StaticStrings::maxVerticalJump,
+                                    StaticStrings::DefaultVerticalJump, vertical, verticalText),
+                                TuningRow("Horizontal", "Jump width", -430,
+                                          StaticStrings::minHorizontalJump,
+                                          StaticStrings::maxHorizontalJump,
+                                          StaticStrings::DefaultHorizontalJump, horizontal,
+                                          horizontalText),
+                                TuningRow("SlowMo", "Slow motion", -660, StaticStrings::minSlowTime,
+                                          StaticStrings::maxSlowTime, StaticStrings::DefaultSlowMo,
+                                          slowMo, slowMoText),
+                            }),
+                    }),
+                ui::Button("RESUME")
+                    .Anchor({0.5f, 0})
+                    .Pos(0, 300)
+                    .Size(700, Theme::buttonHeight)
+                    .OnClick(status(0))
                     .Bind(out.resumeButton),
                 ui::Button("MENU", Theme::track)
                     .Anchor({0.5f, 0})
@@ -194,25 +241,29 @@ PausePanels BuildPausePanels(Transform& canvas, const PausePanelsSetup& setup) {
         .With<ResumeTimer>()
         .Bind(out.timer)
         .Children({
-            ui::Empty("TimerPanel").Stretch().Active(false).BindObject(timerPanel).Children({
-                // Above the brick's resting place, so the number never hides it.
-                ui::Label("3", 240, Theme::accent)
-                    .Pos(0, 520)
-                    .Size(500, 320)
-                    .With<FeedbackCallbacks>()
-                    .Bind(out.timerAnimation)
-                    .Bind(out.timerText),
-                ui::Image("BarTrack", Theme::track, 18).Pos(0, 300).Size(kBarWidth, 36),
-                ui::Image("Bar", Theme::accent, 18)
-                    .Pos(0, 300)
-                    .Size(kBarWidth, 36)
-                    .With<Image>([](Image& i) {
-                        i.type = ImageType::Filled;
-                        i.fillMethod = FillMethod::Horizontal;
-                        i.fillOrigin = FillOrigin::Left;
-                    })
-                    .Bind(bar),
-            }),
+            ui::Empty("TimerPanel")
+                .Stretch()
+                .Active(false)
+                .BindObject(timerPanel)
+                .Children({
+                    // Above the brick's resting place, so the number never hides it.
+                    ui::Label("3", 240, Theme::accent)
+                        .Pos(0, 520)
+                        .Size(500, 320)
+                        .With<FeedbackCallbacks>()
+                        .Bind(out.timerAnimation)
+                        .Bind(out.timerText),
+                    ui::Image("BarTrack", Theme::track, 18).Pos(0, 300).Size(kBarWidth, 36),
+                    ui::Image("Bar", Theme::accent, 18)
+                        .Pos(0, 300)
+                        .Size(kBarWidth, 36)
+                        .With<Image>([](Image& i) {
+                            i.type = ImageType::Filled;
+                            i.fillMethod = FillMethod::Horizontal;
+                            i.fillOrigin = FillOrigin::Left;
+                        })
+                        .Bind(bar),
+                }),
         })
         .Build(&canvas);
     out.timer->brick = setup.brick;
@@ -252,7 +303,8 @@ PausePanels BuildPausePanels(Transform& canvas, const PausePanelsSetup& setup) {
                                      .Size(520, 90)
                                      .Then([](GameObject& o) {
                                          o.SetName("Caption");
-                                         if (Text* t = o.GetComponent<Text>()) t->alignment = TextAlignment::Left;
+                                         if (Text* t = o.GetComponent<Text>())
+                                             t->alignment = TextAlignment::Left;
                                      }),
                                  ui::Label("0", 72, Theme::text)
                                      .Anchor({1, 0.5f})
@@ -260,7 +312,8 @@ PausePanels BuildPausePanels(Transform& canvas, const PausePanelsSetup& setup) {
                                      .Size(260, 100)
                                      .Then([](GameObject& o) {
                                          o.SetName("Value");
-                                         if (Text* t = o.GetComponent<Text>()) t->alignment = TextAlignment::Right;
+                                         if (Text* t = o.GetComponent<Text>())
+                                             t->alignment = TextAlignment::Right;
                                      }),
                              }));
     };
@@ -271,7 +324,10 @@ PausePanels BuildPausePanels(Transform& canvas, const PausePanelsSetup& setup) {
                       .BindObject(out.endDialog)
                       .Children({
                           Title("NORMAL MODE", -80).Bind(title),
-                          ui::Image("Rule", Theme::track, 3).Anchor({0.5f, 1}).Pos(0, -200).Size(kRowWidth, 6),
+                          ui::Image("Rule", Theme::track, 3)
+                              .Anchor({0.5f, 1})
+                              .Pos(0, -200)
+                              .Size(kRowWidth, 6),
                           stat("CurrentScore", -300).Bind(rows[0]),
                           stat("BestScore", -450).Bind(rows[1]),
                           stat("BestStreak", -600).Bind(rows[2]),

@@ -29,7 +29,9 @@ protected:
             if (ps && ps->isEmitting()) return true;
         return false;
     }
-    std::string Row(const Ref<Stats>& row) const { return row->caption->text + " " + row->value->text; }
+    std::string Row(const Ref<Stats>& row) const {
+        return row->caption->text + " " + row->value->text;
+    }
 
     Fireworks* fireworks = nullptr;
 };

@@ -11,10 +11,10 @@
 #include "feedback/end_panel.h"
 #include "feedback/feedback_links.h"
 #include "feedback/in_game_setting.h"
-#include "run/brick_controller.h"
 #include "feedback/pause_screens.h"
 #include "feedback/run_feedback_scene.h"
 #include "feedback_fixture.h"
+#include "run/brick_controller.h"
 #include "run/play_area.h"
 
 namespace kolvant::testing {
@@ -24,9 +24,13 @@ struct Screens : Behaviour, ScreenStates, ReviveOffer, LavaControl, TitleLogo, P
     int bestScore = 0, bestMultiplier = 1;
     void SetCanvasState(const std::string& name) override { calls.push_back("state " + name); }
     void UpdateWatchPanel(bool) override {}
-    void DisableWatchAds(bool disable) override { calls.push_back(disable ? "offer shown" : "offer hidden"); }
+    void DisableWatchAds(bool disable) override {
+        calls.push_back(disable ? "offer shown" : "offer hidden");
+    }
     void ResetLava() override { calls.push_back("lava reset"); }
-    void SetLogoVisible(bool status) override { calls.push_back(status ? "logo shown" : "logo hidden"); }
+    void SetLogoVisible(bool status) override {
+        calls.push_back(status ? "logo shown" : "logo hidden");
+    }
     int StoredBest(UserStatsKey key) const override {
         return key == UserStatsKey::Multiplier ? bestMultiplier : bestScore;
     }
@@ -58,7 +62,9 @@ protected:
         panels.settings->watchAdPanel = screens;
         panels.end->lavaWall = screens;
         panels.end->gameName = screens;
-        panels.timerAnimation->textAnimation = [this](const std::string& value) { shown.push_back(value); };
+        panels.timerAnimation->textAnimation = [this](const std::string& value) {
+            shown.push_back(value);
+        };
         panels.vibration->setCanVibrate = [this](bool on) { canVibrate = on; };
     }
     // The countdown listens from its first frame on.

@@ -71,7 +71,7 @@ TEST_F(InGameSettingTest, SlowMotionBelowHalfASecondIsOff) {
         const char* label;
     };
     const Case cases[] = {
-        {0.4f, 0.0f, "0.0s"}, {0.49f, 0.0f, "0.0s"}, {0.5f, 0.5f, "0.5s"},
+        {0.4f, 0.0f, "0.0s"},  {0.49f, 0.0f, "0.0s"}, {0.5f, 0.5f, "0.5s"},
         {1.25f, 1.2f, "1.2s"}, {1.35f, 1.4f, "1.4s"}, {2.0f, 2.0f, "2.0s"},
     };
     for (const Case& c : cases) {

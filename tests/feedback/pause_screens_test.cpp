@@ -23,7 +23,8 @@ protected:
     void Tap(Button* button) {
         ASSERT_TRUE(button);
         ASSERT_TRUE(button->gameObject().activeInHierarchy()) << button->gameObject().name();
-        const Vector2 at = canvas->CanvasToScreen(button->GetComponent<RectTransform>()->CanvasRect().center());
+        const Vector2 at =
+            canvas->CanvasToScreen(button->GetComponent<RectTransform>()->CanvasRect().center());
         input->Tap(engine->clock().frameCount + 1, at);
         Frames(3);
     }

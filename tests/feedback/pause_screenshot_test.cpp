@@ -21,7 +21,8 @@ constexpr int kWidth = 540;
 constexpr int kHeight = 1170;
 
 bool Near(const Color& a, const Color& b) {
-    return std::fabs(a.r - b.r) < 0.06f && std::fabs(a.g - b.g) < 0.06f && std::fabs(a.b - b.b) < 0.06f;
+    return std::fabs(a.r - b.r) < 0.06f && std::fabs(a.g - b.g) < 0.06f &&
+           std::fabs(a.b - b.b) < 0.06f;
 }
 
 class PauseScreenshotTest : public testing::PausePanelTest {
@@ -64,18 +65,22 @@ TEST_F(PauseScreenshotTest, TheJumpPageTheCountdownAndTheResultsAreDrawn) {
     InRun();
     panels.settings->PanelStatus(1);
     engine->RunFor(0.5f, 0.01f);
-    EXPECT_TRUE(Near(Save("feedback_pause_jump.png", panels.resumeButton->gameObject(), {-280, 0}), ui::Theme::accent));
+    EXPECT_TRUE(Near(Save("feedback_pause_jump.png", panels.resumeButton->gameObject(), {-280, 0}),
+                     ui::Theme::accent));
 
     panels.settings->PanelStatus(1);
     engine->RunFor(1.5f, 0.01f);
     ASSERT_TRUE(panels.timer->startTimer);
     // The bar's left end is still full half-way through.
-    EXPECT_TRUE(Near(Save("feedback_resume_countdown.png", panels.timer->TimerBar->gameObject(), {-300, 0}),
-                     ui::Theme::accent));
+    EXPECT_TRUE(
+        Near(Save("feedback_resume_countdown.png", panels.timer->TimerBar->gameObject(), {-300, 0}),
+             ui::Theme::accent));
 
     panels.end->OnEndGameResult(42, GameMode::Color, 6);
     engine->RunFor(0.5f, 0.01f);
-    EXPECT_TRUE(Near(Save("feedback_end_panel.png", panels.playAgainButton->gameObject(), {-280, 0}), ui::Theme::accent));
+    EXPECT_TRUE(
+        Near(Save("feedback_end_panel.png", panels.playAgainButton->gameObject(), {-280, 0}),
+             ui::Theme::accent));
 }
 
 }  // namespace
