@@ -1,6 +1,7 @@
 #include "scenes/autoplay_session.h"
 
 #include "ads/watch_ad.h"
+#include "feedback/end_panel.h"
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
 #include "run/gameplay.h"
@@ -23,8 +24,12 @@ void AutoplaySession::Update() {
     const float dt = Time::unscaledDeltaTime();
     if (untilRestart_ >= 0) {
         untilRestart_ -= dt;
-        if (untilRestart_ < 0)
-            if (Gameplay* director = Gameplay::Instance()) director->SetGameplayMode(static_cast<int>(mode));
+        if (untilRestart_ < 0) {
+            if (endPanel && endPanel->endPanel && endPanel->endPanel->activeInHierarchy())
+                endPanel->AnimateClosePanel(true);
+            else if (Gameplay* director = Gameplay::Instance())
+                director->SetGameplayMode(static_cast<int>(mode));
+        }
     }
 
     // The offer's countdown runs only once its pop-up is open.

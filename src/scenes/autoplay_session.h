@@ -9,6 +9,7 @@
 
 namespace kolvant {
 
+class EndPanel;
 class RunRecorder;
 class WatchAd;
 
@@ -16,6 +17,8 @@ class AutoplaySession : public Behaviour {
 public:
     Ref<RunRecorder> recorder;
     Ref<WatchAd> reviveOffer;
+    /// Its play-again button starts the next run; without it the run director does.
+    Ref<EndPanel> endPanel;
     GameMode mode = GameMode::Normal;
     /// Seconds of real time between the results and the next run.
     float restartDelay = 1.0f;

@@ -17,6 +17,11 @@
 #include "engine/render/light_2d.h"
 #include "engine/render/post_processing.h"
 #include "feedback/counting.h"
+#include "feedback/end_panel.h"
+#include "feedback/feedback_links.h"
+#include "feedback/in_game_setting.h"
+#include "feedback/pause_screens.h"
+#include "feedback/resume_timer.h"
 #include "feedback/fireworks.h"
 #include "feedback/kolvanter.h"
 #include "feedback/rising_wall.h"
@@ -48,6 +53,7 @@
 #include "ui/panel_pop_up.h"
 #include "ui/panel_slide.h"
 #include "ui/screen_callbacks.h"
+#include "ui/text_animate.h"
 #include "ui/warning.h"
 
 namespace kolvant {
@@ -67,6 +73,24 @@ PanelPopUp& AddPopUp(GameObject& dialog) {
     popUp.OriginalScale = {0, 0, 1};
     popUp.NewScale = {1, 1, 1};
     return popUp;
+}
+
+// The in-run panels' dialogs scale in and out with the screens' pop-up animation.
+void BindPopUp(FeedbackCallbacks* callbacks, GameObject* dialog) {
+    if (!callbacks || !dialog) return;
+    Ref<PanelPopUp> popUp(&AddPopUp(*dialog));
+    callbacks->popUp = [popUp](std::function<void(bool)> done) {
+        if (popUp)
+            popUp->PopUp(std::move(done));
+        else if (done)
+            done(true);
+    };
+    callbacks->disable = [popUp](std::function<void(bool)> done) {
+        if (popUp)
+            popUp->Disable(std::move(done));
+        else if (done)
+            done(false);
+    };
 }
 
 // The HUD's labels become the run's score label and the multiplier's label.
@@ -133,6 +157,7 @@ void BuildGameScene(const SceneOptions& options) {
     // The screens. The settings exist only after the menu, so its leaderboard button reaches
     // them later; the settings open the boards and load their rankings.
     auto settingsRef = std::make_shared<Ref<Settings>>();
+    auto pauseRef = std::make_shared<Ref<InGameSetting>>();
     MenuActions actions;
     actions.setGameplayMode = [director](int mode) {
         if (director) director->SetGameplayMode(mode);
@@ -140,7 +165,9 @@ void BuildGameScene(const SceneOptions& options) {
     actions.openLeaderboard = [settingsRef] {
         if (*settingsRef) (*settingsRef)->OpenLeaderboardPanel(true);
     };
-    GameScreens screens = BuildGameScreens(actions, {});
+    GameScreens screens = BuildGameScreens(actions, [pauseRef] {
+        if (*pauseRef) (*pauseRef)->PanelStatus(0);
+    });
     Transform& canvas = screens.canvas->transform();
     PanelManager& panels = *screens.manager;
 
@@ -227,6 +254,50 @@ void BuildGameScene(const SceneOptions& options) {
     gameplay.adPanel = &recorder;
     gameplay.endPanel = &recorder;
 
+    // The pause panel, the resume countdown and the results.
+    PausePanelsSetup pauseSetup;
+    pauseSetup.brick = area.brick;
+    pauseSetup.shield = feedback.shield;
+    pauseSetup.lava = feedback.lava;
+    pauseSetup.fireworks = &fireworks;
+    pauseSetup.hud = &screens.hud.top->transform();
+    if (settings.settings) {
+        pauseSetup.musicIcons = settings.settings->MusicIcons;
+        pauseSetup.soundIcons = settings.settings->SoundIcons;
+        pauseSetup.vibrationIcons = settings.settings->vibrationIconSprites;
+    }
+    PausePanels pause = BuildPausePanels(canvas, pauseSetup);
+    BindPopUp(pause.pausePopUp, pause.pauseDialog);
+    BindPopUp(pause.endPopUp, pause.endDialog);
+    if (pause.timerAnimation && pause.timerText) {
+        auto& animate = pause.timerText->gameObject().AddComponent<TextAnimate>();
+        animate.animatedText = pause.timerText;
+        Ref<TextAnimate> animateRef(&animate);
+        pause.timerAnimation->textAnimation = [animateRef](const std::string& value) {
+            if (animateRef) animateRef->TextAnimation(value, 0);
+        };
+    }
+    if (pause.vibration) {
+        pause.vibration->setCanVibrate = [managerRef](bool on) {
+            if (managerRef) managerRef->canVibrate = on;
+        };
+    }
+    if (pause.settings) {
+        *pauseRef = pause.settings;
+        pause.settings->watchAdPanel = &offer;
+        Ref<InGameSetting> pauseSettings(pause.settings);
+        callbacks.panelStatus = [pauseSettings](int type) {
+            if (pauseSettings) pauseSettings->PanelStatus(type);
+        };
+        panels.ExitPanel = &callbacks;
+    }
+    if (pause.end) {
+        pause.end->gameplay = &gameplay;
+        if (screens.menu.logo) pause.end->gameName = screens.menu.logo;
+        recorder.results = pause.end;
+    }
+    if (pause.timer) gameplay.timerPanel = pause.timer;
+
     // Dialogs draw above every screen.
     for (GameObject* dialog : {rate.root, screens.quit.root, screens.update.root})
         if (dialog) dialog->transform().SetAsLastSibling();
@@ -242,6 +313,7 @@ void BuildGameScene(const SceneOptions& options) {
         session.recorder = &recorder;
         session.reviveOffer = &offer;
         session.mode = options.autoplayMode;
+        session.endPanel = pause.end;
     }
 }
 

@@ -17,6 +17,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/render_context.h"
 #include "engine/ui/ui_system.h"
+#include "feedback/in_game_setting.h"
 #include "run/brick_controller.h"
 #include "run/gameplay.h"
 #include "scenes/run_recorder.h"
@@ -122,7 +123,19 @@ TEST_F(ScenesScreenshotTest, EveryScreenOfTheGameSceneShows) {
         brick.HandleInput({i % 2 ? kWidth - 1.0f : 0.0f, kHeight / 2.0f});
         Run(0.25f);
     }
-    EXPECT_GT(Changed(menu, Shoot("scene_run.png")), 0.1);
+    const auto run = Shoot("scene_run.png");
+    EXPECT_GT(Changed(menu, run), 0.1);
+
+    // The pause panel over the run, then the resume countdown.
+    auto* pause = GameObject::FindObjectOfType<InGameSetting>(true);
+    ASSERT_TRUE(pause);
+    pause->PanelStatus(0);
+    Run(0.6f);
+    EXPECT_GT(Changed(run, Shoot("scene_pause.png")), 0.1);
+    pause->PanelStatus(0);
+    Run(1.2f);
+    Shoot("scene_resume.png");
+    Run(2.5f);
 
     // Left alone the brick falls; the revive offer follows the death sequence.
     for (int i = 0; i < 1000 && brick._gameState != GameState::GameOver; ++i) engine->Step(kFrame);
@@ -138,7 +151,7 @@ TEST_F(ScenesScreenshotTest, EveryScreenOfTheGameSceneShows) {
     for (int i = 0; i < 1000 && recorder.runs == 0; ++i) engine->Step(kFrame);
     EXPECT_EQ(recorder.runs, 1);
     Run(1.0f);
-    Shoot("scene_end.png");
+    Shoot("scene_results.png");
 }
 
 }  // namespace
