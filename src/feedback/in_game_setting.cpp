@@ -1,5 +1,6 @@
 #include "feedback/in_game_setting.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
