@@ -244,6 +244,29 @@ TEST_F(SettingsWalkTest, TheAccountPageOffersGoogle) {
     ExpectSignedInFromTheGame("Signed in: " + hub->settings().providerAccounts.front().email);
 }
 
+TEST_F(SettingsWalkTest, AFailedRecordCheckLeavesItsErrorForThePlayer) {
+    // An account with its record from another device; this one plays as a guest.
+    const AuthUser account = Ok(hub->auth().CreateUserWithEmailAndPasswordAsync("climber@example.com", "tall-tower-42")).User;
+    Ok(DatabaseReference(&hub->database(), {"Users", account.UserId, "Data"}).SetRawJsonValueAsync(R"({"UserData":{"UserName":"Climber"}})"));
+    hub->auth().SignOut();
+    SignInGuest();
+    OpenSettings();
+    Press(s.accountButton);
+    // The sign-in's check of the record fails, and so does the page's first look; the record is
+    // there all the same.
+    hub->controls().Inject("database.get", InjectedFailure::Fault, 0, "Injected failure", 2);
+    s.accountPage->login->emailField->SetText("climber@example.com");
+    s.accountPage->login->passField->SetText("tall-tower-42");
+    s.accountPage->login->LoginEmail();
+    Frames(1000);
+    EXPECT_EQ(hub->auth().CurrentUser()->UserId, account.UserId);
+    NoticePanel* notice = NoticePanel::Instance();
+    EXPECT_TRUE(notice->gameObject().activeSelf());
+    EXPECT_TRUE(notice->CloseButton->activeSelf());
+    EXPECT_EQ(notice->NoticeText->text, "Failed To Read Data");
+    EXPECT_TRUE(s.account->activeSelf());
+}
+
 constexpr int kWidth = 540;
 constexpr int kHeight = 1170;
 
