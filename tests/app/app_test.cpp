@@ -43,6 +43,24 @@ TEST_F(AppTest, HeadlessRunWritesStatsForItsFrames) {
     for (const char* key : {"runs", "scores", "deaths", "revivesOffered"}) EXPECT_TRUE(j.contains(key)) << key;
 }
 
+TEST_F(AppTest, SeededAutoplayStatsComeFromTheGameAndReplay) {
+    auto play = [this](const std::string& name) {
+        const fs::path stats = dir / name;
+        const fs::path data = dir / (name + ".data");
+        fs::create_directories(data);
+        EXPECT_EQ(RunGame("--headless --frames 6000 --seed 3 --autoplay --stats " + stats.string(), data), 0);
+        std::ifstream in(stats);
+        return nlohmann::json::parse(in);
+    };
+    const auto first = play("first.json");
+    const auto second = play("second.json");
+    EXPECT_EQ(first, second);
+    // The bot reached the game scene and played: a death, or a score still running.
+    EXPECT_GE(first["deaths"].get<int>() + first["runs"].get<int>(), 1) << first.dump();
+    EXPECT_EQ(first["scores"].size(), first["runs"].get<size_t>());
+    EXPECT_GE(first["deaths"].get<int>(), first["runs"].get<int>());
+}
+
 TEST_F(AppTest, ScreenshotNeedsNoDisplay) {
     const fs::path shot = dir / "shot.png";
     ASSERT_EQ(RunGame("--headless --frames 3 --window 270x585 --screenshot " + shot.string(), dir), 0);
