@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/audio/audio_source.h"
 #include "engine/core/engine.h"
 #include "engine/core/transform.h"
 #include "engine/render/text.h"
@@ -21,7 +22,10 @@
 #include "settings/settings.h"
 #include "settings/settings_icons.h"
 #include "settings/share_game.h"
+#include "run/gameplay.h"
+#include "settings/permissions.h"
 #include "ui/game_screens.h"
+#include "ui/panel_manager.h"
 #include "ui/on_button_sfx.h"
 #include "ui/panel_pop_up.h"
 #include "ui/panel_slide.h"
@@ -351,6 +355,29 @@ RatePromptScreen BuildRatePrompt(Transform& canvas) {
     });
     r.root = &root.Build(&canvas);
     return r;
+}
+
+SettingsInGame BuildSettingsForGame(Transform& canvas, PanelManager& panels, Gameplay* gameplay,
+                                    const SettingsScreenLinks& links, AudioSource* lava) {
+    constexpr size_t kSettingsPanel = 2;
+    SettingsInGame g;
+    g.settings = BuildSettingsScreen(canvas, links);
+    g.settings.settings->lavaRise = lava;
+    if (panels._panels.size() > kSettingsPanel) {
+        if (GameObject* standIn = panels._panels[kSettingsPanel].get(); standIn && standIn != g.settings.root)
+            Object::Destroy(*standIn);
+        panels._panels[kSettingsPanel] = g.settings.root;
+    }
+    // The boards open over the dialog.
+    if (GameObject* board = links.leaderboardPanel; board && board->transform().parent() == &canvas)
+        board->transform().SetAsLastSibling();
+    g.rate = BuildRatePrompt(canvas);
+    panels.ratePanel = g.rate.rateUs;
+    if (gameplay) gameplay->ratePanel = g.rate.rateUs;
+    g.permissions = &GameObject::Create("Permissions").AddComponent<Permissions>();
+    // Dialogs draw above every screen.
+    g.rate.root->transform().SetAsLastSibling();
+    return g;
 }
 
 }  // namespace kolvant

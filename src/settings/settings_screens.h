@@ -8,6 +8,10 @@
 namespace kolvant {
 
 class AccountPage;
+class AudioSource;
+class Gameplay;
+class PanelManager;
+class Permissions;
 class Button;
 class GameObject;
 class GoogleManager;
@@ -87,5 +91,18 @@ struct RatePromptScreen {
 
 /// Hidden until due; the run director and the panel manager hold `rateUs`.
 RatePromptScreen BuildRatePrompt(Transform& canvas);
+
+struct SettingsInGame {
+    SettingsScreen settings;
+    RatePromptScreen rate;
+    Permissions* permissions = nullptr;
+};
+
+/// The settings for the game scene, on the screens' canvas: the dialog takes the settings slot
+/// of the panel list (the stand-in there is destroyed), the prompt goes to the run director and
+/// to the menu, and the notification permission is checked when the scene starts. Call inside
+/// the scene's build, before its objects wake. `gameplay` and `lava` may be null.
+SettingsInGame BuildSettingsForGame(Transform& canvas, PanelManager& panels, Gameplay* gameplay,
+                                    const SettingsScreenLinks& links, AudioSource* lava = nullptr);
 
 }  // namespace kolvant

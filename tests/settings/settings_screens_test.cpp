@@ -28,6 +28,7 @@
 #include "player/login_manager.h"
 #include "settings/account_page.h"
 #include "settings/quality_setting.h"
+#include "settings/rate_us.h"
 #include "settings/settings.h"
 #include "settings/settings_screens.h"
 #include "settings_fixture.h"
@@ -66,10 +67,10 @@ protected:
         links.leaderboardPanel = leaderboard;
         links.leaderboardSlider = leaderboard->GetComponent<PanelSlide>();
         links.quality = quality;
-        s = BuildSettingsScreen(canvas, links);
-        // In the panel list where the scene puts them, in place of the stand-ins.
-        for (size_t i : {size_t{2}, size_t{3}}) Object::Destroy(*screens.manager->_panels[i]);
-        screens.manager->_panels[2] = s.root;
+        SettingsInGame inGame = BuildSettingsForGame(canvas, *screens.manager, nullptr, links);
+        s = inGame.settings;
+        rate = inGame.rate;
+        Object::Destroy(*screens.manager->_panels[3]);
         screens.manager->_panels[3] = leaderboard;
         GameObject& fireworks = GameObject::Create("Fireworks");
         fireworks.AddComponent<Fireworks>().fireworksPS = {
@@ -119,6 +120,7 @@ protected:
     LeaderboardManager* boards = nullptr;
     QualitySetting* quality = nullptr;
     SettingsScreen s;
+    RatePromptScreen rate;
     GameScreens screens;
     EventHandle boardOpened = 0;
     std::vector<int> boardTabs;
@@ -132,6 +134,9 @@ TEST_F(SettingsWalkTest, EveryButtonOfTheDialog) {
     EXPECT_TRUE(s.root->activeSelf());
     EXPECT_EQ(s.version->text, "Version: " + Application::version());
     EXPECT_EQ(s.settings->leaderboardManager.get(), boards);
+    EXPECT_EQ(screens.manager->_panels[2].get(), s.root);
+    EXPECT_EQ(screens.manager->ratePanel.get(), static_cast<RatePromptDisplay*>(rate.rateUs));
+    EXPECT_GT(leaderboard->transform().GetSiblingIndex(), s.root->transform().GetSiblingIndex());
 
     // The boards open on the Normal tab; their back slides them out to the menu.
     Press(s.leaderboardButton);
@@ -337,8 +342,7 @@ TEST_F(SettingsScreenshotTest, DialogAndPages) {
     Shoot("settings_credits.png");
     Press(s.creditsClose);
     Press(s.closeButton);
-    RatePromptScreen prompt = BuildRatePrompt(screens.canvas->transform());
-    prompt.root->SetActive(true);
+    rate.root->SetActive(true);
     Frames(40);
     Shoot("settings_rate.png");
 }
