@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "ads/watch_ad.h"
@@ -12,7 +14,9 @@
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
+#include "engine/input/scripted_input.h"
 #include "engine/input/screen.h"
+#include "engine/ui/button.h"
 #include "engine/prefs/prefs_store.h"
 #include "engine/render/camera.h"
 #include "engine/render/text.h"
@@ -180,6 +184,43 @@ TEST_F(ScenesTest, ALostRunOffersItsRevivesAndEndsInTheMenu) {
     engine->RunFor(1.5f, kFrame);
     EXPECT_EQ(panels.selectedPanel, PanelTypes::Menu);
     EXPECT_FALSE(results->endPanel->activeInHierarchy());
+}
+
+// The button whose label reads `label`, by its centre in screen pixels (origin bottom-left).
+std::optional<Vector2> ButtonAt(const std::string& label) {
+    for (Button* button : GameObject::FindObjectsOfType<Button>()) {
+        const Text* text = button->gameObject().GetComponentInChildren<Text>();
+        if (!text || text->text != label) continue;
+        const Vector2 c = RectTransform::Of(button->gameObject())->CanvasRect().center();
+        return Vector2(c.x * kWidth / 1080.0f, c.y * kHeight / 2340.0f);
+    }
+    return std::nullopt;
+}
+
+TEST_F(ScenesTest, TapsPlayFromTheMenuAndTheBackKeyPausesTheRun) {
+    engine = MakeGame(13, {});
+    ASSERT_TRUE(ReachGame(*engine, 5.0f));
+    engine->RunFor(1.0f, kFrame);
+    Gameplay& director = *Gameplay::Instance();
+    BrickController& brick = *director.controller;
+    ScriptedInput& input = ScriptedInput::Attach();
+    auto frame = [this] { return static_cast<int64_t>(engine->clock().frameCount); };
+
+    const std::optional<Vector2> color = ButtonAt("COLOR");
+    ASSERT_TRUE(color);
+    input.Tap(frame() + 1, *color);
+    engine->RunFor(0.5f, kFrame);
+    EXPECT_EQ(director.gameMode, GameMode::Color);
+    EXPECT_EQ(PanelManager::Instance()->selectedPanel, PanelTypes::Game);
+    EXPECT_EQ(brick._gameState, GameState::Idle) << "the button's tap is not the first jump";
+
+    input.Tap(frame() + 1, {kWidth * 0.25f, kHeight * 0.5f});
+    engine->StepFrames(3, kFrame);
+    EXPECT_EQ(brick._gameState, GameState::GameStart);
+
+    input.KeyPress(frame() + 1, KeyCode::Back);
+    engine->StepFrames(3, kFrame);
+    EXPECT_EQ(brick._gameState, GameState::GamePaused);
 }
 
 struct Session {
