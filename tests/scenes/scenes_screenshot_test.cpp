@@ -144,7 +144,24 @@ TEST_F(ScenesScreenshotTest, EveryScreenOfTheGameSceneShows) {
     ASSERT_TRUE(offer);
     for (int i = 0; i < 500 && !offer->startTimer; ++i) engine->Step(kFrame);
     Run(0.5f);
-    Shoot("scene_revive.png");
+    const auto revive = Shoot("scene_revive.png");
+
+    // The advert pays for the revive: the house card covers the game until it may be closed.
+    offer->WatchAdButton();
+    Run(1.0f);
+    EXPECT_GT(Changed(revive, Shoot("scene_advert.png")), 0.3);
+    MobileAds& ads = ServiceHub::Current().ads();
+    for (int i = 0; i < 1000 && !(ads.ShowingCard() && ads.ShowingCard()->canClose && ads.ShowingCard()->rewardEarned); ++i)
+        engine->Step(kFrame);
+    ASSERT_TRUE(ads.CloseCard());
+    Run(1.0f);
+    EXPECT_EQ(brick._gameState, GameState::Idle) << "revived, waiting for the first tap";
+    EXPECT_EQ(director.currentLives, 1);
+
+    // The next fall offers the last revive; left alone it runs out.
+    brick.HandleInput({0, kHeight / 2.0f});
+    for (int i = 0; i < 1000 && brick._gameState != GameState::GameOver; ++i) engine->Step(kFrame);
+    ASSERT_EQ(brick._gameState, GameState::GameOver);
 
     // The offer runs out: the results, then the menu.
     RunRecorder& recorder = *RunRecorder::Instance();
