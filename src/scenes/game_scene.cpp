@@ -6,6 +6,7 @@
 #include "ads/ads_manager.h"
 #include "ads/ads_screens.h"
 #include "ads/watch_ad.h"
+#include "engine/audio/audio_source.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/render/camera.h"
@@ -201,20 +202,14 @@ void BuildGameScene(const SceneOptions& options) {
     settingsLinks.leaderboardSlider = &slide;
     settingsLinks.quality = &quality;
     settingsLinks.google = &google;
-    SettingsScreen settings = BuildSettingsScreen(canvas, settingsLinks);
+    // The dialog takes the settings slot, the rating prompt goes to the director and the menu.
+    SettingsInGame inGame = BuildSettingsForGame(canvas, panels, &gameplay, settingsLinks,
+                                                 feedback.lava ? feedback.lava->lavaAudioSource.get() : nullptr);
+    SettingsScreen& settings = inGame.settings;
+    RatePromptScreen& rate = inGame.rate;
     *settingsRef = settings.settings;
     if (settings.accountPage) google.thirdPartyLogin = settings.accountPage->login;
-    if (settings.settings) {
-        settings.settings->leaderboardManager = leaderboard.manager;
-        if (feedback.lava) settings.settings->lavaRise = feedback.lava->lavaAudioSource;
-    }
-    PlaceScreen(panels, 2, *settings.root);
-
-    RatePromptScreen rate = BuildRatePrompt(canvas);
-    if (rate.rateUs) {
-        gameplay.ratePanel = rate.rateUs;
-        panels.ratePanel = rate.rateUs;
-    }
+    if (settings.settings) settings.settings->leaderboardManager = leaderboard.manager;
 
     // The HUD drives the run's labels.
     Counting& score = WireHud(screens.hud, feedback.trail);
