@@ -3,6 +3,8 @@
 // login screen. The loader and the guest sign-in each end by loading the game scene.
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/ui_builder.h"
 #include "player/cloud_data.h"
 #include "player/db_manager.h"
 #include "player/game_loader.h"
@@ -37,6 +39,12 @@ void BuildLongLivedParts() {
 void BuildStartupScene() {
     Engine::BuildScope scope;
     BuildLongLivedParts();
+
+    // The night backdrop of the game behind the loading screen, which has none of its own.
+    ui::Canvas("Backdrop")
+        .With<Canvas>([](Canvas& c) { c.sortingOrder = -10; })
+        .Children({ui::Image("Night", Color::FromBytes(0x0A, 0x0E, 0x1A)).Stretch()})
+        .Build();
 
     GameLoader& loader = GameObject::Create("GameLoader").AddComponent<GameLoader>();
     StartupScreen screen = BuildStartupScreen(loader);
