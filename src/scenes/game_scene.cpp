@@ -10,6 +10,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/render/camera.h"
+#include "engine/render/particle_system.h"
 #include "engine/render/shader.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/render/text.h"
@@ -17,6 +18,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/render/light_2d.h"
 #include "engine/render/post_processing.h"
+#include "feedback/color_border.h"
 #include "feedback/counting.h"
 #include "feedback/end_panel.h"
 #include "feedback/feedback_links.h"
@@ -25,6 +27,7 @@
 #include "feedback/resume_timer.h"
 #include "feedback/fireworks.h"
 #include "feedback/kolvanter.h"
+#include "feedback/particle_controller.h"
 #include "feedback/rising_wall.h"
 #include "feedback/run_feedback_scene.h"
 #include "feedback/trail_multiplier.h"
@@ -33,6 +36,8 @@
 #include "run/brick_controller.h"
 #include "run/camera_rig.h"
 #include "run/gameplay.h"
+#include "run/platform.h"
+#include "run/platform_manager.h"
 #include "run/play_area.h"
 #include "run/walls.h"
 #include "scenes/autoplay_session.h"
@@ -74,6 +79,26 @@ PanelPopUp& AddPopUp(GameObject& dialog) {
     popUp.OriginalScale = {0, 0, 1};
     popUp.NewScale = {1, 1, 1};
     return popUp;
+}
+
+// The row template with the effects of the layer above the run: dust from the side pieces'
+// inner ends and the glowing border of the colour wall.
+Prefab<PlatformManager> RowWithEffects() {
+    constexpr float kPieceLength = 20;
+    const Vector2 kColorWallSize{30, 1.2f};
+    Prefab<PlatformManager> plain = RowPrefab();
+    return Prefab<PlatformManager>([plain, kColorWallSize](Transform* parent) -> PlatformManager& {
+        PlatformManager& row = *plain.Instantiate(parent);
+        for (Platform* piece : {row.LeftWall.get(), row.RightWall.get()}) {
+            if (!piece) continue;
+            ParticleController& dust = AddDust(piece->gameObject());
+            // A side piece pivots at its outer end; the dust belongs where it meets the gap.
+            const float inward = piece->directionType == Direction::RightObject ? -kPieceLength : kPieceLength;
+            if (dust.particles) dust.particles->transform().SetLocalPosition({inward, 0, 0});
+        }
+        if (Platform* wall = row.ColorWall.get()) wall->colorBorder = &AddColorBorder(wall->gameObject(), kColorWallSize);
+        return row;
+    });
 }
 
 // The in-run panels' dialogs scale in and out with the screens' pop-up animation.
@@ -142,6 +167,7 @@ void BuildGameScene(const SceneOptions& options) {
     // The run.
     PlayArea area = BuildPlayArea();
     Gameplay& gameplay = *area.gameplay;
+    gameplay.platformTemplate = RowWithEffects();
     Ref<Gameplay> director(&gameplay);
     RunFeedbackAnchors anchors;
     anchors.brick = area.brick;

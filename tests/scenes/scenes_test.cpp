@@ -24,6 +24,8 @@
 #include "engine/ui/slider.h"
 #include "feedback/audio_manager.h"
 #include "feedback/end_panel.h"
+#include "feedback/particle_controller.h"
+#include "run/platform.h"
 #include "feedback/trail_multiplier.h"
 #include "player/cloud_data.h"
 #include "player/db_manager.h"
@@ -120,6 +122,10 @@ TEST_F(ScenesTest, StartupBuildsTheLongLivedPartsAndReachesTheGameScene) {
     EXPECT_TRUE(director->gameName);
     EXPECT_TRUE(director->ratePanel);
     EXPECT_EQ(director->pooledPlatforms.size(), static_cast<size_t>(Gameplay::PoolSize));
+    for (const auto& row : director->pooledPlatforms) {
+        EXPECT_TRUE(row->ColorWall->colorBorder) << "every colour wall glows";
+        EXPECT_TRUE(row->LeftWall->GetComponent<ParticleController>()) << "side pieces puff dust";
+    }
     BrickController& brick = *director->controller;
     EXPECT_TRUE(brick.shield && brick.TrailMultiplier && brick.lavaWall && brick.camShake && brick.Settings);
     EXPECT_TRUE(director->timerPanel) << "the resume countdown";
