@@ -16,6 +16,7 @@
 #include "engine/render/text.h"
 #include "engine/ui/button.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_builder.h"
 #include "engine/render/light_2d.h"
 #include "engine/render/post_processing.h"
 #include "feedback/color_border.h"
@@ -99,6 +100,40 @@ Prefab<PlatformManager> RowWithEffects() {
         if (Platform* wall = row.ColorWall.get()) wall->colorBorder = &AddColorBorder(wall->gameObject(), kColorWallSize);
         return row;
     });
+}
+
+// The hints over a run that waits for its first tap, one per mode.
+void BuildHints(Transform& hud, BrickController& brick) {
+    GameObject* tips = nullptr;
+    GameObject* normal = nullptr;
+    GameObject* color = nullptr;
+    ui::Empty("Tips")
+        .Stretch()
+        .BindObject(tips)
+        .Children({
+            ui::Label("Tap left or right to jump through the gaps", ui::Theme::labelSize, ui::Theme::textDim)
+                .Anchor({0.5f, 0.3f})
+                .Size(1000, 80)
+                .BindObject(normal),
+            ui::Empty("ColorHints")
+                .Stretch()
+                .BindObject(color)
+                .Children({
+                    ui::Label("Tap left or right to jump", ui::Theme::labelSize, ui::Theme::textDim)
+                        .Anchor({0.5f, 0.3f})
+                        .Pos(0, 40)
+                        .Size(1000, 80),
+                    ui::Label("Take the orb of the next wall's colour", ui::Theme::labelSize,
+                              ui::Theme::accentColorMode)
+                        .Anchor({0.5f, 0.3f})
+                        .Pos(0, -40)
+                        .Size(1000, 80),
+                }),
+        })
+        .Build(&hud);
+    brick.Tips = {tips};
+    brick.NormalHTP = normal;
+    brick.ColorHTP = color;
 }
 
 // The in-run panels' dialogs scale in and out with the screens' pop-up animation.
@@ -240,6 +275,7 @@ void BuildGameScene(const SceneOptions& options) {
     // The HUD drives the run's labels.
     Counting& score = WireHud(screens.hud, feedback.trail);
     gameplay.scoreDisplay = &score;
+    BuildHints(screens.hud.top->transform(), *area.brick);
     if (screens.menu.logo) gameplay.gameName = screens.menu.logo;
     auto& card = screens.menu.root->AddComponent<MenuPlayerCard>();
     card.playerName = screens.menu.playerName;

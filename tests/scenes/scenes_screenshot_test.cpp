@@ -119,6 +119,7 @@ TEST_F(ScenesScreenshotTest, EveryScreenOfTheGameSceneShows) {
     BrickController& brick = *director.controller;
     director.SetGameplayMode(1);
     Run(0.5f);
+    EXPECT_GT(Changed(menu, Shoot("scene_ready.png")), 0.1);
     for (int i = 0; i < 6; ++i) {
         brick.HandleInput({i % 2 ? kWidth - 1.0f : 0.0f, kHeight / 2.0f});
         Run(0.25f);
