@@ -89,6 +89,11 @@ void Platform::OnEnable() {
     if (shadowCaster) shadowCaster->SetEnabled(QualitySource::Level() == QualityLevel::High);
 }
 
+Platform::~Platform() {
+    // The slide targets the transform, which may outlive this component.
+    slide_.Kill();
+}
+
 void Platform::OnDisable() {
     disableSequence.Kill();
     StopTimer();
@@ -194,13 +199,12 @@ void Platform::AnimatePosition(float xPosition) {
     const Vector3 target(xPosition, transform().localPosition().y, 0);
     slide_ = DOLocalMove(transform(), target, animationSpeed);
     slide_.SetEase(Ease::OutBack).SetUpdate(true);
-    Ref<Platform> self(this);
-    slide_.OnUpdate([self] {
-        if (self && !self->stopParticles && self->slide_.ElapsedPercentage() >= 0.7f) self->stopParticles = true;
+    // The slide lives no longer than this component (see the destructor), so the callbacks
+    // hold a plain pointer, which std::function keeps without a heap block.
+    slide_.OnUpdate([this] {
+        if (!stopParticles && slide_.ElapsedPercentage() >= 0.7f) stopParticles = true;
     });
-    slide_.OnComplete([self] {
-        if (self) self->doneAnimation = true;
-    });
+    slide_.OnComplete([this] { doneAnimation = true; });
 }
 
 void Platform::UpdateTriggerState(bool trigger) {
@@ -281,10 +285,8 @@ void Platform::DisableOnHit() {
             fade.Join(DOFade(*border, 0.0f, 1.5f));
         }
     }
-    Ref<Platform> self(this);
-    fade.OnComplete([self] {
-        if (self) self->gameObject().SetActive(false);
-    });
+    // The fade targets this component, so it never completes once we are gone.
+    fade.OnComplete([this] { gameObject().SetActive(false); });
     disableSequence = fade;
 }
 

@@ -27,6 +27,7 @@ class SpriteRenderer;
 class Platform : public AsyncTimer {
 public:
     Platform();
+    ~Platform() override;
 
     PlatformType platformType = PlatformType::Damage;
     Ref<SpriteRenderer> spriteRenderer;

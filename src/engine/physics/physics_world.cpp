@@ -15,6 +15,44 @@ Collider2D* ColliderOf(b2Fixture* f) {
     return reinterpret_cast<Collider2D*>(f->GetUserData().pointer);
 }
 Vector2 V(const b2Vec2& v) { return {v.x, v.y}; }
+
+// The world-space core of a box square to the axes (without Box2D's polygon skin).
+bool AxisBox(const b2Fixture& f, b2Vec2& lo, b2Vec2& hi) {
+    if (f.GetType() != b2Shape::e_polygon) return false;
+    const b2Transform& xf = f.GetBody()->GetTransform();
+    if (xf.q.s != 0.0f || xf.q.c != 1.0f) return false;
+    const auto* poly = static_cast<const b2PolygonShape*>(f.GetShape());
+    if (poly->m_count != 4) return false;
+    lo = hi = poly->m_vertices[0];
+    for (int i = 1; i < 4; ++i) {
+        lo = b2Min(lo, poly->m_vertices[i]);
+        hi = b2Max(hi, poly->m_vertices[i]);
+    }
+    for (int i = 0; i < 4; ++i) {
+        const b2Vec2& v = poly->m_vertices[i];
+        if ((v.x != lo.x && v.x != hi.x) || (v.y != lo.y && v.y != hi.y)) return false;
+    }
+    lo += xf.p;
+    hi += xf.p;
+    return true;
+}
+
+// b2TestOverlap's answer, without its GJK for boxes square to the axes: the gap between their
+// cores decides, except within a hair of the skin distance, where Box2D's test has the last word.
+bool FixturesOverlap(const b2Fixture& a, const b2Fixture& b) {
+    b2Vec2 aLo, aHi, bLo, bHi;
+    if (AxisBox(a, aLo, aHi) && AxisBox(b, bLo, bHi)) {
+        const float dx = std::max({0.0f, bLo.x - aHi.x, aLo.x - bHi.x});
+        const float dy = std::max({0.0f, bLo.y - aHi.y, aLo.y - bHi.y});
+        const float skin = a.GetShape()->m_radius + b.GetShape()->m_radius;
+        const float gap2 = dx * dx + dy * dy;
+        const float near = skin - 1e-3f, far = skin + 1e-3f;
+        if (gap2 < near * near) return true;
+        if (gap2 > far * far) return false;
+    }
+    return b2TestOverlap(a.GetShape(), 0, b.GetShape(), 0, a.GetBody()->GetTransform(),
+                         b.GetBody()->GetTransform());
+}
 }  // namespace
 
 // Box2D calls this from inside Step and from body / fixture removal: it only queues.
@@ -165,32 +203,37 @@ bool PhysicsWorld::TriggerPairCounts(const Collider2D& a, const Collider2D& b) c
 }
 
 void PhysicsWorld::UpdateTriggerPairs() {
-    struct Query final : b2QueryCallback {
-        PhysicsWorld* self;
-        Collider2D* trigger;
-        bool ReportFixture(b2Fixture* f) override {
-            Collider2D* other = ColliderOf(f);
-            b2Fixture* tf = trigger->fixture_;
-            if (!other || other == trigger || f->GetBody() == tf->GetBody()) return true;
-            if (!self->TriggerPairCounts(*trigger, *other)) return true;
-            if (!b2TestOverlap(tf->GetShape(), 0, f->GetShape(), 0, tf->GetBody()->GetTransform(),
-                               f->GetBody()->GetTransform()))
-                return true;
-            Collider2D* lo = trigger;
-            Collider2D* hi = other;
-            if (lo->GetInstanceID() > hi->GetInstanceID()) std::swap(lo, hi);
-            self->scratch_.push_back({lo->GetInstanceID(), hi->GetInstanceID(), lo, hi});
-            return true;
-        }
-    };
-
-    scratch_.clear();
-    Query q;
-    q.self = this;
+    // Box2D's fixture bounds already include the polygon skin that b2TestOverlap allows for;
+    // the margin keeps pairs whose bounds only just miss within its tolerance.
+    constexpr float kMargin = 0.01f;
+    sweep_.clear();
+    bool anyTrigger = false;
     for (Collider2D* c : colliders_) {
-        if (!c->isTrigger_ || !c->fixture_) continue;
-        q.trigger = c;
-        world_->QueryAABB(&q, c->fixture_->GetAABB(0));
+        if (!c->fixture_) continue;
+        const b2AABB& box = c->fixture_->GetAABB(0);
+        sweep_.push_back({box.lowerBound.x - kMargin, box.upperBound.x + kMargin,
+                          box.lowerBound.y - kMargin, box.upperBound.y + kMargin, c});
+        anyTrigger = anyTrigger || c->isTrigger_;
+    }
+    scratch_.clear();
+    if (anyTrigger) {
+        std::sort(sweep_.begin(), sweep_.end());
+        const size_t n = sweep_.size();
+        for (size_t i = 0; i < n; ++i) {
+            const SweepEntry& ei = sweep_[i];
+            for (size_t j = i + 1; j < n && sweep_[j].minX <= ei.maxX; ++j) {
+                const SweepEntry& ej = sweep_[j];
+                if (ej.minY > ei.maxY || ej.maxY < ei.minY) continue;
+                Collider2D* a = ei.collider;
+                Collider2D* b = ej.collider;
+                b2Fixture* fa = a->fixture_;
+                b2Fixture* fb = b->fixture_;
+                if (fa->GetBody() == fb->GetBody() || !TriggerPairCounts(*a, *b)) continue;
+                if (!FixturesOverlap(*fa, *fb)) continue;
+                if (a->GetInstanceID() > b->GetInstanceID()) std::swap(a, b);
+                scratch_.push_back({a->GetInstanceID(), b->GetInstanceID(), a, b});
+            }
+        }
     }
     std::sort(scratch_.begin(), scratch_.end());
     scratch_.erase(std::unique(scratch_.begin(), scratch_.end()), scratch_.end());

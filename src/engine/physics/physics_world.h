@@ -94,6 +94,13 @@ private:
     std::vector<Collider2D*> colliders_;
     std::vector<Pair> pairs_;     // trigger pairs overlapping after the last step
     std::vector<Pair> scratch_;
+    // The trigger pass's broad phase: every simulated collider's bounds, swept along x.
+    struct SweepEntry {
+        float minX, maxX, minY, maxY;
+        Collider2D* collider;
+        bool operator<(const SweepEntry& o) const { return minX < o.minX; }
+    };
+    std::vector<SweepEntry> sweep_;
     std::vector<Event> pending_;
     std::vector<Event> delivering_;
     std::vector<Ref<Behaviour>> targets_;

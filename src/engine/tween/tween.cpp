@@ -1,7 +1,10 @@
 #include "engine/tween/tween.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <mutex>
+#include <new>
 
 #include "engine/core/random.h"
 #include "engine/core/transform.h"
@@ -182,7 +185,7 @@ void SetTarget(TweenBase& t, Object* target) {
 template <class T>
 TweenHandle MakeValueTween(Object* target, std::function<T()> getter,
                            std::function<void(const T&)> setter, T end, float duration) {
-    auto t = std::make_shared<ValueTween<T>>();
+    auto t = detail::MakeTween<ValueTween<T>>();
     SetTarget(*t, target);
     t->getter = std::move(getter);
     t->setter = std::move(setter);
@@ -233,7 +236,7 @@ TweenHandle DelayedCall(float delay, std::function<void()> callback, bool unscal
 }
 
 Sequence NewSequence(Object* target) {
-    auto t = std::make_shared<SequenceTween>();
+    auto t = detail::MakeTween<SequenceTween>();
     SetTarget(*t, target);
     t->ease = Ease::Linear;
     TweenSystem::Get().Add(t);
@@ -329,32 +332,38 @@ TweenHandle DOScale(Transform& t, const Vector3& to, float d) {
 TweenHandle DOScale(Transform& t, float to, float d) {
     return DOScale(t, Vector3(to, to, to), d);
 }
+namespace {
+// The start angles are read the short way round to the end angles, which the getter finds on
+// its own tween: a pointer keeps the getter small enough for std::function to hold in place.
+template <bool Local>
+TweenHandle RotateTween(Transform& t, const Vector3& euler, float d) {
+    Transform* p = &t;
+    TweenHandle h = TransformTween(
+        t, nullptr,
+        [p](const Vector3& v) {
+            if constexpr (Local)
+                p->SetLocalEulerAngles(v);
+            else
+                p->SetEulerAngles(v);
+        },
+        euler, d);
+    auto* vt = static_cast<ValueTween<Vector3>*>(h.get().get());
+    vt->getter = [p, vt] {
+        Vector3 from = Local ? p->localEulerAngles() : p->eulerAngles();
+        const Vector3& to = vt->end;
+        for (int i = 0; i < 3; ++i) from[i] = to[i] - std::remainder(to[i] - from[i], 360.0f);
+        return from;
+    };
+    return h;
+}
+}  // namespace
+
 TweenHandle DOLocalRotate(Transform& t, const Vector3& euler, float d) {
     // Euler angles tween as numbers, the short way round for each axis.
-    Transform* p = &t;
-    return TransformTween(
-        t,
-        [p, euler] {
-            Vector3 from = p->localEulerAngles();
-            for (int i = 0; i < 3; ++i) {
-                float diff = std::remainder(euler[i] - from[i], 360.0f);
-                from[i] = euler[i] - diff;
-            }
-            return from;
-        },
-        [p](const Vector3& v) { p->SetLocalEulerAngles(v); }, euler, d);
+    return RotateTween<true>(t, euler, d);
 }
 TweenHandle DORotate(Transform& t, const Vector3& euler, float d) {
-    Transform* p = &t;
-    return TransformTween(
-        t,
-        [p, euler] {
-            Vector3 from = p->eulerAngles();
-            for (int i = 0; i < 3; ++i)
-                from[i] = euler[i] - std::remainder(euler[i] - from[i], 360.0f);
-            return from;
-        },
-        [p](const Vector3& v) { p->SetEulerAngles(v); }, euler, d);
+    return RotateTween<false>(t, euler, d);
 }
 
 std::vector<Vector3> ShakeWaypoints(float duration, const Vector3& strength, int vibrato,
@@ -379,7 +388,7 @@ std::vector<Vector3> ShakeWaypoints(float duration, const Vector3& strength, int
 namespace {
 TweenHandle Waypoints(Transform& t, V3Get g, V3Set s, float duration,
                       std::function<std::vector<Vector3>()> make) {
-    auto w = std::make_shared<WaypointTween>();
+    auto w = detail::MakeTween<WaypointTween>();
     SetTarget(*w, &t);
     w->getter = std::move(g);
     w->setter = std::move(s);
@@ -436,6 +445,57 @@ TweenHandle DOPunchScale(Transform& t, const Vector3& punch, float duration, int
 // ---- the system ----
 
 namespace detail {
+
+namespace {
+// Size classes of 32 bytes up to 2 KiB; larger blocks (long sequences) use the heap directly.
+constexpr std::size_t kBlockGrain = 32;
+constexpr std::size_t kBlockClasses = 64;
+
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+struct BlockPool {
+    std::mutex mutex;  // handles may be dropped on any thread
+    std::array<FreeBlock*, kBlockClasses> free{};
+};
+
+BlockPool& Pool() {
+    // Never destroyed: handles held by statics may return their blocks after exit starts.
+    static auto* pool = new BlockPool;
+    return *pool;
+}
+
+std::size_t ClassOf(std::size_t bytes) { return (std::max(bytes, sizeof(FreeBlock)) + kBlockGrain - 1) / kBlockGrain; }
+}  // namespace
+
+void* AllocateTweenBlock(std::size_t bytes) {
+    const std::size_t c = ClassOf(bytes);
+    if (c >= kBlockClasses) return ::operator new(bytes);
+    BlockPool& pool = Pool();
+    {
+        std::lock_guard lock(pool.mutex);
+        if (FreeBlock* b = pool.free[c]) {
+            pool.free[c] = b->next;
+            return b;
+        }
+    }
+    return ::operator new(c * kBlockGrain);
+}
+
+void FreeTweenBlock(void* block, std::size_t bytes) noexcept {
+    if (!block) return;
+    const std::size_t c = ClassOf(bytes);
+    if (c >= kBlockClasses) {
+        ::operator delete(block);
+        return;
+    }
+    BlockPool& pool = Pool();
+    std::lock_guard lock(pool.mutex);
+    auto* b = static_cast<FreeBlock*>(block);
+    b->next = pool.free[c];
+    pool.free[c] = b;
+}
 
 TweenSystem& TweenSystem::Get() {
     Engine& engine = Engine::Current();

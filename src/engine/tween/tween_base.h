@@ -1,6 +1,7 @@
 // Engine-internal: the tween state machine shared by value tweens, shakes and sequences.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -9,6 +10,31 @@
 #include "engine/tween/tween.h"
 
 namespace kolvant::detail {
+
+/// Tweens and their sequences' item lists come and go with every slide and fade: their blocks
+/// go back to free lists by size rather than to the heap, so a game that has been through its
+/// busiest moment once makes no more heap allocations for them.
+void* AllocateTweenBlock(std::size_t bytes);
+void FreeTweenBlock(void* block, std::size_t bytes) noexcept;
+
+template <class T>
+struct TweenAllocator {
+    using value_type = T;
+    TweenAllocator() = default;
+    template <class U>
+    TweenAllocator(const TweenAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) { return static_cast<T*>(AllocateTweenBlock(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { FreeTweenBlock(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const TweenAllocator<U>&) const noexcept {
+        return true;
+    }
+};
+
+template <class T, class... Args>
+std::shared_ptr<T> MakeTween(Args&&... args) {
+    return std::allocate_shared<T>(TweenAllocator<T>{}, std::forward<Args>(args)...);
+}
 
 class TweenBase {
 public:
@@ -96,7 +122,7 @@ public:
         std::function<void()> callback;
         bool fired = false;
     };
-    std::vector<Item> items;
+    std::vector<Item, TweenAllocator<Item>> items;
     float lastItemStart = 0;
 
     void Reset() override;
