@@ -34,6 +34,8 @@
 #include "services/services.h"
 #endif
 #ifdef KOLVANT_HAS_SCENES
+#include "engine/physics/physics_world.h"
+#include "engine/tween/tween_system.h"
 #include "scenes/run_recorder.h"
 #include "scenes/scenes.h"
 #endif
@@ -201,6 +203,11 @@ int main(int argc, char** argv) {
         scenes.autoplayMode = o.mode == "color" ? GameMode::Color : GameMode::Normal;
         RegisterScenes(engine.scenes(), scenes);
         engine.scenes().LoadSceneNow(kStartupSceneIndex);
+        // A service's answer may be the first to start a tween or touch the world; the systems
+        // exist before the first frame so none is added while a frame walks them.
+        detail::TweenSystem::Get();
+        PhysicsWorld::Get();
+        UISystem::Get();
 #endif
     }
 
