@@ -193,6 +193,19 @@ TEST_F(PlatformTest, SlideInRunsInRealTimeAndMoversWaitForIt) {
     EXPECT_NEAR(piece.transform().position().x, 1.2f, 1e-4f);
 }
 
+TEST_F(PlatformTest, SlideStopsWhenThePieceComponentGoesBeforeItsObject) {
+    TestPlatform& piece = Piece(PlatformType::Damage);
+    Transform& t = piece.transform();
+    t.SetPosition(Vector3(8, 0, 0));
+    piece.AnimatePosition(1.0f);
+    Frames(5);
+    Object::Destroy(piece);
+    Frames(1);  // gone at the end of this frame
+    const float x = t.localPosition().x;
+    Frames(40);  // the slide's callbacks would reach the destroyed component
+    EXPECT_EQ(t.localPosition().x, x);
+}
+
 TEST_F(PlatformTest, SidePiecesAndOrbsWaitOutsideTheScreen) {
     TestPlatform& right = Piece(PlatformType::Damage);
     right.directionType = Direction::RightObject;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <box2d/box2d.h>
+
+#include <cmath>
+
 #include "engine/physics/physics_world.h"
 #include "physics_test_util.h"
 #include "support/engine_fixture.h"
@@ -61,6 +65,62 @@ TEST_F(ContactsTest, NonDynamicTriggersMeetOnlyWhenOneCarriesABody) {
     camera.transform().SetPosition({0, 10, 0});
     Frames(2);
     EXPECT_EQ(pieceRec.Count("enter:Disable"), 1);
+}
+
+TEST_F(ContactsTest, TriggerOverlapAgreesWithBox2DAtTheSkinEdge) {
+    // Box2D counts boxes closer than their polygon skins as overlapping; the trigger pass must
+    // give the same answer, square or turned, just inside and just outside that distance.
+    struct Case {
+        float gapX, gapY, degrees;
+    };
+    const Case cases[] = {
+        {0.0f, 0.0f, 0},      {0.015f, 0.0f, 0},  {0.0199f, 0.0f, 0}, {0.0201f, 0.0f, 0},
+        {0.03f, 0.0f, 0},     {0.012f, 0.012f, 0}, {0.016f, 0.016f, 0}, {-0.2f, 0.0f, 0},
+        {0.0f, 0.5f, 0},      {0.01f, 0.0f, 30},  {0.3f, 0.0f, 30},   {-0.1f, 0.0f, 45},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "gap " << c.gapX << "," << c.gapY << " at " << c.degrees);
+        GameObject& line = MakeBox("Line", {0, 0}, {4, 1}, true);
+        GameObject& piece = MakeBox("Piece", {2 + c.gapX + 0.5f, 0.5f + c.gapY + 0.5f}, {1, 1}, true);
+        piece.transform().SetEulerAngles({0, 0, c.degrees});
+        AddBody(piece, RigidbodyType2D::Kinematic);
+        auto& rec = piece.AddComponent<ContactRecorder>();
+        Frames(3);  // at least one fixed step
+
+        b2PolygonShape lineShape, pieceShape;
+        lineShape.SetAsBox(2, 0.5f);
+        pieceShape.SetAsBox(0.5f, 0.5f);
+        b2Transform lineXf({0, 0}, b2Rot(0));
+        const Vector3 p = piece.transform().position();
+        b2Transform pieceXf({p.x, p.y}, b2Rot(c.degrees * Mathf::Deg2Rad));
+        const bool expected = b2TestOverlap(&lineShape, 0, &pieceShape, 0, lineXf, pieceXf);
+        EXPECT_EQ(rec.Count("enter:Line"), expected ? 1 : 0);
+        Object::Destroy(line);
+        Object::Destroy(piece);
+        Frames(1);
+    }
+}
+
+TEST_F(ContactsTest, RowOfTriggersEachEnteredOnceAsABodyPassesAlong) {
+    // Many pieces spread along x and y: each one meets the passing body exactly once.
+    std::vector<ContactRecorder*> recs;
+    for (int i = 0; i < 12; ++i) {
+        GameObject& p = MakeBox("P" + std::to_string(i), {i * 1.5f - 8, (i % 3) * 0.3f}, {1, 0.5f}, true);
+        recs.push_back(&p.AddComponent<ContactRecorder>());
+    }
+    GameObject& far = MakeBox("Far", {0, 5}, {30, 0.5f}, true);
+    auto& farRec = far.AddComponent<ContactRecorder>();
+    GameObject& mover = MakeBox("Mover", {-12, 0.3f}, {0.5f, 0.5f}, true);
+    AddBody(mover, RigidbodyType2D::Kinematic);
+    for (int f = 0; f < 260; ++f) {  // from well left of the first to past the last
+        mover.transform().Translate({0.1f, 0, 0});
+        Frames(1);
+    }
+    for (ContactRecorder* r : recs) {
+        EXPECT_EQ(r->events, (std::vector<std::string>{"enter:Mover", "exit:Mover"}))
+            << r->gameObject().name();
+    }
+    EXPECT_TRUE(farRec.events.empty());
 }
 
 TEST_F(ContactsTest, PieceSwitchedToSolidMidRunCollidesWithContactPoints) {

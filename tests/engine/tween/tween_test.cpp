@@ -1,7 +1,11 @@
 // Tween timing: sequences, loops, kills, real time and eases.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+
 #include "engine/core/transform.h"
+#include "engine/tween/tween_base.h"
 #include "engine/tween/tween.h"
 #include "support/engine_fixture.h"
 
@@ -179,6 +183,52 @@ TEST_F(TweenTest, DestroyedTargetsKillTheirTweensAndZeroDurationCompletesAtOnce)
     EXPECT_TRUE(done);
     EXPECT_FLOAT_EQ(t.localScale().x, 2.0f);
     EXPECT_FLOAT_EQ(t.localPosition().x, 7.0f);
+}
+
+TEST_F(TweenTest, RotationsTakeTheShortWayRoundToTheirEnd) {
+    struct Case {
+        float from, to, midway;
+    };
+    // Linear ease: halfway through, the angle sits midway along the shorter arc.
+    const Case cases[] = {{350, 10, 0}, {10, 350, 0}, {0, 90, 45}, {90, -90, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.from << " to " << c.to);
+        Transform& parent = NewTransform();
+        parent.SetLocalEulerAngles({0, 0, 20});
+        Transform& t = GameObject::Create("child", &parent).transform();
+        t.SetLocalEulerAngles({0, 0, c.from});
+        DOLocalRotate(t, {0, 0, c.to}, 1).SetEase(Ease::Linear);
+        Frames(50);
+        EXPECT_NEAR(std::remainder(t.localEulerAngles().z - c.midway, 360.0f), 0.0f, 1e-2);
+        Frames(50);
+        EXPECT_NEAR(std::remainder(t.localEulerAngles().z - c.to, 360.0f), 0.0f, 1e-3);
+
+        // The world form measures from the world angle, parent included.
+        DORotate(t, {0, 0, c.to + 20}, 1).SetEase(Ease::Linear);
+        Frames(100);
+        EXPECT_NEAR(std::remainder(t.eulerAngles().z - (c.to + 20), 360.0f), 0.0f, 1e-3);
+    }
+}
+
+TEST_F(TweenTest, FinishedTweensHandTheirStorageToTheNext) {
+    Transform& t = NewTransform();
+    const void* first = nullptr;
+    {
+        TweenHandle h = DOLocalMove(t, {1, 0, 0}, 0.05f);
+        first = h.get().get();
+    }
+    Frames(10);  // done and dropped by the system
+    TweenHandle next = DOLocalMove(t, {2, 0, 0}, 0.05f);
+    EXPECT_EQ(next.get().get(), first);
+    Frames(10);
+    EXPECT_FLOAT_EQ(t.localPosition().x, 2.0f);
+
+    // Blocks of any size round trip, the large ones through the heap.
+    for (std::size_t bytes : {std::size_t{1}, std::size_t{200}, std::size_t{5000}}) {
+        void* b = detail::AllocateTweenBlock(bytes);
+        std::memset(b, 0xAB, bytes);
+        detail::FreeTweenBlock(b, bytes);
+    }
 }
 
 TEST_F(TweenTest, DelayAndElapsedFractionInsideOnUpdate) {
