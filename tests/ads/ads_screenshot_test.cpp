@@ -7,60 +7,35 @@
 #include "ads/ads_manager.h"
 #include "ads/house_ad_card.h"
 #include "ads/watch_ad.h"
-#include "engine/render/render_context.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_builder.h"
 #include "engine/ui/ui_system.h"
 #include "run/gameplay.h"
 #include "services/services_fixture.h"
+#include "support/offscreen_capture.h"
 
 namespace kolvant {
 namespace {
 
-constexpr int kWidth = 540;
-constexpr int kHeight = 1170;
+using testing::ColorsNear;
 
 class AdsScreenshotTest : public testing::ServicesTest {
 protected:
-    static void SetUpTestSuite() {
-        ContextOptions o;
-        o.visible = false;
-        o.width = kWidth;
-        o.height = kHeight;
-        if (!context_) context_ = RenderContext::Create(o).release();
-    }
     void SetUp() override {
         ServicesTest::SetUp();
-        if (!context_) GTEST_SKIP() << "no GL context";
-        UISystem::Get().SetScreenSize({kWidth, kHeight});
+        if (!testing::OffscreenContext()) GTEST_SKIP() << "no GL context";
+        UISystem::Get().SetScreenSize({testing::kShotWidth, testing::kShotHeight});
     }
     /// Saves the frame and returns the colour at the middle of the named object, moved by `offset`.
     Color Save(const std::string& name, const std::string& object, Vector2 offset = {0, 0}) {
-        WorldRenderer& r = context_->renderer();
-        r.Render(kWidth, kHeight, false);
-        std::vector<uint8_t> pixels;
-        int w = 0, h = 0;
-        EXPECT_TRUE(r.ReadPixels(pixels, w, h));
-        const std::string path = std::string(::testing::TempDir()) + name;
-        EXPECT_TRUE(r.SaveScreenshot(path)) << path;
-        std::printf("screenshot: %s\n", path.c_str());
+        testing::Capture shot(name);
         GameObject* target = GameObject::Find(object);
-        if (!target || w != kWidth || h != kHeight) return Color::Clear();
-        const Vector2 at = target->GetComponent<RectTransform>()->CanvasRect().center() + offset;
-        const int x = static_cast<int>(at.x * kWidth / 1080.0f);
-        const int y = kHeight - 1 - static_cast<int>(at.y * kHeight / 2340.0f);
-        const size_t i = (static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)) * 4;
-        return Color::FromBytes(pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]);
+        return target ? shot.AtObject(*target, offset) : Color::Clear();
     }
-    static RenderContext* context_;
 };
 
-RenderContext* AdsScreenshotTest::context_ = nullptr;
-
-bool Near(const Color& a, const Color& b) {
-    return std::fabs(a.r - b.r) < 0.06f && std::fabs(a.g - b.g) < 0.06f && std::fabs(a.b - b.b) < 0.06f;
-}
+bool Near(const Color& a, const Color& b) { return ColorsNear(a, b); }
 
 TEST_F(AdsScreenshotTest, TheOfferAndTheCardAreDrawn) {
     GameObject& canvasObject = ui::Canvas("Game").Build();

@@ -12,7 +12,6 @@
 #include "engine/physics/rigidbody_2d.h"
 #include "engine/render/camera.h"
 #include "engine/render/post_processing.h"
-#include "engine/render/render_context.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
@@ -29,26 +28,19 @@
 #include "run/gameplay.h"
 #include "run/platform.h"
 #include "run/walls.h"
+#include "support/offscreen_capture.h"
 
 namespace kolvant {
 namespace {
 
-constexpr int kWidth = 540;
-constexpr int kHeight = 1170;
+constexpr int kWidth = testing::kShotWidth;
+constexpr int kHeight = testing::kShotHeight;
 
 class RunFeedbackScreenshotTest : public testing::FeedbackTest {
 protected:
-    static void SetUpTestSuite() {
-        ContextOptions o;
-        o.visible = false;
-        o.width = kWidth;
-        o.height = kHeight;
-        // Kept until exit: unloading the GL driver mid-run confuses the leak checker.
-        if (!context_) context_ = RenderContext::Create(o).release();
-    }
     void SetUp() override {
         FeedbackTest::SetUp();
-        if (!context_) GTEST_SKIP() << "no GL context";
+        if (!testing::OffscreenContext()) GTEST_SKIP() << "no GL context";
         Camera::SetScreenSize(kWidth, kHeight);
         UISystem::Get().SetScreenSize({kWidth, kHeight});
         Build();
@@ -118,33 +110,23 @@ protected:
     }
 
     void Shoot(const char* name) {
-        WorldRenderer& r = context_->renderer();
-        r.Render(kWidth, kHeight, false);
-        int w = 0, h = 0;
-        ASSERT_TRUE(r.ReadPixels(pixels_, w, h));
-        const std::string path = std::string(::testing::TempDir()) + name;
-        EXPECT_TRUE(r.SaveScreenshot(path)) << path;
-        std::printf("screenshot: %s\n", path.c_str());
+        shot_ = testing::Capture(name);
+        ASSERT_TRUE(shot_.ok());
     }
     /// Brightness at a world point of the last frame.
     float Luma(Vector3 world) const {
         const Vector3 s = camera->WorldToScreenPoint(world);
-        const int x = static_cast<int>(s.x);
-        const int y = kHeight - 1 - static_cast<int>(s.y);
-        const size_t i = (static_cast<size_t>(y) * kWidth + x) * 4;
-        return (pixels_[i] * 0.3f + pixels_[i + 1] * 0.59f + pixels_[i + 2] * 0.11f) / 255.0f;
+        const Color c = shot_.AtPixel(static_cast<int>(s.x), kHeight - 1 - static_cast<int>(s.y));
+        return c.r * 0.3f + c.g * 0.59f + c.b * 0.11f;
     }
 
-    static RenderContext* context_;
-    std::vector<uint8_t> pixels_;
+    testing::Capture shot_;
     Camera* camera = nullptr;
     Gameplay* gameplay = nullptr;
     BrickController* brick = nullptr;
     RunFeedback feedback;
     GameObject* pieceObject = nullptr;
 };
-
-RenderContext* RunFeedbackScreenshotTest::context_ = nullptr;
 
 TEST_F(RunFeedbackScreenshotTest, SlowMotionAndShieldLookRight) {
     ASSERT_TRUE(feedback.shield && feedback.trail && feedback.lava && feedback.look && feedback.score);

@@ -12,7 +12,6 @@
 #include "engine/core/transform.h"
 #include "engine/prefs/player_prefs.h"
 #include "engine/render/particle_system.h"
-#include "engine/render/render_context.h"
 #include "engine/render/text.h"
 #include "engine/input/scripted_input.h"
 #include "engine/ui/button.h"
@@ -38,6 +37,7 @@
 #include "ui/panel_manager.h"
 #include "ui/panel_slide.h"
 #include "ui/warning.h"
+#include "support/offscreen_capture.h"
 
 namespace kolvant {
 namespace {
@@ -272,53 +272,30 @@ TEST_F(SettingsWalkTest, AFailedRecordCheckLeavesItsErrorForThePlayer) {
     EXPECT_TRUE(s.account->activeSelf());
 }
 
-constexpr int kWidth = 540;
-constexpr int kHeight = 1170;
-
 class SettingsScreenshotTest : public SettingsWalkTest {
 protected:
-    static void SetUpTestSuite() {
-        ContextOptions o;
-        o.visible = false;
-        o.width = kWidth;
-        o.height = kHeight;
-        // Kept until exit: unloading the GL driver mid-run confuses the leak checker.
-        if (!context_) context_ = RenderContext::Create(o).release();
-    }
     void SetUp() override {
         SettingsWalkTest::SetUp();
-        if (!context_) GTEST_SKIP() << "no GL context";
-        UISystem::Get().SetScreenSize({kWidth, kHeight});
+        if (!testing::OffscreenContext()) GTEST_SKIP() << "no GL context";
+        UISystem::Get().SetScreenSize({testing::kShotWidth, testing::kShotHeight});
         ui::Canvas("Backdrop")
             .With<Canvas>([](Canvas& c) { c.sortingOrder = -10; })
             .Children({ui::Image("Night", Color::FromBytes(0x0A, 0x0E, 0x1A)).Stretch()})
             .Build();
     }
     void Shoot(const std::string& name) {
-        WorldRenderer& r = context_->renderer();
-        r.Render(kWidth, kHeight, false);
-        int w = 0, h = 0;
-        ASSERT_TRUE(r.ReadPixels(pixels_, w, h));
-        const std::string path = std::string(::testing::TempDir()) + name;
-        EXPECT_TRUE(r.SaveScreenshot(path)) << path;
-        std::printf("screenshot: %s\n", path.c_str());
+        shot_ = testing::Capture(name);
+        ASSERT_TRUE(shot_.ok());
     }
     Color At(const RectTransform& rt, Vector2 offset = {0, 0}) const {
-        Vector2 p = rt.CanvasRect().center() + offset;
-        int x = static_cast<int>(p.x * kWidth / 1080.0f);
-        int y = kHeight - 1 - static_cast<int>(p.y * kHeight / 2340.0f);
-        const size_t i = (static_cast<size_t>(y) * kWidth + x) * 4;
-        return Color::FromBytes(pixels_[i], pixels_[i + 1], pixels_[i + 2]);
+        return shot_.AtCanvas(rt.CanvasRect().center() + offset).WithAlpha(1);
     }
     static bool Near(const Color& a, const Color& b, float tol = 0.08f) {
-        return std::fabs(a.r - b.r) < tol && std::fabs(a.g - b.g) < tol && std::fabs(a.b - b.b) < tol;
+        return testing::ColorsNear(a, b, tol);
     }
 
-    static RenderContext* context_;
-    std::vector<uint8_t> pixels_;
+    testing::Capture shot_;
 };
-
-RenderContext* SettingsScreenshotTest::context_ = nullptr;
 
 TEST_F(SettingsScreenshotTest, DialogAndPages) {
     OpenSettings();

@@ -4,40 +4,27 @@
 
 #include <fmt/format.h>
 
-#include "engine/render/render_context.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/ui_builder.h"
 #include "engine/ui/ui_system.h"
 #include "social/avatar_art.h"
 #include "social/social_screens.h"
 #include "social_fixture.h"
+#include "support/offscreen_capture.h"
 
 namespace kolvant {
 namespace {
 
-constexpr int kWidth = 540;
-constexpr int kHeight = 1170;
-
-bool Near(const Color& a, const Color& b, float tol = 0.08f) {
-    return std::fabs(a.r - b.r) < tol && std::fabs(a.g - b.g) < tol && std::fabs(a.b - b.b) < tol;
-}
+bool Near(const Color& a, const Color& b) { return testing::ColorsNear(a, b, 0.08f); }
 
 class SocialScreenshotTest : public testing::ServicesTest {
 protected:
-    static void SetUpTestSuite() {
-        ContextOptions o;
-        o.visible = false;
-        o.width = kWidth;
-        o.height = kHeight;
-        // Kept until exit: unloading the GL driver mid-run confuses the leak checker.
-        if (!context_) context_ = RenderContext::Create(o).release();
-    }
     void SetUp() override {
         ServicesTest::SetUp();
-        if (!context_) GTEST_SKIP() << "no GL context";
+        if (!testing::OffscreenContext()) GTEST_SKIP() << "no GL context";
         PrefsStore::InstallInMemory(*engine);
         hub->controls().SetLatencyFrames(1);
-        UISystem::Get().SetScreenSize({kWidth, kHeight});
+        UISystem::Get().SetScreenSize({testing::kShotWidth, testing::kShotHeight});
         db = &GameObject::Create("DB").AddComponent<DBManager>();
         db->UpdatePlayerData("Id_123", 5, "Alice", 500, 40, 25, 7);
 
@@ -57,38 +44,25 @@ protected:
         Frames(1);
     }
     void TearDown() override {
-        if (context_) Frames(40);
+        if (testing::OffscreenContext()) Frames(40);
         ServicesTest::TearDown();
     }
 
     void Shoot(const std::string& name) {
         Frames(2);
-        WorldRenderer& r = context_->renderer();
-        r.Render(kWidth, kHeight, false);
-        int w = 0, h = 0;
-        ASSERT_TRUE(r.ReadPixels(pixels_, w, h));
-        const std::string path = std::string(::testing::TempDir()) + name;
-        EXPECT_TRUE(r.SaveScreenshot(path)) << path;
-        std::printf("screenshot: %s\n", path.c_str());
+        shot_ = testing::Capture(name);
+        ASSERT_TRUE(shot_.ok());
     }
-    Color At(Vector2 canvasPoint) const {
-        int x = static_cast<int>(canvasPoint.x * kWidth / 1080.0f);
-        int y = kHeight - 1 - static_cast<int>(canvasPoint.y * kHeight / 2340.0f);
-        const size_t i = (static_cast<size_t>(y) * kWidth + x) * 4;
-        return Color::FromBytes(pixels_[i], pixels_[i + 1], pixels_[i + 2], pixels_[i + 3]);
-    }
+    Color At(Vector2 canvasPoint) const { return shot_.AtCanvas(canvasPoint); }
     Vector2 CenterOf(GameObject& o) { return RectTransform::Of(o)->CanvasRect().center(); }
 
-    static RenderContext* context_;
-    std::vector<uint8_t> pixels_;
+    testing::Capture shot_;
     DBManager* db = nullptr;
     GameManager* game = nullptr;
     GameObject* canvas = nullptr;
     ProfileScreen profile;
     LeaderboardScreen boards;
 };
-
-RenderContext* SocialScreenshotTest::context_ = nullptr;
 
 TEST_F(SocialScreenshotTest, LeaderboardWithRowsAndThePlayersRow) {
     profile.root->SetActive(false);

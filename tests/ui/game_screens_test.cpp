@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "engine/render/animator.h"
-#include "engine/render/render_context.h"
 #include "engine/render/text.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
@@ -24,6 +23,7 @@
 #include "ui/panel_manager.h"
 #include "ui/warning.h"
 #include "ui_fixture.h"
+#include "support/offscreen_capture.h"
 
 namespace kolvant {
 namespace {
@@ -126,23 +126,12 @@ TEST_F(GameScreensTest, TheUpdateScreenOpensTheStorePage) {
     EXPECT_EQ(hub.device().History().openedUrls, std::vector<std::string>{"https://store.example.com/kolvant"});
 }
 
-constexpr int kWidth = 540;
-constexpr int kHeight = 1170;
-
 class ScreensScreenshotTest : public GameScreensTest {
 protected:
-    static void SetUpTestSuite() {
-        ContextOptions o;
-        o.visible = false;
-        o.width = kWidth;
-        o.height = kHeight;
-        // Kept until exit: unloading the GL driver mid-run confuses the leak checker.
-        if (!context_) context_ = RenderContext::Create(o).release();
-    }
     void SetUp() override {
         GameScreensTest::SetUp();
-        if (!context_) GTEST_SKIP() << "no GL context";
-        UISystem::Get().SetScreenSize({kWidth, kHeight});
+        if (!testing::OffscreenContext()) GTEST_SKIP() << "no GL context";
+        UISystem::Get().SetScreenSize({testing::kShotWidth, testing::kShotHeight});
         // The play area's backdrop stands behind the screens.
         ui::Canvas("Backdrop")
             .With<Canvas>([](Canvas& c) { c.sortingOrder = -10; })
@@ -150,30 +139,18 @@ protected:
             .Build();
     }
     void Shoot(const std::string& name) {
-        WorldRenderer& r = context_->renderer();
-        r.Render(kWidth, kHeight, false);
-        int w = 0, h = 0;
-        ASSERT_TRUE(r.ReadPixels(pixels_, w, h));
-        const std::string path = std::string(::testing::TempDir()) + name;
-        EXPECT_TRUE(r.SaveScreenshot(path)) << path;
-        std::printf("screenshot: %s\n", path.c_str());
+        shot_ = testing::Capture(name);
+        ASSERT_TRUE(shot_.ok());
     }
     Color At(const RectTransform& rt, Vector2 offset = {0, 0}) const {
-        Vector2 p = rt.CanvasRect().center() + offset;
-        int x = static_cast<int>(p.x * kWidth / 1080.0f);
-        int y = kHeight - 1 - static_cast<int>(p.y * kHeight / 2340.0f);
-        const size_t i = (static_cast<size_t>(y) * kWidth + x) * 4;
-        return Color::FromBytes(pixels_[i], pixels_[i + 1], pixels_[i + 2]);
+        return shot_.AtCanvas(rt.CanvasRect().center() + offset).WithAlpha(1);
     }
     static bool Near(const Color& a, const Color& b, float tol = 0.06f) {
-        return std::fabs(a.r - b.r) < tol && std::fabs(a.g - b.g) < tol && std::fabs(a.b - b.b) < tol;
+        return testing::ColorsNear(a, b, tol);
     }
 
-    static RenderContext* context_;
-    std::vector<uint8_t> pixels_;
+    testing::Capture shot_;
 };
-
-RenderContext* ScreensScreenshotTest::context_ = nullptr;
 
 TEST_F(ScreensScreenshotTest, MenuAndHud) {
     GameScreens s = Build();

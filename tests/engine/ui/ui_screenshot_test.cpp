@@ -5,7 +5,6 @@
 #include <memory>
 #include <vector>
 
-#include "engine/render/render_context.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
@@ -17,46 +16,25 @@
 #include "engine/ui/ui_builder.h"
 #include "engine/ui/ui_system.h"
 #include "support/engine_fixture.h"
+#include "support/offscreen_capture.h"
 
 namespace kolvant {
 namespace {
 
-constexpr int kWidth = 540;
-constexpr int kHeight = 1170;
-
 class UIScreenshotTest : public testing::EngineTest {
 protected:
-    static void SetUpTestSuite() {
-        ContextOptions o;
-        o.visible = false;
-        o.width = kWidth;
-        o.height = kHeight;
-        // Kept until exit: unloading the GL driver mid-run confuses the leak checker.
-        if (!context_) context_ = RenderContext::Create(o).release();
-    }
     void SetUp() override {
         EngineTest::SetUp();
-        if (!context_) GTEST_SKIP() << "no GL context";
-        UISystem::Get().SetScreenSize({kWidth, kHeight});
+        if (!testing::OffscreenContext()) GTEST_SKIP() << "no GL context";
+        UISystem::Get().SetScreenSize({testing::kShotWidth, testing::kShotHeight});
     }
 
-    Color At(Vector2 canvasPoint) const {
-        // Reference units to window pixels (the canvas is at half scale here).
-        int x = static_cast<int>(canvasPoint.x * kWidth / 1080.0f);
-        int y = kHeight - 1 - static_cast<int>(canvasPoint.y * kHeight / 2340.0f);
-        const size_t i = (static_cast<size_t>(y) * kWidth + x) * 4;
-        return Color::FromBytes(pixels_[i], pixels_[i + 1], pixels_[i + 2], pixels_[i + 3]);
-    }
+    Color At(Vector2 canvasPoint) const { return shot_.AtCanvas(canvasPoint); }
 
-    static RenderContext* context_;
-    std::vector<uint8_t> pixels_;
+    testing::Capture shot_;
 };
 
-RenderContext* UIScreenshotTest::context_ = nullptr;
-
-bool Near(const Color& a, const Color& b, float tol = 0.06f) {
-    return std::fabs(a.r - b.r) < tol && std::fabs(a.g - b.g) < tol && std::fabs(a.b - b.b) < tol;
-}
+bool Near(const Color& a, const Color& b) { return testing::ColorsNear(a, b); }
 
 TEST_F(UIScreenshotTest, PanelWithEveryControl) {
     ScrollRect* list = nullptr;
@@ -113,14 +91,8 @@ TEST_F(UIScreenshotTest, PanelWithEveryControl) {
     field->SetText("Brick");
     Frames(2);
 
-    WorldRenderer& r = context_->renderer();
-    r.Render(kWidth, kHeight, false);
-    int w = 0, h = 0;
-    ASSERT_TRUE(r.ReadPixels(pixels_, w, h));
-    ASSERT_EQ(w, kWidth);
-    const std::string path = std::string(::testing::TempDir()) + "ui_every_control.png";
-    EXPECT_TRUE(r.SaveScreenshot(path)) << path;
-    std::printf("screenshot: %s\n", path.c_str());
+    shot_ = testing::Capture("ui_every_control.png");
+    ASSERT_TRUE(shot_.ok());
 
     // The play button's face, the panel, the backdrop outside it.
     RectTransform& play = *RectTransform::Of(*GameObject::Find("Play"));
