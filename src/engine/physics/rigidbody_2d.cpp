@@ -223,6 +223,12 @@ void Rigidbody2D::RememberBodyPose() {
     bodyAngle_ = body_->GetAngle();
 }
 
+bool Rigidbody2D::HasSolidFixture() const {
+    for (const b2Fixture* f = body_->GetFixtureList(); f; f = f->GetNext())
+        if (!f->IsSensor()) return true;
+    return false;
+}
+
 void Rigidbody2D::PushTransform() {
     if (!body_) return;
     const Transform& t = transform();
@@ -233,7 +239,11 @@ void Rigidbody2D::PushTransform() {
     syncedPosition_ = p;
     syncedAngle_ = a;
     body_->SetTransform({p.x, p.y}, a);
-    if (body_->GetType() != b2_staticBody) body_->SetAwake(true);
+    // A moved body wakes so its contacts are brought up to date. A kinematic body that only
+    // carries triggers has nothing to wake for: the trigger pass reads its bounds, which
+    // SetTransform refreshed, and keeping it asleep spares the solver a body per moved piece.
+    if (body_->GetType() == b2_dynamicBody || (body_->GetType() == b2_kinematicBody && HasSolidFixture()))
+        body_->SetAwake(true);
     RememberBodyPose();
 }
 

@@ -80,6 +80,7 @@ private:
     void ApplyMass();
     /// Moves the body to its transform when code moved the transform since the last sync.
     void PushTransform();
+    bool HasSolidFixture() const;
     /// Copies a pose the simulation changed back to the transform.
     void WriteBack();
     void RememberBodyPose();

@@ -184,6 +184,33 @@ TEST_F(ContactsTest, MovingAParentMovesItsKinematicChildCollider) {
     EXPECT_EQ(probeRec.events.back(), "exit:LeftWall");
 }
 
+TEST_F(ContactsTest, MovedPiecesMeetSleepersWhetherSolidOrTrigger) {
+    // A box left lying still falls asleep; pieces moved onto it by code must still be noticed,
+    // the solid one as a collision and the trigger as an overlap.
+    GameObject& floor = MakeBox("Floor", {0, -1}, {10, 1}, false);
+    (void)floor;
+    GameObject& sleeper = MakeBox("Sleeper", {0, 0}, {1, 1}, false);
+    Rigidbody2D& rb = AddBody(sleeper, RigidbodyType2D::Dynamic, 1);
+    Frames(200);
+    ASSERT_FALSE(rb.IsAwake());
+
+    GameObject& solid = MakeBox("Solid", {5, 3}, {1, 1}, false);
+    AddBody(solid, RigidbodyType2D::Kinematic);
+    auto& solidRec = solid.AddComponent<ContactRecorder>();
+    GameObject& trigger = MakeBox("Trigger", {-5, 3}, {1, 1}, true);
+    AddBody(trigger, RigidbodyType2D::Kinematic);
+    auto& triggerRec = trigger.AddComponent<ContactRecorder>();
+    Frames(100);  // both pieces idle long enough to fall asleep themselves
+    solid.transform().SetPosition({0.3f, 0.5f, 0});
+    trigger.transform().SetPosition({-0.3f, 0.5f, 0});
+    Frames(2);
+    EXPECT_EQ(solidRec.Count("hit:Sleeper"), 1);
+    EXPECT_EQ(triggerRec.Count("enter:Sleeper"), 1);
+    trigger.transform().SetPosition({-5, 3, 0});
+    Frames(2);
+    EXPECT_EQ(triggerRec.Count("exit:Sleeper"), 1);
+}
+
 TEST_F(ContactsTest, CategoriesAndMasksFilterContactsAndTriggers) {
     GameObject& floor = MakeBox("Floor", {0, 0}, {10, 1}, false);
     GameObject& line = MakeBox("Line", {0, 2}, {10, 0.2f}, true);
