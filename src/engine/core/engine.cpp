@@ -66,7 +66,7 @@ void Engine::Step(float realDeltaTime) {
     clock_.frameTime = clock_.time;
 
     // 2. Input snapshot and other per-frame system work.
-    for (auto& s : systems_) s->BeginFrame();
+    ForEachSystem([&](EngineSystem& s) { s.BeginFrame(); });
 
     // 3. Behaviours enabled since the last frame start before any of their updates.
     RunPendingStarts();
@@ -79,7 +79,7 @@ void Engine::Step(float realDeltaTime) {
     RunUpdate();
 
     // 6. Tweens and other post-update systems.
-    for (auto& s : systems_) s->AfterUpdate();
+    ForEachSystem([&](EngineSystem& s) { s.AfterUpdate(); });
 
     // 7. Routines whose wait is over.
     routines_.Tick();
@@ -93,7 +93,7 @@ void Engine::Step(float realDeltaTime) {
     ProcessDestroys();
     CompactBehaviours();
 
-    for (auto& s : systems_) s->EndFrame();
+    ForEachSystem([&](EngineSystem& s) { s.EndFrame(); });
 }
 
 void Engine::StepFrames(int frames, float dt) {
@@ -134,7 +134,7 @@ void Engine::RunFixedSteps() {
             Behaviour* b = behaviours_[i];
             if (b && b->started_ && b->running_) detail::Lifecycle::FixedUpdate(*b);
         }
-        for (auto& s : systems_) s->FixedStep(fdt);
+        ForEachSystem([&](EngineSystem& s) { s.FixedStep(fdt); });
 
         clock_.inFixedTimeStep = false;
         RunPendingStarts();
@@ -240,7 +240,7 @@ void Engine::ProcessDestroys() {
 }
 
 void Engine::DestroyNow(GameObject& object) {
-    for (auto& s : systems_) s->OnObjectDestroyed(object);
+    ForEachSystem([&](EngineSystem& s) { s.OnObjectDestroyed(object); });
     Transform& t = object.transform();
     if (Transform* parent = t.parent()) {
         auto& siblings = parent->gameObject().ownedChildren_;

@@ -103,6 +103,11 @@ private:
     friend class SceneManager;
     friend class Object;
 
+    /// Index by index: a system may be added while the others run (it joins at once).
+    template <class Fn>
+    void ForEachSystem(Fn&& fn) {
+        for (size_t i = 0; i < systems_.size(); ++i) fn(*systems_[i]);
+    }
     void RunPendingStarts();
     void RunFixedSteps();
     void RunUpdate();

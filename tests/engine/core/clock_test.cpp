@@ -226,3 +226,27 @@ TEST_F(ClockTest, TheWallClockFollowsTheEngine) {
 
 }  // namespace
 }  // namespace kolvant
+
+namespace kolvant {
+namespace {
+
+// A system that adds another while the engine walks its systems (a store opened on first use
+// from a frame callback): the walk must survive the list growing.
+struct Spawner : EngineSystem {
+    int added = 0;
+    void BeginFrame() override {
+        if (added < 40) {
+            Engine::Current().AddSystem<Spawner>().added = 100;
+            ++added;
+        }
+    }
+};
+
+TEST_F(ClockTest, SystemsAddedWhileTheFrameRunsJoinSafely) {
+    engine->AddSystem<Spawner>();
+    Frames(3);
+    EXPECT_NE(engine->GetSystem<Spawner>(), nullptr);
+}
+
+}  // namespace
+}  // namespace kolvant
