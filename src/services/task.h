@@ -37,6 +37,23 @@ struct TaskState {
     ServiceError error;
     std::vector<std::function<void()>> continuations;
     std::weak_ptr<DispatchQueue> queue;
+    bool abandoned = false;  // pending, and nothing is left that could answer it
+};
+
+/// Shared by the copies of one completion source. When the last copy goes without an answer
+/// (the service shut down, or never answers), the waiting continuations are dropped: they can
+/// never run, and one that holds its own task would otherwise keep the state alive for ever.
+template <class T>
+struct TaskProducer {
+    std::shared_ptr<TaskState<T>> state;
+    explicit TaskProducer(std::shared_ptr<TaskState<T>> s) : state(std::move(s)) {}
+    ~TaskProducer() {
+        if (state->status == TaskStatus::Pending) {
+            state->abandoned = true;
+            auto dropped = std::move(state->continuations);
+            state->continuations.clear();
+        }
+    }
 };
 }  // namespace detail
 
@@ -69,7 +86,7 @@ public:
     /// Runs `fn` on the main thread once the task has ended (in the next frame's dispatch
     /// when it already has).
     void ContinueWith(std::function<void(const Task<T>&)> fn) const {
-        if (!state_ || !fn) return;
+        if (!state_ || !fn || state_->abandoned) return;
         if (state_->status == TaskStatus::Pending) {
             // The state holds its continuations: a weak link back keeps a task that never
             // ends from keeping itself alive.
@@ -110,7 +127,8 @@ template <class T>
 class TaskCompletionSource {
 public:
     explicit TaskCompletionSource(std::weak_ptr<DispatchQueue> queue)
-        : state_(std::make_shared<detail::TaskState<T>>()) {
+        : state_(std::make_shared<detail::TaskState<T>>()),
+          producer_(std::make_shared<detail::TaskProducer<T>>(state_)) {
         state_->queue = std::move(queue);
     }
 
@@ -138,6 +156,7 @@ private:
         return true;
     }
     std::shared_ptr<detail::TaskState<T>> state_;
+    std::shared_ptr<detail::TaskProducer<T>> producer_;
 };
 
 template <class T>

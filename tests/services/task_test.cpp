@@ -45,6 +45,8 @@ TEST_F(ServicesTest, InjectedFailuresFaultCancelOrNeverAnswer) {
     // (the leak checker fails the test if it does).
     bool pendingRan = false;
     pending.ContinueWith([&pendingRan](const auto&) { pendingRan = true; });
+    // Nor one whose continuation holds its own task.
+    pending.ContinueWith([pending](const auto&) {});
     auto normal = hub->app().CheckAndFixDependenciesAsync();  // injections are used up
     Frames(20);
     EXPECT_TRUE(faulted.IsFaulted());
