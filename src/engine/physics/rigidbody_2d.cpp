@@ -29,7 +29,8 @@ void Rigidbody2D::OnEnable() {
     world_ = &PhysicsWorld::Get();
     const Transform& t = transform();
     syncedPosition_ = t.position();
-    syncedAngle_ = physics::AngleOf(t.rotation());
+    syncedRotation_ = t.rotation();
+    syncedAngle_ = physics::AngleOf(syncedRotation_);
 
     b2BodyDef def;
     def.type = ToBox2D(type_);
@@ -233,10 +234,13 @@ void Rigidbody2D::PushTransform() {
     if (!body_) return;
     const Transform& t = transform();
     Vector3 p = t.position();
-    float a = physics::AngleOf(t.rotation());
+    // Most bodies are not turned from one step to the next: spare them the angle's atan2.
+    const Quaternion q = t.rotation();
+    float a = q == syncedRotation_ ? syncedAngle_ : physics::AngleOf(q);
     if (p == syncedPosition_ && a == syncedAngle_) return;
     if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(a)) return;
     syncedPosition_ = p;
+    syncedRotation_ = q;
     syncedAngle_ = a;
     body_->SetTransform({p.x, p.y}, a);
     // A moved body wakes so its contacts are brought up to date. A kinematic body that only
@@ -258,7 +262,8 @@ void Rigidbody2D::WriteBack() {
     if (ba != bodyAngle_)
         t.SetRotation(glm::angleAxis(ba - bodyAngle_, Vector3(0, 0, 1)) * t.rotation());
     syncedPosition_ = t.position();
-    syncedAngle_ = physics::AngleOf(t.rotation());
+    syncedRotation_ = t.rotation();
+    syncedAngle_ = physics::AngleOf(syncedRotation_);
     bodyPosition_ = {bp.x, bp.y};
     bodyAngle_ = ba;
 }

@@ -100,6 +100,7 @@ private:
 
     // The transform pose at the last sync, to tell code moves from our own writes.
     Vector3 syncedPosition_{0, 0, 0};
+    Quaternion syncedRotation_{1, 0, 0, 0};  // the rotation syncedAngle_ was read from
     float syncedAngle_ = 0;
     // The body pose at the last sync, to tell when the simulation moved it.
     Vector2 bodyPosition_{0, 0};

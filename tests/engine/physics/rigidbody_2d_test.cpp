@@ -129,6 +129,24 @@ TEST_F(RigidbodyTest, CodeMovesAreTeleportsAndDynamicBodiesWriteBack) {
     EXPECT_EQ(o.transform().position(), Vector3(3, -2.4f, 5));
 }
 
+TEST_F(RigidbodyTest, CodeTurnsReachTheBodyWhateverAngleItStartedAt) {
+    // Turned, enabled, turned back square, turned again: each pose the code sets is the body's.
+    GameObject& o = MakeBox("Piece", {0, 0}, {1, 1}, true);
+    o.transform().SetEulerAngles({0, 0, 30});
+    Rigidbody2D& rb = AddBody(o, RigidbodyType2D::Kinematic);
+    for (float degrees : {0.0f, 30.0f, 0.0f, -45.0f, -45.0f, 90.0f}) {
+        o.transform().SetEulerAngles({0, 0, degrees});
+        Frames(2);
+        EXPECT_NEAR(rb.rotation(), degrees, 1e-3f);
+    }
+    rb.SetEnabled(false);
+    o.transform().SetEulerAngles({0, 0, 10});
+    rb.SetEnabled(true);
+    o.transform().SetEulerAngles({0, 0, 90});
+    Frames(2);
+    EXPECT_NEAR(rb.rotation(), 90.0f, 1e-3f);
+}
+
 TEST_F(RigidbodyTest, MovePositionSweepsAKinematicBodyInOneStep) {
     GameObject& o = MakeBox("Row", {0, 0}, {1, 1}, true);
     Rigidbody2D& rb = AddBody(o, RigidbodyType2D::Kinematic);
