@@ -97,29 +97,41 @@ void InGameSetting::SetSliderMinMax() {
 void InGameSetting::OnEnable() {
     Ref<InGameSetting> self(this);
     if (musicSlider)
-        musicSlider->onValueChanged += [self](float v) {
-            if (self) self->UpdateMusicVolume(v);
-        };
+        musicSlider->onValueChanged.Add(
+            [self](float v) {
+                if (self) self->UpdateMusicVolume(v);
+            },
+            this);
     if (soundSlider)
-        soundSlider->onValueChanged += [self](float v) {
-            if (self) self->UpdateSoundVolume(v);
-        };
+        soundSlider->onValueChanged.Add(
+            [self](float v) {
+                if (self) self->UpdateSoundVolume(v);
+            },
+            this);
     if (verticalSlider)
-        verticalSlider->onValueChanged += [self](float v) {
-            if (self) self->UpdateVerticalJump(v);
-        };
+        verticalSlider->onValueChanged.Add(
+            [self](float v) {
+                if (self) self->UpdateVerticalJump(v);
+            },
+            this);
     if (horizontalSlider)
-        horizontalSlider->onValueChanged += [self](float v) {
-            if (self) self->UpdateHorizontalJump(v);
-        };
+        horizontalSlider->onValueChanged.Add(
+            [self](float v) {
+                if (self) self->UpdateHorizontalJump(v);
+            },
+            this);
     if (slowMotionSlider)
-        slowMotionSlider->onValueChanged += [self](float v) {
-            if (self) self->UpdateSlowMotion(v);
-        };
+        slowMotionSlider->onValueChanged.Add(
+            [self](float v) {
+                if (self) self->UpdateSlowMotion(v);
+            },
+            this);
     if (vibrationToggle)
-        vibrationToggle->onValueChanged += [self](bool on) {
-            if (self) self->UpdateVibration(on);
-        };
+        vibrationToggle->onValueChanged.Add(
+            [self](bool on) {
+                if (self) self->UpdateVibration(on);
+            },
+            this);
 
     const bool vibrate = PlayerPrefs::GetInt(kVibrationsKey, 1) == 1;
     if (vibrationToggle) vibrationToggle->SetIsOnWithoutNotify(vibrate);
@@ -128,10 +140,11 @@ void InGameSetting::OnEnable() {
 }
 
 void InGameSetting::OnDisable() {
+    // Only this panel's own listeners: the controls carry others (labels, click sounds).
     for (const Ref<Slider>& slider :
          {musicSlider, soundSlider, verticalSlider, horizontalSlider, slowMotionSlider})
-        if (slider) slider->onValueChanged.Clear();
-    if (vibrationToggle) vibrationToggle->onValueChanged.Clear();
+        if (slider) slider->onValueChanged.RemoveAll(this);
+    if (vibrationToggle) vibrationToggle->onValueChanged.RemoveAll(this);
 }
 
 void InGameSetting::PanelStatus(int type) {

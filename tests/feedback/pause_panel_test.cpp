@@ -241,3 +241,20 @@ TEST_F(InGameSettingTest, ExitMatchLeavesForTheMenuAndHidesTheOfferAndTheCountdo
 
 }  // namespace
 }  // namespace kolvant
+
+namespace kolvant {
+namespace {
+
+TEST_F(InGameSettingTest, HidingThePanelDropsOnlyItsOwnSliderListeners) {
+    ASSERT_TRUE(pause().verticalSlider);
+    int others = 0;
+    pause().verticalSlider->onValueChanged += [&others](float) { ++others; };
+    pause().gameObject().SetActive(false);
+    pause().gameObject().SetActive(true);
+    pause().verticalSlider->SetValue(20.0f);
+    EXPECT_EQ(others, 1) << "a listener the panel did not add survives its hiding";
+    EXPECT_FLOAT_EQ(pause().verticalValue, 20.0f) << "the panel listens again, once";
+}
+
+}  // namespace
+}  // namespace kolvant
