@@ -247,6 +247,8 @@ namespace {
 
 TEST_F(InGameSettingTest, HidingThePanelDropsOnlyItsOwnSliderListeners) {
     ASSERT_TRUE(pause().verticalSlider);
+    pause().gameObject().SetActive(true);
+    ASSERT_TRUE(pause().isActiveAndEnabled());
     int others = 0;
     pause().verticalSlider->onValueChanged += [&others](float) { ++others; };
     pause().gameObject().SetActive(false);
