@@ -94,44 +94,28 @@ void InGameSetting::SetSliderMinMax() {
     setRange(slowMotionSlider, minSlowTime, maxSlowTime);
 }
 
+namespace {
+// Calls `method` on every change of `control`, tagged with the panel so that it removes only
+// its own listeners when hidden.
+template <class Control, class Arg>
+void Listen(Control* control, InGameSetting& panel, void (InGameSetting::*method)(Arg)) {
+    if (!control) return;
+    Ref<InGameSetting> self(&panel);
+    control->onValueChanged.Add(
+        [self, method](Arg value) {
+            if (self) (self.get()->*method)(value);
+        },
+        &panel);
+}
+}  // namespace
+
 void InGameSetting::OnEnable() {
-    Ref<InGameSetting> self(this);
-    if (musicSlider)
-        musicSlider->onValueChanged.Add(
-            [self](float v) {
-                if (self) self->UpdateMusicVolume(v);
-            },
-            this);
-    if (soundSlider)
-        soundSlider->onValueChanged.Add(
-            [self](float v) {
-                if (self) self->UpdateSoundVolume(v);
-            },
-            this);
-    if (verticalSlider)
-        verticalSlider->onValueChanged.Add(
-            [self](float v) {
-                if (self) self->UpdateVerticalJump(v);
-            },
-            this);
-    if (horizontalSlider)
-        horizontalSlider->onValueChanged.Add(
-            [self](float v) {
-                if (self) self->UpdateHorizontalJump(v);
-            },
-            this);
-    if (slowMotionSlider)
-        slowMotionSlider->onValueChanged.Add(
-            [self](float v) {
-                if (self) self->UpdateSlowMotion(v);
-            },
-            this);
-    if (vibrationToggle)
-        vibrationToggle->onValueChanged.Add(
-            [self](bool on) {
-                if (self) self->UpdateVibration(on);
-            },
-            this);
+    Listen(musicSlider.get(), *this, &InGameSetting::UpdateMusicVolume);
+    Listen(soundSlider.get(), *this, &InGameSetting::UpdateSoundVolume);
+    Listen(verticalSlider.get(), *this, &InGameSetting::UpdateVerticalJump);
+    Listen(horizontalSlider.get(), *this, &InGameSetting::UpdateHorizontalJump);
+    Listen(slowMotionSlider.get(), *this, &InGameSetting::UpdateSlowMotion);
+    Listen(vibrationToggle.get(), *this, &InGameSetting::UpdateVibration);
 
     const bool vibrate = PlayerPrefs::GetInt(kVibrationsKey, 1) == 1;
     if (vibrationToggle) vibrationToggle->SetIsOnWithoutNotify(vibrate);
