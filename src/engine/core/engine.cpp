@@ -28,7 +28,6 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
 }
 
 Engine::~Engine() {
-    shuttingDown_ = true;
     DestroyAllScenes();
     routines_.StopEverything();
     // Newest first, each taken out of the list before it goes: a system's destructor may look up

@@ -149,7 +149,6 @@ private:
     int buildDepth_ = 0;
     std::vector<Ref<GameObject>> builtRoots_;
     double wallClockStart_ = 0;
-    bool shuttingDown_ = false;
 
     static Engine* current_;
 };

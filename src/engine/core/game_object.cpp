@@ -131,11 +131,16 @@ void Lifecycle::SyncComponent(Component& c) {
         c.running_ = true;
         if (auto* b = dynamic_cast<Behaviour*>(&c)) engine.RegisterBehaviour(*b);
         c.OnEnable();
-    } else if (!want && c.running_) {
-        c.running_ = false;
-        if (auto* b = dynamic_cast<Behaviour*>(&c)) engine.UnregisterBehaviour(*b);
-        c.OnDisable();
+    } else if (!want) {
+        StopRunning(c);
     }
+}
+
+void Lifecycle::StopRunning(Component& c) {
+    if (!c.running_) return;
+    c.running_ = false;
+    if (auto* b = dynamic_cast<Behaviour*>(&c)) Engine::Current().UnregisterBehaviour(*b);
+    c.OnDisable();
 }
 
 void Lifecycle::Refresh(GameObject& o, bool force) {
@@ -164,11 +169,7 @@ void Lifecycle::Refresh(GameObject& o, bool force) {
 void Lifecycle::TearDownComponent(Component& c) {
     if (c.destroyed_) return;
     Engine& engine = Engine::Current();
-    if (c.running_) {
-        c.running_ = false;
-        if (auto* b = dynamic_cast<Behaviour*>(&c)) engine.UnregisterBehaviour(*b);
-        c.OnDisable();
-    }
+    StopRunning(c);
     if (auto* b = dynamic_cast<Behaviour*>(&c); b && b->routineCount_ > 0)
         engine.routines().StopAll(b);
     c.destroyed_ = true;
@@ -178,14 +179,7 @@ void Lifecycle::TearDownComponent(Component& c) {
 void Lifecycle::TearDown(GameObject& o) {
     o.destroyPending_ = true;
     o.activeInHierarchy_ = false;
-    for (size_t i = 0; i < o.components_.size(); ++i) {
-        Component& c = *o.components_[i];
-        if (c.running_) {
-            c.running_ = false;
-            if (auto* b = dynamic_cast<Behaviour*>(&c)) Engine::Current().UnregisterBehaviour(*b);
-            c.OnDisable();
-        }
-    }
+    for (size_t i = 0; i < o.components_.size(); ++i) StopRunning(*o.components_[i]);
     for (size_t i = 0; i < o.ownedChildren_.size(); ++i) TearDown(*o.ownedChildren_[i]);
     for (size_t i = 0; i < o.components_.size(); ++i) TearDownComponent(*o.components_[i]);
 }

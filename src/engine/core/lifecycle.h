@@ -13,6 +13,8 @@ struct Lifecycle {
     static void Refresh(GameObject& object, bool force);
     /// Runs Awake / OnEnable / OnDisable of one component as its state requires.
     static void SyncComponent(Component& component);
+    /// OnDisable (and leaving the update list) for a component that is running.
+    static void StopRunning(Component& component);
     /// OnDisable and OnDestroy for a subtree about to be freed.
     static void TearDown(GameObject& object);
     static void TearDownComponent(Component& component);
