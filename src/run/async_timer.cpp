@@ -21,7 +21,7 @@ void AsyncTimer::StartTimer(float totalDuration, bool useUnscaledTime) {
     duration = totalDuration;
     useUnscaledTime_ = useUnscaledTime;
     isPaused = false;
-    cancellationTokenSource = std::make_shared<CancellationTokenSource>();
+    cancellationTokenSource = MakePooled<CancellationTokenSource>();
     CancellationToken token = cancellationTokenSource->Token();
     Engine::Current().StartRoutine(Countdown(token), token);
 }

@@ -3,6 +3,8 @@
 
 #include <memory>
 
+#include "engine/core/block_pool.h"
+
 namespace kolvant {
 
 class CancellationToken {
@@ -20,7 +22,7 @@ private:
 
 class CancellationTokenSource {
 public:
-    CancellationTokenSource() : flag_(std::make_shared<bool>(false)) {}
+    CancellationTokenSource() : flag_(MakePooled<bool>(false)) {}
     void Cancel() { *flag_ = true; }
     bool IsCancellationRequested() const { return *flag_; }
     CancellationToken Token() const { return CancellationToken(flag_); }

@@ -71,7 +71,7 @@ RoutineScheduler::~RoutineScheduler() {
 RoutineHandle RoutineScheduler::Start(Routine routine, Behaviour* owner, CancellationToken token) {
     Routine::Handle h = routine.Release();
     if (!h) return {};
-    auto state = std::make_shared<RoutineState>();
+    auto state = MakePooled<RoutineState>();
     state->handle = h;
     state->owner = owner;
     state->token = std::move(token);

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/block_pool.h"
 #include "engine/core/cancellation.h"
 
 namespace kolvant {
@@ -49,6 +50,10 @@ public:
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() { error = std::current_exception(); }
+
+        // Frames come from the block pool: timers and waits start every few frames.
+        static void* operator new(std::size_t bytes) { return AllocateBlock(bytes); }
+        static void operator delete(void* frame, std::size_t bytes) noexcept { FreeBlock(frame, bytes); }
     };
     using Handle = std::coroutine_handle<promise_type>;
 

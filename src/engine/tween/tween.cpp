@@ -1,10 +1,7 @@
 #include "engine/tween/tween.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <mutex>
-#include <new>
 
 #include "engine/core/random.h"
 #include "engine/core/transform.h"
@@ -445,57 +442,6 @@ TweenHandle DOPunchScale(Transform& t, const Vector3& punch, float duration, int
 // ---- the system ----
 
 namespace detail {
-
-namespace {
-// Size classes of 32 bytes up to 2 KiB; larger blocks (long sequences) use the heap directly.
-constexpr std::size_t kBlockGrain = 32;
-constexpr std::size_t kBlockClasses = 64;
-
-struct FreeBlock {
-    FreeBlock* next;
-};
-
-struct BlockPool {
-    std::mutex mutex;  // handles may be dropped on any thread
-    std::array<FreeBlock*, kBlockClasses> free{};
-};
-
-BlockPool& Pool() {
-    // Never destroyed: handles held by statics may return their blocks after exit starts.
-    static auto* pool = new BlockPool;
-    return *pool;
-}
-
-std::size_t ClassOf(std::size_t bytes) { return (std::max(bytes, sizeof(FreeBlock)) + kBlockGrain - 1) / kBlockGrain; }
-}  // namespace
-
-void* AllocateTweenBlock(std::size_t bytes) {
-    const std::size_t c = ClassOf(bytes);
-    if (c >= kBlockClasses) return ::operator new(bytes);
-    BlockPool& pool = Pool();
-    {
-        std::lock_guard lock(pool.mutex);
-        if (FreeBlock* b = pool.free[c]) {
-            pool.free[c] = b->next;
-            return b;
-        }
-    }
-    return ::operator new(c * kBlockGrain);
-}
-
-void FreeTweenBlock(void* block, std::size_t bytes) noexcept {
-    if (!block) return;
-    const std::size_t c = ClassOf(bytes);
-    if (c >= kBlockClasses) {
-        ::operator delete(block);
-        return;
-    }
-    BlockPool& pool = Pool();
-    std::lock_guard lock(pool.mutex);
-    auto* b = static_cast<FreeBlock*>(block);
-    b->next = pool.free[c];
-    pool.free[c] = b;
-}
 
 TweenSystem& TweenSystem::Get() {
     Engine& engine = Engine::Current();

@@ -6,34 +6,20 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/block_pool.h"
 #include "engine/core/object.h"
 #include "engine/tween/tween.h"
 
 namespace kolvant::detail {
 
-/// Tweens and their sequences' item lists come and go with every slide and fade: their blocks
-/// go back to free lists by size rather than to the heap, so a game that has been through its
-/// busiest moment once makes no more heap allocations for them.
-void* AllocateTweenBlock(std::size_t bytes);
-void FreeTweenBlock(void* block, std::size_t bytes) noexcept;
-
+// Tweens and their sequences' item lists come and go with every slide and fade: they live in
+// pooled blocks.
 template <class T>
-struct TweenAllocator {
-    using value_type = T;
-    TweenAllocator() = default;
-    template <class U>
-    TweenAllocator(const TweenAllocator<U>&) noexcept {}
-    T* allocate(std::size_t n) { return static_cast<T*>(AllocateTweenBlock(n * sizeof(T))); }
-    void deallocate(T* p, std::size_t n) noexcept { FreeTweenBlock(p, n * sizeof(T)); }
-    template <class U>
-    bool operator==(const TweenAllocator<U>&) const noexcept {
-        return true;
-    }
-};
+using TweenAllocator = BlockAllocator<T>;
 
 template <class T, class... Args>
 std::shared_ptr<T> MakeTween(Args&&... args) {
-    return std::allocate_shared<T>(TweenAllocator<T>{}, std::forward<Args>(args)...);
+    return MakePooled<T>(std::forward<Args>(args)...);
 }
 
 class TweenBase {

@@ -225,9 +225,9 @@ TEST_F(TweenTest, FinishedTweensHandTheirStorageToTheNext) {
 
     // Blocks of any size round trip, the large ones through the heap.
     for (std::size_t bytes : {std::size_t{1}, std::size_t{200}, std::size_t{5000}}) {
-        void* b = detail::AllocateTweenBlock(bytes);
+        void* b = AllocateBlock(bytes);
         std::memset(b, 0xAB, bytes);
-        detail::FreeTweenBlock(b, bytes);
+        FreeBlock(b, bytes);
     }
 }
 
