@@ -170,11 +170,12 @@ void BrickController::OnTriggerEnter2D(Collider2D& other) {
 void BrickController::FlipToColor() {
     if (!_spriteRenderer) return;
     Transform& sprite = _spriteRenderer->transform();
-    Ref<SpriteRenderer> renderer = _spriteRenderer;
     Sequence flip = Tweens::NewSequence(&transform());
     flip.Append(DOLocalRotate(sprite, Vector3(0, 90, 0), 0.3f));
-    flip.AppendCallback([this, renderer] {
-        if (renderer) renderer->color = colorId;
+    // The sequence lives on this object, so `this` outlives the callback; capturing no more
+    // keeps the callback inside std::function's own storage.
+    flip.AppendCallback([this] {
+        if (_spriteRenderer) _spriteRenderer->color = colorId;
     });
     flip.Append(DOLocalRotate(sprite, Vector3(0, 180, 0), 0.3f));
     flip.SetEase(Ease::OutQuad);

@@ -145,7 +145,7 @@ TEST_F(PlatformTest, AStruckPieceFadesOnceEvenAfterTheShieldEnds) {
 
     Collision2D hit;
     hit.gameObject = &area.brick->gameObject();
-    hit.contacts.push_back({Vector2(0, -0.5f), Vector2(0, 1)});
+    hit.AddContact({Vector2(0, -0.5f), Vector2(0, 1)});
     piece.OnCollisionEnter2D(hit);  // no shield: nothing happens
     EXPECT_FALSE(piece.collided);
     shield->active = true;

@@ -105,8 +105,9 @@ void Engine::RunFor(float seconds, float dt) {
 }
 
 void Engine::RunPendingStarts() {
+    // Only Step calls this, never a Start: the batch member is free to reuse its capacity.
     while (!pendingStarts_.empty()) {
-        std::vector<Ref<Behaviour>> batch;
+        std::vector<Ref<Behaviour>>& batch = startBatch_;
         batch.swap(pendingStarts_);
         for (auto& ref : batch) {
             Behaviour* b = ref.get();
@@ -116,6 +117,7 @@ void Engine::RunPendingStarts() {
             b->started_ = true;
             detail::Lifecycle::Start(*b);
         }
+        batch.clear();
     }
 }
 

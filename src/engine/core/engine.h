@@ -138,6 +138,7 @@ private:
     std::vector<Behaviour*> behaviours_;  // registered while active and enabled
     bool behavioursDirty_ = false;
     std::vector<Ref<Behaviour>> pendingStarts_;
+    std::vector<Ref<Behaviour>> startBatch_;
     struct DelayedDestroy {
         Ref<GameObject> object;
         double at;

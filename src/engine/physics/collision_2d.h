@@ -1,7 +1,8 @@
 // What a behaviour learns about a solid contact: the other side, its velocity and the points.
 #pragma once
 
-#include <vector>
+#include <array>
+#include <stdexcept>
 
 #include "engine/core/math.h"
 
@@ -22,10 +23,22 @@ struct Collision2D {
     GameObject* gameObject = nullptr;     // the other object
     Rigidbody2D* rigidbody = nullptr;     // the other body, may be null
     Vector2 relativeVelocity{0, 0};       // the other body's velocity minus this one's
-    std::vector<ContactPoint2D> contacts; // empty on exit
 
-    int contactCount() const { return static_cast<int>(contacts.size()); }
-    const ContactPoint2D& GetContact(int i) const { return contacts.at(static_cast<size_t>(i)); }
+    /// None on exit; a 2D manifold has at most two.
+    int contactCount() const { return count_; }
+    const ContactPoint2D& GetContact(int i) const {
+        if (i < 0 || i >= count_) throw std::out_of_range("Collision2D::GetContact");
+        return points_[static_cast<size_t>(i)];
+    }
+    /// Points past the second are dropped.
+    void AddContact(const ContactPoint2D& c) {
+        if (count_ < static_cast<int>(points_.size())) points_[static_cast<size_t>(count_++)] = c;
+    }
+
+private:
+    // Held inline: contacts arrive every step and must not touch the heap.
+    std::array<ContactPoint2D, 2> points_{};
+    int count_ = 0;
 };
 
 }  // namespace kolvant

@@ -296,9 +296,7 @@ void PhysicsWorld::DeliverSide(const Event& e, bool sideA) {
         info.relativeVelocity = sideA ? e.relativeVelocity : -e.relativeVelocity;
         // Box2D's normal points from a to b; each side sees it pointing at itself.
         Vector2 n = sideA ? -e.normal : e.normal;
-        info.contacts.reserve(static_cast<size_t>(e.pointCount));
-        for (int i = 0; i < e.pointCount; ++i)
-            info.contacts.push_back({e.points[static_cast<size_t>(i)], n});
+        for (int i = 0; i < e.pointCount; ++i) info.AddContact({e.points[static_cast<size_t>(i)], n});
     }
 
     // Delivery never nests, so the member list is ours; Refs guard against callbacks that

@@ -59,15 +59,17 @@ void Rigidbody2D::OnDisable() {
     }
     world_->RemoveRigidbody(*this);
     // Our colliders find another body, unless their whole subtree is going inactive with us.
-    std::vector<Collider2D*> carried;
-    carried.swap(colliders_);
-    for (Collider2D* c : carried) c->Detach();
+    // Both lists keep their capacity, so a row switched off and on again allocates nothing.
+    carried_.assign(colliders_.begin(), colliders_.end());
+    colliders_.clear();
+    for (Collider2D* c : carried_) c->Detach();
     b2Body* body = body_;
     body_ = nullptr;
     world_->world().DestroyBody(body);
     if (gameObject().activeInHierarchy())
-        for (Collider2D* c : carried)
+        for (Collider2D* c : carried_)
             if (c->isActiveAndEnabled()) c->Attach();
+    carried_.clear();
     hasMoveTarget_ = false;
 }
 

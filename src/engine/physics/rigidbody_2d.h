@@ -97,6 +97,7 @@ private:
     b2Body* body_ = nullptr;
     PhysicsWorld* world_ = nullptr;
     std::vector<Collider2D*> colliders_;  // attached and enabled
+    std::vector<Collider2D*> carried_;    // OnDisable's scratch
 
     // The transform pose at the last sync, to tell code moves from our own writes.
     Vector3 syncedPosition_{0, 0, 0};

@@ -35,12 +35,7 @@ TweenHandle DOFloat(Renderer& renderer, int propertyId, float to, float duration
     Renderer* r = &renderer;
     return Tweens::To(
         r, std::function<float()>([r, propertyId] { return r->GetFloat(propertyId); }),
-        std::function<void(const float&)>([r, propertyId](const float& v) {
-            MaterialPropertyBlock block;
-            r->GetPropertyBlock(block);
-            block.SetFloat(propertyId, v);
-            r->SetPropertyBlock(block);
-        }),
+        std::function<void(const float&)>([r, propertyId](const float& v) { r->SetBlockFloat(propertyId, v); }),
         to, duration);
 }
 

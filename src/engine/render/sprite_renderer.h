@@ -24,6 +24,8 @@ public:
 
     void GetPropertyBlock(MaterialPropertyBlock& out) const { out = block_; }
     void SetPropertyBlock(const MaterialPropertyBlock& block) { block_ = block; }
+    /// Sets one value of the property block in place (what a per-frame tween wants: no copy).
+    void SetBlockFloat(int id, float v) { block_.SetFloat(id, v); }
     bool HasPropertyBlock() const { return !block_.isEmpty(); }
     const MaterialPropertyBlock& propertyBlock() const { return block_; }
 
