@@ -7,29 +7,33 @@
 
 namespace kolvant {
 
-Vector3 Transform::position() const {
-    return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+void Transform::Refresh() const {
+    // Translation, then rotation, then scale; the parent's pose applies on top.
+    const glm::mat3 r = glm::mat3_cast(localRotation_);
+    glm::mat4 local(1.0f);
+    local[0] = glm::vec4(r[0] * localScale_.x, 0.0f);
+    local[1] = glm::vec4(r[1] * localScale_.y, 0.0f);
+    local[2] = glm::vec4(r[2] * localScale_.z, 0.0f);
+    local[3] = glm::vec4(localPosition_, 1.0f);
+    if (parent_) {
+        const WorldPose& up = parent_->World();
+        world_.localToWorld = up.localToWorld * local;
+        world_.rotation = up.rotation * localRotation_;
+        world_.scale = up.scale * localScale_;
+    } else {
+        world_.localToWorld = local;
+        world_.rotation = localRotation_;
+        world_.scale = localScale_;
+    }
+    stale_ = false;
 }
 
 void Transform::SetPosition(const Vector3& p) {
-    localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
-}
-
-Quaternion Transform::rotation() const {
-    return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+    SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p);
 }
 
 void Transform::SetRotation(const Quaternion& q) {
-    localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);
-}
-
-Vector3 Transform::lossyScale() const {
-    return parent_ ? parent_->lossyScale() * localScale_ : localScale_;
-}
-
-Vector3 Transform::TransformPoint(const Vector3& local) const {
-    Vector3 p = localPosition_ + localRotation_ * (localScale_ * local);
-    return parent_ ? parent_->TransformPoint(p) : p;
+    AssignLocalRotation(glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q));
 }
 
 Vector3 Transform::InverseTransformPoint(const Vector3& world) const {
@@ -127,13 +131,14 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         self.scene()->AddRoot(std::move(owned));
     }
 
+    Invalidate();
     if (worldPositionStays) {
         SetPosition(worldPos);
         SetRotation(worldRot);
         Vector3 parentScale = newParent ? newParent->lossyScale() : Vector3(1, 1, 1);
         auto safeDiv = [](float v, float s) { return s == 0.0f ? 0.0f : v / s; };
-        localScale_ = {safeDiv(worldScale.x, parentScale.x), safeDiv(worldScale.y, parentScale.y),
-                       safeDiv(worldScale.z, parentScale.z)};
+        SetLocalScale({safeDiv(worldScale.x, parentScale.x), safeDiv(worldScale.y, parentScale.y),
+                       safeDiv(worldScale.z, parentScale.z)});
     }
     detail::Lifecycle::Refresh(self, false);
 }

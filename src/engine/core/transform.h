@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include <glm/mat4x4.hpp>
+
 #include "engine/core/math.h"
 
 namespace kolvant {
@@ -14,26 +16,37 @@ public:
 
     // Local pose, relative to the parent.
     const Vector3& localPosition() const { return localPosition_; }
-    void SetLocalPosition(const Vector3& p) { localPosition_ = p; }
+    void SetLocalPosition(const Vector3& p) {
+        if (p == localPosition_) return;
+        localPosition_ = p;
+        Invalidate();
+    }
     const Quaternion& localRotation() const { return localRotation_; }
-    void SetLocalRotation(const Quaternion& q) { localRotation_ = glm::normalize(q); }
+    void SetLocalRotation(const Quaternion& q) { AssignLocalRotation(glm::normalize(q)); }
     const Vector3& localScale() const { return localScale_; }
-    void SetLocalScale(const Vector3& s) { localScale_ = s; }
+    void SetLocalScale(const Vector3& s) {
+        if (s == localScale_) return;
+        localScale_ = s;
+        Invalidate();
+    }
     Vector3 localEulerAngles() const { return ToEulerDegrees(localRotation_); }
     void SetLocalEulerAngles(const Vector3& degrees) { SetLocalRotation(EulerDegrees(degrees)); }
 
-    // World pose.
-    Vector3 position() const;
+    // World pose, kept from one change to the next: reading it costs nothing until this
+    // transform or one above it moves.
+    Vector3 position() const { return Vector3(World().localToWorld[3]); }
     void SetPosition(const Vector3& p);
-    Quaternion rotation() const;
+    Quaternion rotation() const { return World().rotation; }
     void SetRotation(const Quaternion& q);
     Vector3 eulerAngles() const { return ToEulerDegrees(rotation()); }
     void SetEulerAngles(const Vector3& degrees) { SetRotation(EulerDegrees(degrees)); }
     /// World scale, ignoring rotation's skew (as engines report it).
-    Vector3 lossyScale() const;
+    Vector3 lossyScale() const { return World().scale; }
 
     void Translate(const Vector3& delta) { SetPosition(position() + delta); }
-    Vector3 TransformPoint(const Vector3& local) const;
+    Vector3 TransformPoint(const Vector3& local) const {
+        return Vector3(World().localToWorld * glm::vec4(local, 1.0f));
+    }
     Vector3 InverseTransformPoint(const Vector3& world) const;
     Vector3 TransformDirection(const Vector3& local) const { return rotation() * local; }
     Vector3 up() const { return rotation() * Vector3(0, 1, 0); }
@@ -58,11 +71,37 @@ private:
     friend class GameObject;
     friend class Engine;
 
+    struct WorldPose {
+        glm::mat4 localToWorld{1.0f};
+        Quaternion rotation{1, 0, 0, 0};
+        Vector3 scale{1, 1, 1};
+    };
+    /// The world pose, brought up to date (with every transform above) if it went stale.
+    const WorldPose& World() const {
+        if (stale_) Refresh();
+        return world_;
+    }
+    void Refresh() const;
+    /// This transform's world pose and that of everything below it went stale. A stale
+    /// transform has only stale transforms below it, so the walk stops at the first one.
+    void Invalidate() {
+        if (stale_) return;
+        stale_ = true;
+        for (Transform* c : children_) c->Invalidate();
+    }
+    void AssignLocalRotation(const Quaternion& q) {
+        if (q == localRotation_) return;
+        localRotation_ = q;
+        Invalidate();
+    }
+
     Vector3 localPosition_{0, 0, 0};
     Quaternion localRotation_{1, 0, 0, 0};
     Vector3 localScale_{1, 1, 1};
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
+    mutable WorldPose world_;
+    mutable bool stale_ = true;
 };
 
 }  // namespace kolvant
