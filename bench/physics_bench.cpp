@@ -1,5 +1,5 @@
-// The physics step: Box2D alone with the bodies of a run in play, and the same scene through
-// the engine's physics layer (transform sync, trigger overlap pass, callbacks).
+// The physics step: Box2D alone with the bodies of a run in play, and a small scene of rows
+// through the engine's physics layer (transform sync, trigger overlap pass, callbacks).
 #include <benchmark/benchmark.h>
 
 #include <box2d/box2d.h>
@@ -13,6 +13,8 @@
 #include "engine/physics/box_collider_2d.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody_2d.h"
+#include "physics_trace.h"
+#include "run_in_play.h"
 
 namespace {
 
@@ -29,51 +31,24 @@ constexpr PieceLayout kPieces[] = {
     {-2.0f, -4.0f, 0.8f, 0.8f},  {2.0f, -11.0f, 0.8f, 0.8f},
 };
 
-b2Body* BareBox(b2World& w, b2BodyType type, float x, float y, float hw, float hh, bool sensor) {
-    b2BodyDef def;
-    def.type = type;
-    def.position.Set(x, y);
-    def.fixedRotation = true;
-    b2Body* b = w.CreateBody(&def);
-    b2PolygonShape shape;
-    shape.SetAsBox(hw, hh);
-    b2FixtureDef fd;
-    fd.shape = &shape;
-    fd.density = 1;
-    fd.isSensor = sensor;
-    b->CreateFixture(&fd);
-    return b;
-}
-
+// Box2D alone with exactly the run's bodies: the world of a run in play recorded step by step
+// (rows recycled, pieces moved and reshaped, the brick's jumps) and replayed into a bare world.
 void BM_PhysicsStepBare(benchmark::State& state) {
-    b2World world({0.0f, -9.81f});
-    b2Body* brick = BareBox(world, b2_dynamicBody, 0, -2.4f, 0.45f, 0.45f, false);
-    brick->SetGravityScale(5);
-    BareBox(world, b2_staticBody, -6.0f, 0, 0.5f, 12, false);
-    BareBox(world, b2_staticBody, 6.0f, 0, 0.5f, 12, false);
-    std::vector<b2Body*> moving;
-    for (int r = 0; r < kRows; ++r)
-        for (const PieceLayout& p : kPieces)
-            moving.push_back(BareBox(world, b2_kinematicBody, p.x, 8 + r * kRowSpacing + p.dy,
-                                     p.w / 2, p.h / 2, true));
-
-    int step = 0;
-    for (auto _ : state) {
-        if (step % 25 == 0) {
-            brick->SetLinearVelocity({0, 0});
-            brick->ApplyLinearImpulseToCenter({step % 50 ? 3.5f : -3.5f, 19.4f}, true);
-        }
-        // The gap carriers slide back and forth as the movers do.
-        const float dx = (step / 50) % 2 ? -0.02f : 0.02f;
-        for (size_t i = 0; i < moving.size(); i += 5)
-            for (size_t k = i; k < i + 3; ++k)
-                moving[k]->SetTransform(moving[k]->GetPosition() + b2Vec2(dx, 0), 0);
-        world.Step(kStep, 8, 3);
-        ++step;
+    using namespace kolvant::bench;
+    constexpr int kRecordedSteps = 3000;
+    static std::unique_ptr<PhysicsTrace> traces[2];  // recorded once per mode
+    const int mode = static_cast<int>(state.range(0));
+    std::unique_ptr<PhysicsTrace>& trace = traces[mode];
+    if (!trace) {
+        RunInPlay run(mode, PhysicsTrace::InstallRecorder);
+        trace = std::make_unique<PhysicsTrace>(PhysicsTrace::Record(run, kRecordedSteps));
     }
-    state.counters["bodies"] = world.GetBodyCount();
+    PhysicsReplay replay(*trace);
+    for (int i = 0; i < kRecordedSteps; ++i) replay.Step();  // the replay's own first pass
+    for (auto _ : state) replay.Step();
+    state.counters["bodies"] = replay.bodyCount();
 }
-BENCHMARK(BM_PhysicsStepBare);
+BENCHMARK(BM_PhysicsStepBare)->Arg(0)->Arg(1)->ArgName("mode");
 
 void BM_PhysicsStepEngine(benchmark::State& state) {
     using namespace kolvant;

@@ -48,6 +48,8 @@ public:
     void SyncTransforms();
 
     int bodyCount() const;
+    /// The Box2D world, read-only: for tools that look at or mirror what is simulated.
+    const b2World& box2d() const { return *world_; }
 
 private:
     friend class Rigidbody2D;
