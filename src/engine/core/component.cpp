@@ -23,6 +23,7 @@ void Component::SetEnabled(bool enabled) {
 }
 
 Behaviour::~Behaviour() {
+    isBehaviour_ = false;  // what is left is a plain component, as a dynamic_cast would see it
     if (routineCount_ > 0 && Engine::Exists()) Engine::Current().routines().StopAll(this);
 }
 

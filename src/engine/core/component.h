@@ -10,6 +10,7 @@ namespace kolvant {
 
 class GameObject;
 class Transform;
+class Behaviour;
 class Collider2D;
 struct Collision2D;
 
@@ -35,6 +36,9 @@ public:
 
     template <class T>
     T* GetComponent() const;
+    /// This component as a behaviour, or null; cheaper than a dynamic_cast where the engine
+    /// walks every component of an object.
+    Behaviour* AsBehaviour();
 
 protected:
     Component() = default;
@@ -47,6 +51,7 @@ protected:
 private:
     friend class GameObject;
     friend class Engine;
+    friend class Behaviour;
     friend struct detail::Lifecycle;
 
     GameObject* gameObject_ = nullptr;
@@ -55,6 +60,7 @@ private:
     bool running_ = false;
     bool destroyed_ = false;
     bool destroyPending_ = false;
+    bool isBehaviour_ = false;
 };
 
 /// A component with per-frame callbacks and routines. In addition to Component's contract:
@@ -67,6 +73,7 @@ private:
 /// disabling the behaviour alone does not stop them.
 class Behaviour : public Component {
 public:
+    Behaviour() { isBehaviour_ = true; }
     ~Behaviour() override;
 
     RoutineHandle StartCoroutine(Routine routine);
@@ -104,4 +111,5 @@ template <class T>
 T* Component::GetComponent() const {
     return gameObject_->GetComponent<T>();
 }
+inline Behaviour* Component::AsBehaviour() { return isBehaviour_ ? static_cast<Behaviour*>(this) : nullptr; }
 }  // namespace kolvant

@@ -129,7 +129,7 @@ void Lifecycle::SyncComponent(Component& c) {
     bool want = o.activeInHierarchy_ && c.enabled_ && c.awoken_ && !c.destroyed_;
     if (want && !c.running_) {
         c.running_ = true;
-        if (auto* b = dynamic_cast<Behaviour*>(&c)) engine.RegisterBehaviour(*b);
+        if (Behaviour* b = c.AsBehaviour()) engine.RegisterBehaviour(*b);
         c.OnEnable();
     } else if (!want) {
         StopRunning(c);
@@ -139,7 +139,7 @@ void Lifecycle::SyncComponent(Component& c) {
 void Lifecycle::StopRunning(Component& c) {
     if (!c.running_) return;
     c.running_ = false;
-    if (auto* b = dynamic_cast<Behaviour*>(&c)) Engine::Current().UnregisterBehaviour(*b);
+    if (Behaviour* b = c.AsBehaviour()) Engine::Current().UnregisterBehaviour(*b);
     c.OnDisable();
 }
 
@@ -154,7 +154,7 @@ void Lifecycle::Refresh(GameObject& o, bool force) {
     Engine& engine = Engine::Current();
     if (was && !now) {
         for (const auto& c : o.components_)
-            if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->routineCount_ > 0)
+            if (Behaviour* b = c->AsBehaviour(); b && b->routineCount_ > 0)
                 engine.routines().StopAll(b);
     }
     if (engine.buildDepth_ > 0) {
@@ -170,7 +170,7 @@ void Lifecycle::TearDownComponent(Component& c) {
     if (c.destroyed_) return;
     Engine& engine = Engine::Current();
     StopRunning(c);
-    if (auto* b = dynamic_cast<Behaviour*>(&c); b && b->routineCount_ > 0)
+    if (Behaviour* b = c.AsBehaviour(); b && b->routineCount_ > 0)
         engine.routines().StopAll(b);
     c.destroyed_ = true;
     if (c.awoken_) c.OnDestroy();

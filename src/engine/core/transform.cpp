@@ -25,6 +25,8 @@ void Transform::Refresh() const {
         world_.rotation = localRotation_;
         world_.scale = localScale_;
     }
+    static uint64_t refreshes = 0;  // the engine's objects live on the main thread
+    world_.version = ++refreshes;
     stale_ = false;
 }
 

@@ -44,6 +44,9 @@ public:
     Vector3 lossyScale() const { return World().scale; }
 
     void Translate(const Vector3& delta) { SetPosition(position() + delta); }
+    /// Changes whenever the world pose may have changed (never repeats, across transforms):
+    /// lets a follower skip its work while nothing moved.
+    uint64_t poseVersion() const { return World().version; }
     Vector3 TransformPoint(const Vector3& local) const {
         return Vector3(World().localToWorld * glm::vec4(local, 1.0f));
     }
@@ -75,6 +78,7 @@ private:
         glm::mat4 localToWorld{1.0f};
         Quaternion rotation{1, 0, 0, 0};
         Vector3 scale{1, 1, 1};
+        uint64_t version = 0;
     };
     /// The world pose, brought up to date (with every transform above) if it went stale.
     const WorldPose& World() const {

@@ -86,6 +86,7 @@ void Collider2D::CreateFixture() {
     b2Body* b = body();
     if (!b) return;
     geometry_ = ComputeGeometry();
+    syncKey_ = {};  // the next sync looks again
     b2PolygonShape shape;
     shape.SetAsBox(geometry_.halfExtents.x, geometry_.halfExtents.y,
                    {geometry_.center.x, geometry_.center.y}, geometry_.angle);
@@ -132,8 +133,16 @@ Collider2D::Geometry Collider2D::ComputeGeometry() const {
     return g;
 }
 
+Collider2D::SyncKey Collider2D::CurrentSyncKey() const {
+    return {transform().poseVersion(), attached_ ? attached_->transform().poseVersion() : 0, offset_,
+            shapeSize()};
+}
+
 void Collider2D::Sync() {
     if (!fixture_) return;
+    const SyncKey key = CurrentSyncKey();
+    if (key == syncKey_) return;
+    syncKey_ = key;
     b2Body* b = body();
     if (ownBody_) {
         const Transform& t = transform();

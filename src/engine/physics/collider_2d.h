@@ -91,6 +91,14 @@ private:
     // Pose of the own body's transform at the last sync.
     Vector3 syncedPosition_{0, 0, 0};
     float syncedAngle_ = 0;
+    // What the geometry was last worked out from; while it holds, a sync has nothing to do.
+    struct SyncKey {
+        uint64_t pose = 0, bodyPose = 0;
+        Vector2 offset{0, 0}, size{0, 0};
+        bool operator==(const SyncKey&) const = default;
+    };
+    SyncKey CurrentSyncKey() const;
+    SyncKey syncKey_;
 };
 
 }  // namespace kolvant

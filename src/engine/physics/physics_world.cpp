@@ -221,9 +221,9 @@ void PhysicsWorld::UpdateTriggerPairs() {
         const size_t n = sweep_.size();
         for (size_t i = 0; i < n; ++i) {
             const SweepEntry& ei = sweep_[i];
-            for (size_t j = i + 1; j < n && sweep_[j].minX <= ei.maxX; ++j) {
+            for (size_t j = i + 1; j < n && sweep_[j].minY <= ei.maxY; ++j) {
                 const SweepEntry& ej = sweep_[j];
-                if (ej.minY > ei.maxY || ej.maxY < ei.minY) continue;
+                if (ej.minX > ei.maxX || ej.maxX < ei.minX) continue;
                 Collider2D* a = ei.collider;
                 Collider2D* b = ej.collider;
                 b2Fixture* fa = a->fixture_;
@@ -280,7 +280,7 @@ void PhysicsWorld::DeliverSide(const Event& e, bool sideA) {
     targets_.clear();
     auto collect = [&](GameObject& o) {
         for (const auto& c : o.components())
-            if (auto* b = dynamic_cast<Behaviour*>(c.get())) targets_.emplace_back(b);
+            if (Behaviour* b = c->AsBehaviour()) targets_.emplace_back(b);
     };
     collect(self->gameObject());
     if (selfBody && &selfBody->gameObject() != &self->gameObject()) collect(selfBody->gameObject());

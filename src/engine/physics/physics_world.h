@@ -96,11 +96,12 @@ private:
     std::vector<Collider2D*> colliders_;
     std::vector<Pair> pairs_;     // trigger pairs overlapping after the last step
     std::vector<Pair> scratch_;
-    // The trigger pass's broad phase: every simulated collider's bounds, swept along x.
+    // The trigger pass's broad phase: every simulated collider's bounds, swept along y (a
+    // portrait column: wide pieces, spread out upwards).
     struct SweepEntry {
         float minX, maxX, minY, maxY;
         Collider2D* collider;
-        bool operator<(const SweepEntry& o) const { return minX < o.minX; }
+        bool operator<(const SweepEntry& o) const { return minY < o.minY; }
     };
     std::vector<SweepEntry> sweep_;
     std::vector<Event> pending_;

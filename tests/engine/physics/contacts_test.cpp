@@ -184,6 +184,38 @@ TEST_F(ContactsTest, MovingAParentMovesItsKinematicChildCollider) {
     EXPECT_EQ(probeRec.events.back(), "exit:LeftWall");
 }
 
+// Size and offset reach the simulation at the next step, with or without a body of its own,
+// even though nothing about the transform changed.
+TEST_F(ContactsTest, SizeAndOffsetChangesOfALiveColliderReachTheNextStep) {
+    struct Case {
+        const char* name;
+        bool kinematic;
+        void (*change)(BoxCollider2D&);
+    };
+    const Case cases[] = {
+        {"grown", false, [](BoxCollider2D& b) { b.SetSize({7, 1}); }},
+        {"shifted", false, [](BoxCollider2D& b) { b.SetOffset({3, 0}); }},
+        {"grown on a body", true, [](BoxCollider2D& b) { b.SetSize({7, 1}); }},
+        {"shifted on a body", true, [](BoxCollider2D& b) { b.SetOffset({3, 0}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameObject& piece = MakeBox("Piece", {0, 20}, {1, 1}, true);
+        if (c.kinematic) AddBody(piece, RigidbodyType2D::Kinematic);
+        GameObject& probe = MakeBox("Probe", {3, 20}, {0.5f, 0.5f}, true);
+        AddBody(probe, RigidbodyType2D::Kinematic);
+        auto& rec = probe.AddComponent<ContactRecorder>();
+        Frames(3);
+        EXPECT_TRUE(rec.events.empty());
+        c.change(*piece.GetComponent<BoxCollider2D>());
+        Frames(3);
+        EXPECT_EQ(rec.events, std::vector<std::string>{"enter:Piece"});
+        Object::Destroy(piece);
+        Object::Destroy(probe);
+        Frames(1);
+    }
+}
+
 TEST_F(ContactsTest, MovedPiecesMeetSleepersWhetherSolidOrTrigger) {
     // A box left lying still falls asleep; pieces moved onto it by code must still be noticed,
     // the solid one as a collision and the trigger as an overlap.
