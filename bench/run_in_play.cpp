@@ -20,7 +20,7 @@ struct EndlessShield : Behaviour, ShieldState {
 };
 
 constexpr int kTapEvery = 35;
-constexpr int kWarmUpFrames = 1000;  // the pools, the first recycled rows, tween and routine lists
+constexpr int kWarmUpFrames = 3000;  // pools and lists grown to what a run keeps needing
 }  // namespace
 
 RunInPlay::RunInPlay(int mode, void (*beforePlayArea)(Engine&)) {
