@@ -36,6 +36,10 @@ constexpr Color kCard = Color::FromBytes(0x1E, 0x27, 0x3D, 235);
 constexpr Color kCoin = Color::FromBytes(0xF0, 0xE4, 0x42);
 constexpr Color kDanger = Color::FromBytes(0xE8, 0x63, 0x3A);
 constexpr float kRoundButton = 150;
+// The idle brick waits at this height of the screen (with its shield ring about 200 units
+// tall); the mode buttons hang below it so the brick waits in the clear between them and the
+// player card, whatever the screen's aspect.
+constexpr float kBrickRestHeight = 0.4f;
 
 Text* LabelOf(Button& b) {
     for (GameObject* child : b.gameObject().Children())
@@ -218,31 +222,31 @@ MainMenuScreen BuildMainMenu(Transform& canvas, const MenuActions& actions) {
                     .Bind(m.MenuMoney),
             }),
 
-        // The two modes, each with its best score.
+        // The two modes, each with its best score, below the waiting brick.
         Clicky(ui::Button("NORMAL", Theme::accent))
-            .Anchor({0.5f, 1})
-            .Pos(0, -1390)
-            .Size(760, 170)
+            .Anchor({0.5f, kBrickRestHeight})
+            .Pos(0, -286)
+            .Size(760, Theme::buttonHeight)
             .OnClick(mode(0))
             .Bind(m.normalButton),
         ui::Label("Best : 0", Theme::labelSize, Theme::textDim)
-            .Anchor({0.5f, 1})
-            .Pos(0, -1520)
+            .Anchor({0.5f, kBrickRestHeight})
+            .Pos(0, -406)
             .Size(760, 64)
             .Bind(m.NormalScoreMM),
         Clicky(ui::Button("COLOR", Theme::accentColorMode))
-            .Anchor({0.5f, 1})
-            .Pos(0, -1690)
-            .Size(760, 170)
+            .Anchor({0.5f, kBrickRestHeight})
+            .Pos(0, -556)
+            .Size(760, Theme::buttonHeight)
             .OnClick(mode(1))
             .Bind(m.colorButton),
         ui::Label("Best : 0", Theme::labelSize, Theme::textDim)
-            .Anchor({0.5f, 1})
-            .Pos(0, -1820)
+            .Anchor({0.5f, kBrickRestHeight})
+            .Pos(0, -676)
             .Size(760, 64)
             .Bind(m.ColorScoreMM),
 
-        ui::Label("Tap left or right to jump", 40, Theme::textDim).Anchor({0.5f, 0}).Pos(0, 150).Size(900, 60),
+        ui::Label("Tap left or right to jump", 40, Theme::textDim).Anchor({0.5f, 0}).Pos(0, 110).Size(900, 60),
     });
     m.root = &root.Build(&canvas);
     auto& light = m.titleLogo->AddComponent<LightAngleShadow>();

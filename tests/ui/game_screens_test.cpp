@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/render/animator.h"
+#include "engine/render/camera.h"
 #include "engine/render/text.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
@@ -18,6 +19,8 @@
 #include "run/static_strings.h"
 #include "services/services.h"
 #include "feedback/kolvanter.h"
+#include "run/brick_controller.h"
+#include "run/play_area.h"
 #include "ui/game_screens.h"
 #include "ui/notice_panel.h"
 #include "ui/panel_manager.h"
@@ -151,6 +154,31 @@ protected:
 
     testing::Capture shot_;
 };
+
+// The menu over the play area, where the brick waits for the first run.
+TEST_F(ScreensScreenshotTest, TheMenuLeavesTheWaitingBrickInTheClear) {
+    Camera::SetScreenSize(testing::kShotWidth, testing::kShotHeight);
+    PlayArea area = BuildPlayArea();
+    GameScreens s = Build();
+    Frames(2);
+    Shoot("screens_menu_over_play_area.png");
+
+    // The brick with the ring of its shield around it (two world units wide), on the canvas.
+    const Vector3 centre = area.camera->WorldToViewportPoint(area.brick->transform().position());
+    const Vector3 edge =
+        area.camera->WorldToViewportPoint(area.brick->transform().position() + Vector3(1, 1, 0));
+    const Vector2 canvasSize{1080, 2340};
+    const Vector2 low = Vector2(2 * centre.x - edge.x, 2 * centre.y - edge.y) * canvasSize;
+    const Vector2 high = Vector2(edge.x, edge.y) * canvasSize;
+    const Rect brick = Rect::MinMax(low, high);
+    ASSERT_GT(brick.width, 150.0f);
+    for (GameObject* child : s.menu.root->Children()) {
+        const RectTransform* rect = RectTransform::Of(*child);
+        if (!rect || !child->activeSelf()) continue;
+        const Rect overlap = Rect::Intersect(rect->CanvasRect(), brick);
+        EXPECT_TRUE(overlap.width <= 0 || overlap.height <= 0) << child->name() << " covers the brick";
+    }
+}
 
 TEST_F(ScreensScreenshotTest, MenuAndHud) {
     GameScreens s = Build();
