@@ -26,6 +26,10 @@ using ui::Theme;
 constexpr Color kBackdrop = Color::FromBytes(0x0A, 0x0E, 0x1A);
 constexpr Color kCard = Color::FromBytes(0x1E, 0x27, 0x3D, 235);
 constexpr Color kOwnRow = Color::FromBytes(0x24, 0x3A, 0x5C, 240);
+// Both open over the menu, whose bright buttons and texts would show through the usual panel
+// and muddle the rows: the board covers it whole, the profile dialog all but whole.
+constexpr Color kBoardBacking = Theme::panel.WithAlpha(1);
+constexpr Color kDialogBacking = Theme::panel.WithAlpha(0.98f);
 constexpr float kRowWidth = 980;
 constexpr float kRowHeight = 170;
 
@@ -47,7 +51,7 @@ ui::Node RoundButton(std::string name, std::string glyph) {
 }
 
 ui::Node Shade(std::string name) {
-    return std::move(ui::Image(std::move(name), kBackdrop.WithAlpha(0.7f)).Stretch());
+    return std::move(ui::Image(std::move(name), kBackdrop.WithAlpha(0.85f)).Stretch());
 }
 
 ui::Node Tab(std::string label, int index, Color accent) {
@@ -169,7 +173,7 @@ LeaderboardScreen BuildLeaderboardScreen(Transform& canvas, UserProfile* profile
     Text* status = nullptr;
 
     s.root =
-        &ui::Panel("Leaderboard", Theme::panel, 0)
+        &ui::Panel("Leaderboard", kBoardBacking, 0)
              .Stretch()
              .Children({
                  RoundButton("BackButton", "<").Anchor({0, 1}).Pos(130, -140).Bind(s.backButton),
@@ -267,7 +271,7 @@ ProfileScreen BuildProfileScreen(Transform& canvas, const ProfileMenuViews& menu
              .Stretch()
              .Children({
                  Shade("Shade"),
-                 ui::Panel("ProfileDialog")
+                 ui::Panel("ProfileDialog", kDialogBacking)
                      .Size(940, 1560)
                      .BindObject(s.dialog)
                      .Children({

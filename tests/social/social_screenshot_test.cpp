@@ -102,5 +102,23 @@ TEST_F(SocialScreenshotTest, ProfilePanelAndAvatarPicker) {
     EXPECT_TRUE(profile.profile->profilePicPanel->activeSelf());
 }
 
+// Both open over the menu: a bright stand-in for its buttons and texts must not show through
+// where the rows are read.
+TEST_F(SocialScreenshotTest, ThePanelsHideTheMenuBeneath) {
+    Transform* backdrop = canvas->transform().Find("Backdrop");
+    ASSERT_TRUE(backdrop);
+    ui::Image("MenuStandIn", Color::White()).Stretch().Build(backdrop);
+    auto plainPanel = [](const Color& c) { return testing::ColorsNear(c, ui::Theme::panel, 0.015f); };
+
+    boards.root->SetActive(false);
+    Shoot("social_profile_over_menu.png");
+    EXPECT_TRUE(plainPanel(At(CenterOf(*profile.dialog) + Vector2(-420, 0))));
+
+    profile.root->SetActive(false);
+    boards.root->SetActive(true);
+    Shoot("social_leaderboard_over_menu.png");
+    EXPECT_TRUE(plainPanel(At({25, 1170})));
+}
+
 }  // namespace
 }  // namespace kolvant
