@@ -97,8 +97,9 @@ LoginScreen BuildLoginScreen(Transform& canvas, LoginManager& login, GoogleManag
     auto field = [](const char* placeholder, float y) {
         return ui::InputField(placeholder).Anchor({0.5f, 1}).Pos(0, y).Size(760, 130);
     };
+    // Low enough that the loading line above it shows whole, descenders included.
     s.root = &ui::Panel("Login")
-                  .Anchor({0.5f, 0.3f})
+                  .Anchor({0.5f, 0.27f})
                   .Size(900, 900)
                   .Children({
                       field("E-mail", -110).Bind(s.emailField),

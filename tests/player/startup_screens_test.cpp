@@ -5,12 +5,15 @@
 #include "engine/render/text.h"
 #include "engine/ui/button.h"
 #include "engine/ui/input_field.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_builder.h"
+#include "engine/ui/ui_system.h"
 #include "player/cloud_data.h"
 #include "player/google_manager.h"
 #include "player/login_manager.h"
 #include "player/startup_screens.h"
 #include "player_fixture.h"
+#include "support/offscreen_capture.h"
 
 namespace kolvant::testing {
 namespace {
@@ -67,6 +70,23 @@ TEST_F(StartupScreensTest, TheLoginPanelsDriveTheSignInFlows) {
     Frames(40);
     EXPECT_EQ(ActiveScene(), 1) << "registered, signed in, first record written, game scene";
     EXPECT_EQ(hub->auth().CurrentUser().value().Email, "ann@example.com");
+}
+
+TEST_F(StartupScreensTest, TheLoginPanelLeavesTheLoadingLineWhole) {
+    UISystem::Get().SetScreenSize({kShotWidth, kShotHeight});
+    hub->controls().Inject("auth.signInAnonymously", InjectedFailure::Fault, 0, "no guests");
+    Start();
+    Frames(2);
+    const Rect line = RectTransform::Of(screen.status->statusText->gameObject())->CanvasRect();
+    const Rect panel = RectTransform::Of(*loginScreen.root)->CanvasRect();
+    const Rect overlap = Rect::Intersect(line, panel);
+    EXPECT_TRUE(overlap.width <= 0 || overlap.height <= 0)
+        << "the panel covers " << overlap.height << " units of the line";
+    EXPECT_GE(panel.y, 0.0f) << "the panel's foot is off the screen";
+    if (OffscreenContext()) {
+        Capture shot("startup_login.png");
+        EXPECT_TRUE(shot.ok());
+    }
 }
 
 }  // namespace
