@@ -12,6 +12,7 @@ void ParallaxController::Start() {
         lastCamY = cam->position().y;
     }
     if (Renderer* renderer = GetComponent<Renderer>()) {
+        renderer_ = renderer;
         renderer->material();  // gives the renderer its own copy to scroll
         mat = renderer->sharedMaterial();
     }
@@ -19,6 +20,7 @@ void ParallaxController::Start() {
 
 void ParallaxController::LateUpdate() {
     if (!cam) return;
+    FollowDrawnMaterial();
     const float y = cam->position().y;
     const float dy = y - lastCamY;
     if (dy > 0 && mat) {
@@ -26,6 +28,16 @@ void ParallaxController::LateUpdate() {
         mat->SetMainTextureOffset({0.0f, offset.y - dy * moveSpeed});
     }
     lastCamY = y;
+}
+
+void ParallaxController::FollowDrawnMaterial() {
+    if (!renderer_ || !renderer_->sharedMaterial() || renderer_->sharedMaterial() == mat) return;
+    // The swapped-in material is shared (the level's lit or unlit one): scroll a copy of it,
+    // from where the old copy stood, so the stars neither jump nor stop.
+    const Vector2 offset = mat ? mat->mainTextureOffset() : Vector2{0, 0};
+    renderer_->material();
+    mat = renderer_->sharedMaterial();
+    mat->SetMainTextureOffset(offset);
 }
 
 }  // namespace kolvant

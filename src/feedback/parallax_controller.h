@@ -9,12 +9,13 @@
 namespace kolvant {
 
 class Material;
+class Renderer;
 
 class ParallaxController : public Behaviour {
 public:
     Ref<Transform> cam;
     float lastCamY = 0;
-    /// This object's own material instance.
+    /// This object's own material instance: the one its renderer draws.
     std::shared_ptr<Material> mat;
     /// Texture offset per world unit climbed, in [0.001, 1].
     float moveSpeed = 0.05f;
@@ -22,6 +23,13 @@ public:
 protected:
     void Start() override;
     void LateUpdate() override;
+
+private:
+    /// Makes the renderer's material this object's own again when another component (the
+    /// graphics level) has put a different one on it, carrying the scroll over.
+    void FollowDrawnMaterial();
+
+    Ref<Renderer> renderer_;
 };
 
 }  // namespace kolvant

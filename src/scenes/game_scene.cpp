@@ -28,6 +28,7 @@
 #include "feedback/resume_timer.h"
 #include "feedback/fireworks.h"
 #include "feedback/kolvanter.h"
+#include "feedback/parallax_controller.h"
 #include "feedback/particle_controller.h"
 #include "feedback/rising_wall.h"
 #include "feedback/run_feedback_scene.h"
@@ -68,6 +69,12 @@ namespace kolvant {
 namespace {
 
 constexpr float kScoreFontSize = 150;
+// Texture offset per unit the view climbs: on the 26-unit backdrop the stars pass at about a
+// quarter of the rows' pace, so they read as far away.
+constexpr float kBackdropScroll = 0.01f;
+// The parallax lowers the texture's offset as the view climbs; flipped, that carries the stars
+// down the screen with the rows, as far things go by. The star field is the same either way up.
+constexpr Vector2 kBackdropTextureScale{1, -1};
 
 Walls* FindWall(const PlayArea& area, WallType type) {
     for (Walls* wall : area.walls)
@@ -194,6 +201,17 @@ QualitySetting& WireQuality(const PlayArea& area) {
     return quality;
 }
 
+// The backdrop's stars scroll as the view climbs. The graphics level swaps the backdrop's
+// material, and the parallax follows whichever one is drawn. Call before the level's lit and
+// unlit materials are taken from the backdrop, so both share its texture's flip.
+void AddParallax(SpriteRenderer* background) {
+    if (!background) return;
+    if (const MaterialPtr& material = background->sharedMaterial())
+        material->SetTextureScale("_MainTex", kBackdropTextureScale);
+    auto& parallax = background->gameObject().AddComponent<ParallaxController>();
+    parallax.moveSpeed = kBackdropScroll;
+}
+
 }  // namespace
 
 void BuildGameScene(const SceneOptions& options) {
@@ -254,6 +272,7 @@ void BuildGameScene(const SceneOptions& options) {
     }
     PlaceScreen(panels, 3, *leaderboard.root);
 
+    AddParallax(area.background);
     QualitySetting& quality = WireQuality(area);
     // The account page's Google sign-in hands its token to the page's own sign-in flows.
     GameObject& googleObject = GameObject::Create("GoogleSignIn");

@@ -1,10 +1,17 @@
 // The start-up scene: the long-lived parts (sound, the notice box, the local store, the cloud
-// access, the remote configuration), the loader with its screen, and the sign-in flows with the
-// login screen. The loader and the guest sign-in each end by loading the game scene.
+// access, the remote configuration), the loader with its screen over the drifting night
+// backdrop, and the sign-in flows with the login screen. The loader and the guest sign-in each
+// end by loading the game scene.
+#include <memory>
+
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
-#include "engine/ui/canvas.h"
-#include "engine/ui/ui_builder.h"
+#include "engine/render/camera.h"
+#include "engine/render/generated_art.h"
+#include "engine/render/shader.h"
+#include "engine/render/sprite_renderer.h"
+#include "feedback/camera_move.h"
+#include "feedback/parallax_controller.h"
 #include "player/cloud_data.h"
 #include "player/db_manager.h"
 #include "player/game_loader.h"
@@ -19,6 +26,39 @@
 namespace kolvant {
 
 namespace {
+
+// The drifting camera climbs kDriftHeight units per pass (see CameraMove); its speed sets
+// how fast the stars go by behind the loading screen.
+constexpr float kDriftHeight = 360;
+constexpr float kDriftUnitsPerSecond = 2;
+constexpr float kBackdropScroll = 0.02f;
+
+// The game's night backdrop behind the loading screen, which has none of its own: a camera
+// drifts upward without end and the star field under it scrolls as it climbs. The drift's
+// jump back to the bottom is a downward move, which the parallax ignores, so the stars never
+// jump.
+void BuildDriftingBackdrop() {
+    GameObject& cameraObject = GameObject::Create("Backdrop Camera");
+    cameraObject.SetTag("MainCamera");
+    auto& camera = cameraObject.AddComponent<Camera>();
+    camera.orthographicSize = 12;
+    auto& drift = cameraObject.AddComponent<CameraMove>();
+    drift.moveSpeed = kDriftHeight / kDriftUnitsPerSecond;
+
+    GameObject& backdrop = GameObject::Create("Background", &cameraObject.transform());
+    backdrop.transform().SetLocalScale(Vector3(16, 26, 1));
+    auto& sprite = backdrop.AddComponent<SpriteRenderer>();
+    sprite.sprite = Sprite::Shape(SpriteShape::Square);
+    auto material = std::make_shared<Material>(ShaderKind::Background, "backdrop");
+    material->SetTexture(Shader::PropertyToID("_MainTex"),
+                         GenerateStarField(256, 512, Color::FromBytes(0x0A, 0x0E, 0x1A),
+                                           Color::FromBytes(0x12, 0x1A, 0x2E)));
+    // Flipped as in the game scene, so the stars go down the screen as the camera climbs.
+    material->SetTextureScale("_MainTex", {1, -1});
+    sprite.SetSharedMaterial(material);
+    sprite.sortingLayer = -10;
+    backdrop.AddComponent<ParallaxController>().moveSpeed = kBackdropScroll;
+}
 
 // One of each survives scene loads; a second copy would destroy itself, so none is built twice.
 void BuildLongLivedParts() {
@@ -40,11 +80,7 @@ void BuildStartupScene() {
     Engine::BuildScope scope;
     BuildLongLivedParts();
 
-    // The night backdrop of the game behind the loading screen, which has none of its own.
-    ui::Canvas("Backdrop")
-        .With<Canvas>([](Canvas& c) { c.sortingOrder = -10; })
-        .Children({ui::Image("Night", Color::FromBytes(0x0A, 0x0E, 0x1A)).Stretch()})
-        .Build();
+    BuildDriftingBackdrop();
 
     GameLoader& loader = GameObject::Create("GameLoader").AddComponent<GameLoader>();
     StartupScreen screen = BuildStartupScreen(loader);

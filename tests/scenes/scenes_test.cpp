@@ -19,11 +19,14 @@
 #include "engine/ui/button.h"
 #include "engine/prefs/prefs_store.h"
 #include "engine/render/camera.h"
+#include "engine/render/shader.h"
+#include "engine/render/sprite_renderer.h"
 #include "engine/render/text.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/slider.h"
 #include "feedback/audio_manager.h"
 #include "feedback/end_panel.h"
+#include "feedback/parallax_controller.h"
 #include "feedback/particle_controller.h"
 #include "run/platform.h"
 #include "feedback/trail_multiplier.h"
@@ -108,6 +111,16 @@ TEST_F(ScenesTest, StartupBuildsTheLongLivedPartsAndReachesTheGameScene) {
         EXPECT_TRUE(found) << clip;
     }
 
+    // Behind the loading screen the camera drifts upward and the stars scroll as it climbs.
+    Camera* backdropCamera = Camera::main();
+    auto* stars = GameObject::FindObjectOfType<ParallaxController>();
+    ASSERT_TRUE(backdropCamera && stars);
+    engine->StepFrames(3, kFrame);
+    ASSERT_EQ(engine->scenes().activeBuildIndex(), kStartupSceneIndex);
+    EXPECT_GT(backdropCamera->transform().position().y, 0);
+    ASSERT_TRUE(stars->mat);
+    EXPECT_LT(stars->mat->mainTextureOffset().y, 0);
+
     ASSERT_TRUE(ReachGame(*engine, 5.0f));
     engine->StepFrames(2, kFrame);
     EXPECT_TRUE(db && cloud && audio && notice) << "the long-lived parts survive the change";
@@ -190,6 +203,34 @@ TEST_F(ScenesTest, ALostRunOffersItsRevivesAndEndsInTheMenu) {
     engine->RunFor(1.5f, kFrame);
     EXPECT_EQ(panels.selectedPanel, PanelTypes::Menu);
     EXPECT_FALSE(results->endPanel->activeInHierarchy());
+}
+
+// Each graphics level puts its own backdrop material on; the stars go on scrolling with the
+// view on whichever one is drawn, from where they stood, and the level's look is kept.
+TEST_F(ScenesTest, TheDrawnBackdropScrollsWithTheViewAtEveryGraphicsLevel) {
+    engine = MakeGame(17, {});
+    ASSERT_TRUE(ReachGame(*engine, 5.0f));
+    engine->StepFrames(2, kFrame);
+    QualitySetting& quality = *QualitySetting::Instance();
+    ASSERT_TRUE(quality.Background && quality.qualitySlider && Camera::main());
+    SpriteRenderer& backdrop = *quality.Background;
+    Transform& view = Camera::main()->transform();
+    auto drawnOffset = [&backdrop] { return backdrop.sharedMaterial()->mainTextureOffset().y; };
+
+    for (QualityLevel level : {QualityLevel::Low, QualityLevel::High, QualityLevel::Medium, QualityLevel::Low}) {
+        const float stood = drawnOffset();
+        quality.qualitySlider->SetValue(static_cast<float>(level));
+        engine->StepFrames(1, kFrame);
+        ASSERT_EQ(quality.currentQuality, level);
+        EXPECT_EQ(backdrop.sharedMaterial()->lit, level != QualityLevel::Low) << QualityName(level);
+        EXPECT_NE(backdrop.sharedMaterial().get(), quality.litBG.get()) << "the level's own materials never scroll";
+        EXPECT_NE(backdrop.sharedMaterial().get(), quality.UnlitBG.get());
+        EXPECT_FLOAT_EQ(drawnOffset(), stood) << "no jump at the swap";
+
+        view.SetPosition(view.position() + Vector3(0, 1, 0));
+        engine->StepFrames(1, kFrame);
+        EXPECT_LT(drawnOffset(), stood) << QualityName(level);
+    }
 }
 
 // The button whose label reads `label`, by its centre in screen pixels (origin bottom-left).
