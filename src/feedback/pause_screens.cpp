@@ -125,24 +125,24 @@ PausePanels BuildPausePanels(Transform& canvas, const PausePanelsSetup& setup) {
                     .Active(false)
                     .BindObject(soundPage)
                     .Children({
-                        Title("PAUSED", -60),
-                        Icon("MusicIcon", -330, -300).Bind(musicIcon),
+                        Title("PAUSED", -130),
+                        Icon("MusicIcon", -330, -340).Bind(musicIcon),
                         ui::Slider(0, 1, musicVolume)
                             .Anchor({0.5f, 1})
-                            .Pos(80, -300)
+                            .Pos(80, -340)
                             .Size(560, 120)
                             .Bind(music),
-                        Icon("SoundIcon", -330, -460).Bind(soundIcon),
+                        Icon("SoundIcon", -330, -500).Bind(soundIcon),
                         ui::Slider(0, 1, soundVolume)
                             .Anchor({0.5f, 1})
-                            .Pos(80, -460)
+                            .Pos(80, -500)
                             .Size(560, 120)
                             .Bind(sound),
-                        Icon("VibrationIcon", -330, -620).Bind(vibrationIcon),
-                        LeftLabel("Vibration", -40, -620, 400),
+                        Icon("VibrationIcon", -330, -660).Bind(vibrationIcon),
+                        LeftLabel("Vibration", -40, -660, 400),
                         ui::Toggle(true)
                             .Anchor({0.5f, 1})
-                            .Pos(260, -620)
+                            .Pos(260, -660)
                             .Then([&vibrationTrack, &vibrationKnob](GameObject& o) {
                                 // The panel moves and colours the knob itself.
                                 Toggle* t = o.GetComponent<Toggle>();
@@ -163,21 +163,21 @@ PausePanels BuildPausePanels(Transform& canvas, const PausePanelsSetup& setup) {
                     .Active(false)
                     .BindObject(jumpPage)
                     .Children({
-                        Title("JUMP", -60),
+                        Title("JUMP", -130),
                         ui::Empty("Sliders")
                             .Stretch()
                             .BindObject(slidersGroup)
                             .Children({
                                 TuningRow(
-                                    "Vertical", "Jump height", -200, StaticStrings::minVerticalJump,
+                                    "Vertical", "Jump height", -320, StaticStrings::minVerticalJump,
                                     StaticStrings::maxVerticalJump,
                                     StaticStrings::DefaultVerticalJump, vertical, verticalText),
-                                TuningRow("Horizontal", "Jump width", -430,
+                                TuningRow("Horizontal", "Jump width", -550,
                                           StaticStrings::minHorizontalJump,
                                           StaticStrings::maxHorizontalJump,
                                           StaticStrings::DefaultHorizontalJump, horizontal,
                                           horizontalText),
-                                TuningRow("SlowMo", "Slow motion", -660, StaticStrings::minSlowTime,
+                                TuningRow("SlowMo", "Slow motion", -780, StaticStrings::minSlowTime,
                                           StaticStrings::maxSlowTime, StaticStrings::DefaultSlowMo,
                                           slowMo, slowMoText),
                             }),
@@ -318,7 +318,7 @@ PausePanels BuildPausePanels(Transform& canvas, const PausePanelsSetup& setup) {
                              }));
     };
     endNode.Child(ui::Panel("Dialog")
-                      .Size(kDialogWidth, 1300)
+                      .Size(kDialogWidth, 1130)
                       .With<FeedbackCallbacks>()
                       .Bind(out.endPopUp)
                       .BindObject(out.endDialog)

@@ -4,6 +4,7 @@
 #include "engine/input/scripted_input.h"
 #include "engine/prefs/player_prefs.h"
 #include "engine/ui/button.h"
+#include "engine/render/text.h"
 #include "engine/ui/rect_transform.h"
 #include "feedback/resume_timer.h"
 #include "pause_fixture.h"
@@ -62,6 +63,37 @@ TEST_F(PauseScreensTest, TheMenuButtonsLeaveTheRunAndPlayAgainRestarts) {
     Tap(panels.playAgainButton);
     EXPECT_EQ(screens->calls.back(), "state Game");
     EXPECT_FALSE(panels.end->endPanel->activeSelf());
+}
+
+// Each page's title lies inside its dialog, and the results' rows run into their buttons
+// without a hole between them.
+TEST_F(PauseScreensTest, TitlesSitInsideTheirDialogsAndTheResultsReadAsOneBlock) {
+    auto rectOf = [](const GameObject& o) { return RectTransform::Of(o)->CanvasRect(); };
+    auto expectInside = [&](const GameObject& dialog, const std::string& title) {
+        const Rect outer = rectOf(dialog);
+        for (Text* t : dialog.GetComponentsInChildren<Text>(true)) {
+            if (t->text != title) continue;
+            const Rect inner = rectOf(t->gameObject());
+            EXPECT_GE(inner.y, outer.y) << title;
+            EXPECT_LE(inner.y + inner.height, outer.y + outer.height) << title << " sticks out at the top";
+            return;
+        }
+        ADD_FAILURE() << "no title " << title;
+    };
+    area.brick->_gameState = GameState::GameStart;
+    panels.settings->PanelStatus(0);
+    Frames(2);
+    expectInside(*panels.pauseDialog, "PAUSED");
+    expectInside(*panels.pauseDialog, "JUMP");
+
+    panels.end->OnEndGameResult(3, GameMode::Normal, 1);
+    Frames(2);
+    expectInside(*panels.endDialog, "NORMAL MODE");
+    Transform* lastRow = panels.endDialog->transform().Find("BestStreak");
+    ASSERT_TRUE(lastRow);
+    const Rect button = rectOf(panels.playAgainButton->gameObject());
+    EXPECT_LT(rectOf(lastRow->gameObject()).y - (button.y + button.height), 150.0f)
+        << "a hole between the rows and the buttons";
 }
 
 }  // namespace
