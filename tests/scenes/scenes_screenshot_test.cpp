@@ -1,7 +1,9 @@
 // The game scene drawn through an offscreen GL context at each screen a player meets, saved as
-// PNGs for a person to look at; each screen must look different from the menu it opened from.
+// PNGs for a person to look at; each screen must look different from the menu it opened from,
+// and the world never covers the HUD.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -16,7 +18,10 @@
 #include "engine/prefs/prefs_store.h"
 #include "engine/render/camera.h"
 #include "engine/render/render_context.h"
+#include "engine/render/sprite_renderer.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_system.h"
+#include "feedback/counting.h"
 #include "feedback/in_game_setting.h"
 #include "run/brick_controller.h"
 #include "run/gameplay.h"
@@ -63,10 +68,7 @@ protected:
         RegisterScenes(engine->scenes(), {});
         engine->scenes().LoadSceneNow(kStartupSceneIndex);
     }
-    void TearDown() override {
-        if (engine) engine->RunFor(7.0f, kFrame);  // requests in flight answer first
-        engine.reset();
-    }
+    void TearDown() override { engine.reset(); }
 
     void Run(float seconds) { engine->RunFor(seconds, kFrame); }
     std::vector<uint8_t> Shoot(const std::string& name) {
@@ -90,6 +92,44 @@ protected:
             if (d > 60) ++changed;
         }
         return static_cast<double>(changed) / static_cast<double>(a.size() / 4);
+    }
+
+    // The HUD is drawn after the world and its glow, whatever the world's own order: a sprite
+    // in front of every piece, laid over the score, leaves the digits as they were in `shot`.
+    void ExpectHudOverTheWorld(const std::vector<uint8_t>& shot, Gameplay& director) {
+        auto* score = dynamic_cast<Counting*>(director.scoreDisplay.get());
+        ASSERT_TRUE(score && score->Text);
+        const Rect label = RectTransform::Of(score->Text->gameObject())->CanvasRect();
+        GameObject& cover = GameObject::Create("Cover");
+        const Vector3 view = Camera::main()->transform().position();
+        cover.transform().SetPosition({view.x, view.y, 0});
+        cover.transform().SetLocalScale({40, 40, 1});
+        auto& sprite = cover.AddComponent<SpriteRenderer>();
+        sprite.sprite = Sprite::Shape(SpriteShape::Square);
+        sprite.color = Color(1, 0, 0, 1);
+        sprite.sortingLayer = 1000;
+        const auto covered = Shoot("scene_hud_covered.png");
+        Object::Destroy(cover);
+        ASSERT_EQ(shot.size(), covered.size());
+
+        // The digits' cores, not their soft edges, which blend with whatever lies behind.
+        auto white = [](const std::vector<uint8_t>& px, size_t i, int least) {
+            return px[i] >= least && px[i + 1] >= least && px[i + 2] >= least;
+        };
+        const int x0 = std::max(0, static_cast<int>(label.x * kWidth / 1080));
+        const int x1 = std::min(kWidth, static_cast<int>(label.max().x * kWidth / 1080));
+        const int y0 = std::max(0, static_cast<int>(kHeight - label.max().y * kHeight / 2340));
+        const int y1 = std::min(kHeight, static_cast<int>(kHeight - label.y * kHeight / 2340));
+        int digits = 0, kept = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const size_t i = (static_cast<size_t>(y) * kWidth + x) * 4;
+                if (!white(shot, i, 252)) continue;
+                ++digits;
+                if (white(covered, i, 240)) ++kept;
+            }
+        EXPECT_GT(digits, 100) << "the score shows";
+        EXPECT_EQ(kept, digits) << "the world covers the score";
     }
 
     static RenderContext* context_;
@@ -119,7 +159,9 @@ TEST_F(ScenesScreenshotTest, EveryScreenOfTheGameSceneShows) {
     BrickController& brick = *director.controller;
     director.SetGameplayMode(1);
     Run(0.5f);
-    EXPECT_GT(Changed(menu, Shoot("scene_ready.png")), 0.1);
+    const auto ready = Shoot("scene_ready.png");
+    EXPECT_GT(Changed(menu, ready), 0.1);
+    ExpectHudOverTheWorld(ready, director);
     for (int i = 0; i < 6; ++i) {
         brick.HandleInput({i % 2 ? kWidth - 1.0f : 0.0f, kHeight / 2.0f});
         Run(0.25f);

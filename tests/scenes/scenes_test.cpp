@@ -81,16 +81,8 @@ bool ReachGame(Engine& engine, float seconds) {
     return engine.scenes().activeBuildIndex() == 1;
 }
 
-// Lets the requests still in flight answer before the engine closes (the internet probe waits
-// up to six seconds), so closing does not cut them off.
-void Settle(Engine& engine) { engine.RunFor(7.0f, kFrame); }
-
 class ScenesTest : public ::testing::Test {
 protected:
-    void TearDown() override {
-        if (engine) Settle(*engine);
-        engine.reset();
-    }
     LogCapture log;
     std::unique_ptr<Engine> engine;
 };
@@ -311,7 +303,6 @@ Session PlayAutoplay(uint32_t seed, GameMode mode, int frames) {
         }
     }
     s.hash = h;
-    Settle(*engine);
     return s;
 }
 
