@@ -127,7 +127,7 @@ LeaderboardCell& BuildLeaderboardRow(Transform* parent) {
                     .Anchor({0, 0.5f})
                     .Pivot({0, 0.5f})
                     .Pos(340, 0)
-                    .Size(360, 80)
+                    .Size(330, 80)  // clear of the score on the right
                     .Bind(name),
                 AlignedLabel("", 38, Theme::textDim, TextAlignment::Right)
                     .Anchor({1, 0.5f})
@@ -143,8 +143,10 @@ LeaderboardCell& BuildLeaderboardRow(Transform* parent) {
                 .Bind(moreButton),
         })
         .Build(parent);
-    // Names come from other players: shown as typed, never read as colour tags.
+    // Names come from other players: shown as typed, never read as colour tags, and set
+    // smaller rather than wrapped when long.
     name->richText = false;
+    name->minFontSize = 30;
     cell->Entry = entry;
     cell->LoadMore = more;
     cell->Rank = rank;

@@ -26,7 +26,7 @@ protected:
         hub->controls().SetLatencyFrames(1);
         UISystem::Get().SetScreenSize({testing::kShotWidth, testing::kShotHeight});
         db = &GameObject::Create("DB").AddComponent<DBManager>();
-        db->UpdatePlayerData("Id_123", 5, "Alice", 500, 40, 25, 7);
+        db->UpdatePlayerData("Id_123", 5, "Player_225621", 500, 40, 25, 7);
 
         canvas =
             &ui::Canvas("Screens")

@@ -66,7 +66,8 @@ void ScreenDrawList::DrawText(const Text& text, const ScreenRect& rect, float al
         DrawText(text.Layout(), rect, alpha);
         return;
     }
-    DrawText(LayoutText(text.text, text.style(), {rect.width, rect.height}), rect, alpha);
+    const Vector2 box{rect.width, rect.height};
+    DrawText(LayoutText(text.text, text.FittedStyle(box), box), rect, alpha);
 }
 
 void ScreenDrawList::PushClip(const ScreenRect& rect) {

@@ -356,18 +356,34 @@ TextStyle Text::style() const {
     return s;
 }
 
+TextStyle Text::FittedStyle(Vector2 box) const {
+    TextStyle s = style();
+    if (minFontSize > 0 && box.x > 0 && !text.empty()) {
+        const int ownLines = LayoutText(text, s, {0, 0}).lineCount;
+        auto wraps = [&] { return LayoutText(text, s, {box.x, 0}).lineCount > ownLines; };
+        if (!wraps()) return s;
+        // First guess from the widths, then smaller steps: advances and ink differ a little.
+        const float floor = std::min(minFontSize, s.fontSize);
+        s.fontSize = std::max(floor, s.fontSize * box.x / MeasureText(text, s).x);
+        for (int i = 0; i < 8 && s.fontSize > floor && wraps(); ++i)
+            s.fontSize = std::max(floor, s.fontSize * 0.97f);
+    }
+    return s;
+}
+
 const TextLayout& Text::Layout() const {
     const TextStyle s = style();
     const bool same = cacheValid_ && cacheText_ == text && cacheBox_ == rectSize &&
-                      cacheStyle_.fontSize == s.fontSize && cacheStyle_.fontStyle == s.fontStyle &&
-                      cacheStyle_.alignment == s.alignment && cacheStyle_.color == s.color &&
-                      cacheStyle_.richText == s.richText && cacheStyle_.wordWrap == s.wordWrap &&
-                      cacheStyle_.lineSpacing == s.lineSpacing;
+                      cacheMinFontSize_ == minFontSize && cacheStyle_.fontSize == s.fontSize &&
+                      cacheStyle_.fontStyle == s.fontStyle && cacheStyle_.alignment == s.alignment &&
+                      cacheStyle_.color == s.color && cacheStyle_.richText == s.richText &&
+                      cacheStyle_.wordWrap == s.wordWrap && cacheStyle_.lineSpacing == s.lineSpacing;
     if (!same) {
-        cache_ = LayoutText(text, s, rectSize);
+        cache_ = LayoutText(text, FittedStyle(rectSize), rectSize);
         cacheText_ = text;
         cacheStyle_ = s;
         cacheBox_ = rectSize;
+        cacheMinFontSize_ = minFontSize;
         cacheValid_ = true;
     }
     return cache_;

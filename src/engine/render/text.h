@@ -101,6 +101,9 @@ public:
     bool richText = true;
     bool wordWrap = true;
     float lineSpacing = 0;
+    /// > 0: text wider than its box is set smaller, down to this size, before it wraps (for
+    /// names and other texts of any length in a fixed box).
+    float minFontSize = 0;
     /// The text box, in font pixels; a zero width fits the text.
     Vector2 rectSize{0, 0};
 
@@ -113,6 +116,8 @@ public:
 
     void SetText(std::string value) { text = std::move(value); }
     TextStyle style() const;
+    /// The style as laid out in a box of `box`: smaller when minFontSize lets it fit.
+    TextStyle FittedStyle(Vector2 box) const;
     /// The current layout; recomputed only when a field changed.
     const TextLayout& Layout() const;
     /// Size the text would take unwrapped (or wrapped at maxWidth), in font pixels.
@@ -129,6 +134,7 @@ private:
     mutable std::string cacheText_;
     mutable TextStyle cacheStyle_;
     mutable Vector2 cacheBox_{-1, -1};
+    mutable float cacheMinFontSize_ = 0;
     mutable bool cacheValid_ = false;
 };
 

@@ -3,6 +3,7 @@
 
 #include "engine/render/screen_draw.h"
 #include "engine/render/text.h"
+#include "support/engine_fixture.h"
 
 namespace kolvant {
 namespace {
@@ -80,6 +81,39 @@ TEST(TextLayoutTest, SizeScalesWithTheFontSize) {
     const Vector2 a = MeasureText("Score 120", small), b = MeasureText("Score 120", big);
     EXPECT_NEAR(b.x, a.x * 2, a.x * 0.05f);
     EXPECT_NEAR(b.y, a.y * 2, a.y * 0.05f);
+}
+
+using TextFitTest = testing::EngineTest;
+
+// A text with a smallest size shrinks to its box before it wraps, and no further than that size.
+TEST_F(TextFitTest, ALineTooWideShrinksToItsBoxDownToTheSmallestSize) {
+    Text& t = GameObject::Create("Name").AddComponent<Text>();
+    t.fontSize = 48;
+    t.minFontSize = 30;
+    t.text = "Player_225621 (YOU)";
+    const float natural = MeasureText(t.text, t.style()).x;
+    struct Case {
+        float box;
+        float size;  // at most, and not much less
+        int lines;
+    };
+    const Case cases[] = {
+        {natural * 1.2f, 48, 1},       // fits: untouched
+        {natural * 0.75f, 36, 1},      // set smaller, on one line
+        {natural * 0.5f, 30, 2},       // as small as allowed, then wrapped
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        t.rectSize = {c.box, 100};
+        const float size = t.FittedStyle(t.rectSize).fontSize;
+        EXPECT_LE(size, c.size + 0.01f);
+        EXPECT_GE(size, c.size * 0.9f);
+        EXPECT_EQ(t.Layout().lineCount, c.lines);
+    }
+    t.minFontSize = 0;  // without it the text wraps at its own size
+    t.rectSize = {natural * 0.75f, 100};
+    EXPECT_EQ(t.FittedStyle(t.rectSize).fontSize, 48);
+    EXPECT_EQ(t.Layout().lineCount, 2);
 }
 
 TEST(ScreenDrawListTest, ClipsNestAndEmptyDrawsAreDropped) {
