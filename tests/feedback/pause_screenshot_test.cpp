@@ -51,5 +51,13 @@ TEST_F(PauseScreenshotTest, TheJumpPageTheCountdownAndTheResultsAreDrawn) {
              ui::Theme::accent));
 }
 
+TEST_F(PauseScreenshotTest, TheSoundPageIsDrawn) {
+    InRun();
+    panels.settings->PanelStatus(0);
+    engine->RunFor(0.5f, 0.01f);
+    EXPECT_TRUE(Near(Save("feedback_pause_sound.png", panels.resumeButton->gameObject(), {-280, 0}),
+                     ui::Theme::accent));
+}
+
 }  // namespace
 }  // namespace kolvant
