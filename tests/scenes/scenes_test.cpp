@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,10 @@
 #include "ui/panel_manager.h"
 
 namespace kolvant {
+
+// Names a mode in test listings.
+void PrintTo(GameMode mode, std::ostream* out) { *out << (mode == GameMode::Color ? "Color" : "Normal"); }
+
 namespace {
 
 constexpr float kFrame = 0.01f;
@@ -306,16 +311,23 @@ Session PlayAutoplay(uint32_t seed, GameMode mode, int frames) {
     return s;
 }
 
-TEST(ScenesGoldenTest, ASeededAutoplaySessionReplaysExactly) {
+// One mode per test, so the two long sessions run side by side.
+class ScenesGoldenTest : public ::testing::TestWithParam<GameMode> {};
+
+TEST_P(ScenesGoldenTest, ASeededAutoplaySessionReplaysExactly) {
     LogCapture log;
-    for (GameMode mode : {GameMode::Normal, GameMode::Color}) {
-        const Session first = PlayAutoplay(5, mode, 3000);
-        const Session second = PlayAutoplay(5, mode, 3000);
-        EXPECT_EQ(first, second) << static_cast<int>(mode);
-        EXPECT_TRUE(first.score > 0 || first.runs > 0) << "the bot played " << static_cast<int>(mode);
-        EXPECT_EQ(first.scores.size(), static_cast<size_t>(first.runs));
-    }
+    const GameMode mode = GetParam();
+    const Session first = PlayAutoplay(5, mode, 3000);
+    const Session second = PlayAutoplay(5, mode, 3000);
+    EXPECT_EQ(first, second);
+    EXPECT_TRUE(first.score > 0 || first.runs > 0) << "the bot played";
+    EXPECT_EQ(first.scores.size(), static_cast<size_t>(first.runs));
 }
+
+INSTANTIATE_TEST_SUITE_P(BothModes, ScenesGoldenTest, ::testing::Values(GameMode::Normal, GameMode::Color),
+                         [](const ::testing::TestParamInfo<GameMode>& info) {
+                             return info.param == GameMode::Color ? std::string("Color") : std::string("Normal");
+                         });
 
 }  // namespace
 }  // namespace kolvant
