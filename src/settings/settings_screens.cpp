@@ -55,8 +55,10 @@ ui::Node Clicky(ui::Node node) { return std::move(node.With<OnButtonSFX>()); }
 // A full-screen shade behind a dialog, which also keeps touches from the screens beneath.
 ui::Node Shade(std::string name) { return std::move(ui::Image(std::move(name), kBackdrop.WithAlpha(0.85f)).Stretch()); }
 
+// The settings dialogs open over the menu, whose bright buttons would show through a
+// see-through panel: they are all but opaque.
 ui::Node Dialog(std::string name, float width, float height) {
-    return std::move(ui::Panel(std::move(name)).Size(width, height).With<PanelPopUp>([](PanelPopUp& p) {
+    return std::move(ui::Panel(std::move(name), Theme::panel.WithAlpha(0.98f)).Size(width, height).With<PanelPopUp>([](PanelPopUp& p) {
         p.OriginalScale = {0, 0, 1};
         p.NewScale = {1, 1, 1};
     }));
