@@ -1,11 +1,12 @@
 // Position, rotation and scale of a game object, local to its parent, and the hierarchy.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
-#include "engine/core/component.h"
 #include <glm/mat4x4.hpp>
 
+#include "engine/core/component.h"
 #include "engine/core/math.h"
 
 namespace kolvant {
