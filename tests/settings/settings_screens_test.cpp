@@ -37,7 +37,7 @@
 #include "ui/panel_manager.h"
 #include "ui/panel_slide.h"
 #include "ui/warning.h"
-#include "support/offscreen_capture.h"
+#include "support/screens_shot_test.h"
 
 namespace kolvant {
 namespace {
@@ -272,29 +272,11 @@ TEST_F(SettingsWalkTest, AFailedRecordCheckLeavesItsErrorForThePlayer) {
     EXPECT_TRUE(s.account->activeSelf());
 }
 
-class SettingsScreenshotTest : public SettingsWalkTest {
+class SettingsScreenshotTest : public testing::ScreensShotTest<SettingsWalkTest> {
 protected:
-    void SetUp() override {
-        SettingsWalkTest::SetUp();
-        if (!testing::OffscreenContext()) GTEST_SKIP() << "no GL context";
-        UISystem::Get().SetScreenSize({testing::kShotWidth, testing::kShotHeight});
-        ui::Canvas("Backdrop")
-            .With<Canvas>([](Canvas& c) { c.sortingOrder = -10; })
-            .Children({ui::Image("Night", Color::FromBytes(0x0A, 0x0E, 0x1A)).Stretch()})
-            .Build();
-    }
-    void Shoot(const std::string& name) {
-        shot_ = testing::Capture(name);
-        ASSERT_TRUE(shot_.ok());
-    }
-    Color At(const RectTransform& rt, Vector2 offset = {0, 0}) const {
-        return shot_.AtCanvas(rt.CanvasRect().center() + offset).WithAlpha(1);
-    }
     static bool Near(const Color& a, const Color& b, float tol = 0.08f) {
         return testing::ColorsNear(a, b, tol);
     }
-
-    testing::Capture shot_;
 };
 
 TEST_F(SettingsScreenshotTest, DialogAndPages) {

@@ -26,7 +26,7 @@
 #include "ui/panel_manager.h"
 #include "ui/warning.h"
 #include "ui_fixture.h"
-#include "support/offscreen_capture.h"
+#include "support/screens_shot_test.h"
 
 namespace kolvant {
 namespace {
@@ -129,30 +129,11 @@ TEST_F(GameScreensTest, TheUpdateScreenOpensTheStorePage) {
     EXPECT_EQ(hub.device().History().openedUrls, std::vector<std::string>{"https://store.example.com/kolvant"});
 }
 
-class ScreensScreenshotTest : public GameScreensTest {
+class ScreensScreenshotTest : public testing::ScreensShotTest<GameScreensTest> {
 protected:
-    void SetUp() override {
-        GameScreensTest::SetUp();
-        if (!testing::OffscreenContext()) GTEST_SKIP() << "no GL context";
-        UISystem::Get().SetScreenSize({testing::kShotWidth, testing::kShotHeight});
-        // The play area's backdrop stands behind the screens.
-        ui::Canvas("Backdrop")
-            .With<Canvas>([](Canvas& c) { c.sortingOrder = -10; })
-            .Children({ui::Image("Night", Color::FromBytes(0x0A, 0x0E, 0x1A)).Stretch()})
-            .Build();
-    }
-    void Shoot(const std::string& name) {
-        shot_ = testing::Capture(name);
-        ASSERT_TRUE(shot_.ok());
-    }
-    Color At(const RectTransform& rt, Vector2 offset = {0, 0}) const {
-        return shot_.AtCanvas(rt.CanvasRect().center() + offset).WithAlpha(1);
-    }
     static bool Near(const Color& a, const Color& b, float tol = 0.06f) {
         return testing::ColorsNear(a, b, tol);
     }
-
-    testing::Capture shot_;
 };
 
 // The menu over the play area, where the brick waits for the first run.
