@@ -14,6 +14,8 @@ void GameManager::Awake() {
     Application::SetTargetFrameRate(100);
     if (!ClaimSingleton(instance_, this)) return;
     HapticPlayer::SetCurrent(this);
+    // The switch's stored state holds from the first jump, before any panel shows it.
+    canVibrate = PlayerPrefs::GetInt(prefkeys::Vibrations, prefkeys::DefaultVibrations) == 1;
 
     DBManager* db = DBManager::Instance();
     UpdateMyPlayerData(db && db->DBPlayerData ? *db->DBPlayerData : MyPlayerData());

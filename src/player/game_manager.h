@@ -22,7 +22,8 @@ public:
     static GameManager* Instance() { return instance_.get(); }
 
     std::string UserId;
-    /// Set from the "Vibrations" preference by the settings and pause panels.
+    /// The "Vibrations" preference: read when the scene starts, set by the settings and pause
+    /// panels.
     bool canVibrate = true;
     MyPlayerData myPlayerData;
 

@@ -8,7 +8,8 @@
 namespace kolvant {
 
 void GoogleManager::Awake() {
-    thirdPartyLogin = GetComponent<LoginManager>();
+    // A scene may hand the token to sign-in flows on another object.
+    if (!thirdPartyLogin) thirdPartyLogin = GetComponent<LoginManager>();
     if (ServiceHub* hub = ServiceHub::Find()) webClientId = hub->settings().webClientId;
     configuration.WebClientId = webClientId;
     configuration.RequestEmail = true;

@@ -18,6 +18,7 @@ public:
     /// The game project's client id at the identity provider; from the settings.
     std::string webClientId;
     SignInConfiguration configuration;
+    /// The flows on the same object unless the scene set others.
     Ref<LoginManager> thirdPartyLogin;
 
     void OnSignIn();

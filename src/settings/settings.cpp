@@ -45,6 +45,9 @@ void RequestScreenState(const std::string& state) {
 }
 
 void Settings::Awake() {
+    // The address is a setting of the build; the compiled-in one stands only without it.
+    if (ServiceHub* hub = ServiceHub::Find(); hub && !hub->settings().privacyPolicyUrl.empty())
+        StaticStrings::PrivacyPolicy = hub->settings().privacyPolicyUrl;
     if (gameVersion) gameVersion->SetText("Version: " + Application::version());
     if (!leaderboardManager) leaderboardManager = GameObject::FindObjectOfType<LeaderboardManager>(true);
 }

@@ -53,6 +53,7 @@ protected:
         SoundPlayer::SetCurrent(nullptr);
         StaticStrings::RateUs.clear();
         StaticStrings::MoreGames.clear();
+        StaticStrings::PrivacyPolicy = StaticStrings::kDefaultPrivacyPolicy;
         ServicesTest::TearDown();
     }
 
