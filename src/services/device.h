@@ -44,6 +44,9 @@ public:
 
     /// The share sheet with plain text; false when nothing could take it.
     virtual bool ShareText(const std::string& text, const std::string& title) = 0;
+    /// Whether ShareText puts the text on the clipboard (the desktop) rather than in a sheet
+    /// the player sees.
+    virtual bool SharesToClipboard() const = 0;
 
     virtual DeviceFacts Facts() const = 0;
     std::string OperatingSystem() const { return Facts().operatingSystem; }

@@ -75,10 +75,13 @@ public:
     }
 
     bool ShareText(const std::string& text, const std::string&) override {
+        ServiceControls::Injection failure;
+        if (hub_.controls().TakeInjection("device.share", failure)) return false;
         history_.shared.push_back(text);
         if (SDL_WasInit(SDL_INIT_VIDEO)) return SDL_SetClipboardText(text.c_str()) == 0;
         return true;
     }
+    bool SharesToClipboard() const override { return true; }
 
     DeviceFacts Facts() const override { return facts_; }
     void SetGraphicsDeviceName(const std::string& name) override { facts_.graphicsDeviceName = name; }

@@ -27,6 +27,7 @@ enum class InjectedFailure {
 ///   leaderboard.delete
 ///   ads.initialize ads.loadInterstitial ads.loadRewarded ads.loadBanner ads.show
 ///   web.get
+///   device.share (ShareText answers false)
 class ServiceControls {
 public:
     struct Injection {

@@ -15,9 +15,11 @@
 #include "feedback/audio_manager.h"
 #include "feedback/fireworks.h"
 #include "player/game_manager.h"
+#include "player/player_links.h"
 #include "run/run_links.h"
 #include "run/static_strings.h"
 #include "services/services.h"
+#include "settings/answer_bubble.h"
 #include "social/leaderboard_manager.h"
 #include "ui/panel_pop_up.h"
 #include "ui/panel_slide.h"
@@ -97,14 +99,23 @@ void Settings::UpdateVibration(bool value) {
 void Settings::RequestAndroidPermission() {
     if (ServiceHub* hub = ServiceHub::Find()) {
         DeviceServices& device = hub->device();
-        if (!device.HasUserAuthorizedPermission(NotificationPermission))
-            device.RequestUserPermission(NotificationPermission);
+        if (device.HasUserAuthorizedPermission(NotificationPermission)) {
+            Answer(NotificationsOnText);
+        } else {
+            Ref<Settings> self(this);
+            device.RequestUserPermission(NotificationPermission, [self](bool granted) {
+                if (self) self->Answer(granted ? NotificationsOnText : NotificationsOffText);
+            });
+        }
     }
     PlayerPrefs::SetInt(NotificationsKey, 1);
     PlayerPrefs::Save();
 }
 
-void Settings::UpdateLanguage() { Log::Info("Language Changed"); }
+void Settings::UpdateLanguage() {
+    Log::Info("Language Changed");
+    Answer(LanguageText);
+}
 
 void Settings::OpenCredits(bool status) {
     if (status) {
@@ -151,14 +162,23 @@ void Settings::OnDisableLeaderBoardPanel() {
     LeaderboardSlider->SlideOut([](bool) { RequestScreenState("Menu"); }, SlideDirection::Right);
 }
 
-void Settings::RateUs() {
-    if (!StaticStrings::RateUs.empty()) OpenAddress(StaticStrings::RateUs);
+void Settings::RateUs() { OpenPage(StaticStrings::RateUs); }
+
+void Settings::OpenPrivacyPolicy() { OpenPage(StaticStrings::PrivacyPolicy); }
+
+void Settings::MoreGames() { OpenPage(StaticStrings::MoreGames); }
+
+void Settings::OpenPage(const std::string& url) {
+    // An empty address is one the remote configuration has not supplied (yet); nothing opens,
+    // but the player learns why.
+    if (!url.empty() && OpenAddress(url))
+        Answer(PageOpenedText);
+    else
+        NoticeBox::ShowError(PageUnavailableText);
 }
 
-void Settings::OpenPrivacyPolicy() { OpenAddress(StaticStrings::PrivacyPolicy); }
-
-void Settings::MoreGames() {
-    if (!StaticStrings::MoreGames.empty()) OpenAddress(StaticStrings::MoreGames);
+void Settings::Answer(const std::string& text) {
+    if (answerBubble) answerBubble->Say(text);
 }
 
 void Settings::SignOutUser() {

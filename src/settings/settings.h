@@ -3,6 +3,7 @@
 // policy, more games, credits, the about page, sign-out, data reset and language.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -12,6 +13,7 @@
 
 namespace kolvant {
 
+class AnswerBubble;
 class AudioSource;
 class GameObject;
 class Image;
@@ -28,6 +30,12 @@ public:
     static constexpr const char* VibrationsKey = "Vibrations";
     static constexpr const char* NotificationsKey = "Notifications";
     static constexpr const char* NotificationPermission = "android.permission.POST_NOTIFICATIONS";
+    // What the buttons without a screen of their own answer.
+    static constexpr const char* PageOpenedText = "Opened in your browser!";
+    static constexpr const char* PageUnavailableText = "Page Unavailable, try again later.";
+    static constexpr const char* NotificationsOnText = "Notifications On!";
+    static constexpr const char* NotificationsOffText = "Notifications Off";
+    static constexpr const char* LanguageText = "More Languages Coming Soon!";
 
     Ref<Slider> musicSlider;
     Ref<Slider> soundSlider;
@@ -59,6 +67,8 @@ public:
     Ref<AudioSource> lavaRise;
     /// Found in the scene when created, unless the scene set it.
     Ref<LeaderboardManager> leaderboardManager;
+    /// Says what the address, notification and language buttons did.
+    Ref<AnswerBubble> answerBubble;
 
     void UpdateMusicVolume(float value);
     void UpdateSoundVolume(float value);
@@ -81,6 +91,11 @@ protected:
     void OnEnable() override;
     void OnDisable() override;
     void Start() override;
+
+private:
+    /// Opens `url` and says so; an address that is missing or refused is reported.
+    void OpenPage(const std::string& url);
+    void Answer(const std::string& text);
 };
 
 /// Hands an address to the system when services are installed; false when nothing opened it.

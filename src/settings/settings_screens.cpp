@@ -17,6 +17,7 @@
 #include "player/google_manager.h"
 #include "player/startup_screens.h"
 #include "settings/account_page.h"
+#include "settings/answer_bubble.h"
 #include "settings/quality_setting.h"
 #include "settings/rate_us.h"
 #include "settings/settings.h"
@@ -24,6 +25,7 @@
 #include "settings/share_game.h"
 #include "run/gameplay.h"
 #include "settings/permissions.h"
+#include "ui/bubble_popup.h"
 #include "ui/game_screens.h"
 #include "ui/panel_manager.h"
 #include "ui/on_button_sfx.h"
@@ -43,6 +45,9 @@ constexpr Color kDanger = Color::FromBytes(0xE8, 0x63, 0x3A);
 constexpr Color kSwitchOn = Color::FromBytes(0x19, 0xC3, 0x9C);
 constexpr float kDialogWidth = 980;
 constexpr float kGridButtonText = 46;
+// The answer bubble sits at the dialog's foot, over the version line.
+constexpr Vector2 kBubbleAt{0, 95};
+constexpr Vector2 kBubbleSize{880, 120};
 
 Text* LabelOf(GameObject& o) {
     for (GameObject* child : o.Children())
@@ -125,6 +130,27 @@ ui::Node Page(std::string name, std::string title, std::string body, float heigh
     return page;
 }
 
+// The answer bubble grows out of a point; its line is clipped to it as it opens. Taps go through
+// it to the buttons beneath.
+ui::Node AnswerBubbleNode(GameObject*& bubble, Text*& text) {
+    return std::move(ui::Mask("AnswerBubble")
+                         .Anchor({0.5f, 0})
+                         .Pos(kBubbleAt.x, kBubbleAt.y)
+                         .Size(0, 0)
+                         .Active(false)
+                         .With<BubblePopup>([](BubblePopup& b) {
+                             b.targetPosition = kBubbleAt;
+                             b.targetSize = kBubbleSize;
+                         })
+                         .BindObject(bubble)
+                         .Children({
+                             ui::Panel("Fill", Theme::accent, kBubbleSize.y / 2).Stretch().With<Image>([](Image& i) {
+                                 i.raycastTarget = false;
+                             }),
+                             ui::Label("", Theme::labelSize, kBackdrop).Size(kBubbleSize.x - 40, 80).Bind(text),
+                         }));
+}
+
 const char* const kAboutText =
     "Keep your brick climbing.\n\n"
     "Tap the left or right half of the screen to throw it up and to that side, through the gap "
@@ -154,6 +180,8 @@ SettingsScreen BuildSettingsScreen(Transform& canvas, const SettingsScreenLinks&
     PanelPopUp* accountPopUp = nullptr;
     Text* accountText = nullptr;
     GameObject* accountDialog = nullptr;
+    GameObject* bubble = nullptr;
+    Text* bubbleText = nullptr;
 
     // The buttons reach the components through this, filled once they exist.
     auto settings = std::make_shared<Ref<Settings>>();
@@ -174,7 +202,7 @@ SettingsScreen BuildSettingsScreen(Transform& canvas, const SettingsScreenLinks&
 
     ui::Node root = Shade("Settings");
     root.Active(false);
-    root.With<Settings>().Bind(s.settings).With<ShareGame>().Bind(s.share);
+    root.With<Settings>().Bind(s.settings).With<ShareGame>().Bind(s.share).With<AnswerBubble>().Bind(s.answer);
     root.Child(Dialog("Dialog", kDialogWidth, 2000)
                    .Bind(s.dialog)
                    .Children({
@@ -236,6 +264,7 @@ SettingsScreen BuildSettingsScreen(Transform& canvas, const SettingsScreenLinks&
                            .Pos(0, 90)
                            .Size(800, 70)
                            .Bind(s.version),
+                       AnswerBubbleNode(bubble, bubbleText),
                    }));
     root.Child(Page("AboutGame", "ABOUT", kAboutText, 1500, aboutPopUp, s.aboutClose, callBool(&Settings::OpenAboutGame, false))
                    .BindObject(s.about));
@@ -287,6 +316,10 @@ SettingsScreen BuildSettingsScreen(Transform& canvas, const SettingsScreenLinks&
         st.LeaderboardPanel = links.leaderboardPanel;
         st.LeaderboardSlider = links.leaderboardSlider;
         st.gameVersion = s.version;
+        s.answer->bubble = bubble;
+        s.answer->answerText = bubbleText;
+        st.answerBubble = s.answer;
+        s.share->answerBubble = s.answer;
         if (musicImage) musicImage->sprite = MusicIconSprites()[music < 0.01f ? 1 : 0];
         if (soundImage) soundImage->sprite = SoundIconSprites()[sound < 0.01f ? 1 : 0];
         s.accountPage->login = s.account->GetComponent<AccountLogin>();

@@ -8,6 +8,7 @@
 namespace kolvant {
 
 class AccountPage;
+class AnswerBubble;
 class AudioSource;
 class Gameplay;
 class PanelManager;
@@ -42,6 +43,8 @@ struct SettingsScreen {
     GameObject* root = nullptr;
     Settings* settings = nullptr;
     ShareGame* share = nullptr;
+    /// Says what the buttons without a page of their own did.
+    AnswerBubble* answer = nullptr;
     PanelPopUp* dialog = nullptr;
     Slider* musicSlider = nullptr;
     Slider* soundSlider = nullptr;

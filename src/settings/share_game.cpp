@@ -1,7 +1,9 @@
 #include "settings/share_game.h"
 
+#include "player/player_links.h"
 #include "run/static_strings.h"
 #include "services/services.h"
+#include "settings/answer_bubble.h"
 
 namespace kolvant {
 
@@ -9,7 +11,13 @@ void ShareGame::Awake() { message = std::string(Promotion) + StaticStrings::Rate
 
 bool ShareGame::Share() {
     ServiceHub* hub = ServiceHub::Find();
-    return hub && hub->device().ShareText(message, ChooserTitle);
+    if (!hub || !hub->device().ShareText(message, ChooserTitle)) {
+        NoticeBox::ShowError(FailedText);
+        return false;
+    }
+    // A share sheet answers by itself; a copy to the clipboard shows nothing unless told.
+    if (hub->device().SharesToClipboard() && answerBubble) answerBubble->Say(CopiedText);
+    return true;
 }
 
 }  // namespace kolvant

@@ -26,10 +26,12 @@
 #include "player/cloud_data.h"
 #include "player/login_manager.h"
 #include "settings/account_page.h"
+#include "settings/answer_bubble.h"
 #include "settings/quality_setting.h"
 #include "settings/rate_us.h"
 #include "settings/settings.h"
 #include "settings/settings_screens.h"
+#include "settings/share_game.h"
 #include "settings_fixture.h"
 #include "social/leaderboard_manager.h"
 #include "ui/game_screens.h"
@@ -96,6 +98,20 @@ protected:
         EXPECT_TRUE(log.Contains("Game scene already loaded; request ignored"));
     }
     PanelTypes State() const { return screens.manager->selectedPanel; }
+    /// What the dialog's answer bubble says; empty while it is hidden.
+    std::string Bubble() const {
+        const AnswerBubble* answer = s.answer;
+        return answer && answer->bubble && answer->bubble->activeSelf() ? answer->answerText->text : std::string();
+    }
+    /// The notice box shows `text` as an error; the player closes it.
+    void ExpectNotice(const std::string& text) {
+        NoticePanel* notice = NoticePanel::Instance();
+        ASSERT_TRUE(notice && notice->gameObject().activeSelf());
+        EXPECT_EQ(notice->NoticeText->text, text);
+        ASSERT_TRUE(notice->CloseButton->activeSelf());
+        Press(notice->CloseButton->GetComponent<Button>());
+        EXPECT_FALSE(notice->gameObject().activeSelf());
+    }
     void OpenSettings() {
         Press(screens.menu.settingsButton);
     }
@@ -150,24 +166,34 @@ TEST_F(SettingsWalkTest, EveryButtonOfTheDialog) {
     EXPECT_FALSE(s.root->activeSelf());
     OpenSettings();
 
-    // Addresses: empty store and more-games addresses do nothing; the privacy page always opens.
-    Press(s.rateButton);
-    Press(s.moreGamesButton);
+    // Addresses: empty store and more-games addresses open nothing and say so; the privacy page
+    // always opens. Every press has its answer on the screen.
+    for (Button* button : {s.rateButton, s.moreGamesButton}) {
+        Press(button);
+        ExpectNotice(Settings::PageUnavailableText);
+    }
     EXPECT_TRUE(device().openedUrls.empty());
     StaticStrings::RateUs = "https://store.example.com/kolvant";
     StaticStrings::MoreGames = "https://store.example.com/maker";
-    Press(s.rateButton);
-    Press(s.moreGamesButton);
-    Press(s.privacyButton);
+    for (Button* button : {s.rateButton, s.moreGamesButton, s.privacyButton}) {
+        Press(button);
+        EXPECT_EQ(Bubble(), Settings::PageOpenedText) << button->gameObject().name();
+    }
     EXPECT_EQ(device().openedUrls,
               (std::vector<std::string>{StaticStrings::RateUs, StaticStrings::MoreGames, StaticStrings::PrivacyPolicy}));
 
     Press(s.shareButton);
     EXPECT_EQ(device().shared.size(), 1u);
+    EXPECT_EQ(Bubble(), ShareGame::CopiedText);
     Press(s.languageButton);
     EXPECT_EQ(log.Count("Language Changed"), 1u);
+    EXPECT_EQ(Bubble(), Settings::LanguageText);
     Press(s.notificationsButton);
     EXPECT_EQ(PlayerPrefs::GetInt(Settings::NotificationsKey), 1);
+    EXPECT_EQ(Bubble(), Settings::NotificationsOnText);
+    // The answer goes by itself, and the taps beneath it reached their buttons all along.
+    Frames(200);
+    EXPECT_EQ(Bubble(), "");
 
     // Credits fire the fireworks 0.6 s later; about and credits close with their animation.
     Press(s.creditsButton);
@@ -216,6 +242,33 @@ TEST_F(SettingsWalkTest, EveryButtonOfTheDialog) {
     EXPECT_FALSE(s.root->activeSelf());
     // The vibration switch's first start, then every button.
     EXPECT_EQ(sound->Count(0, "Click"), 1u + presses);
+}
+
+TEST_F(SettingsWalkTest, RefusalsOfTheDeviceAreShownToo) {
+    OpenSettings();
+    // An address that is not the web's is never handed to the system.
+    StaticStrings::MoreGames = "market://details?id=kolvant";
+    Press(s.moreGamesButton);
+    ExpectNotice(Settings::PageUnavailableText);
+    EXPECT_TRUE(device().openedUrls.empty());
+    hub->controls().Inject("device.share", InjectedFailure::Fault);
+    Press(s.shareButton);
+    ExpectNotice(ShareGame::FailedText);
+    EXPECT_TRUE(device().shared.empty());
+    // The player says no to notifications: the answer arrives a frame later.
+    hub->device().SetPermissionAnswer(Settings::NotificationPermission, false);
+    Press(s.notificationsButton);
+    EXPECT_EQ(Bubble(), Settings::NotificationsOffText);
+    // A second answer replaces the first and stays its own full time.
+    Frames(150);
+    Press(s.languageButton);
+    EXPECT_EQ(Bubble(), Settings::LanguageText);
+    Frames(100);
+    EXPECT_EQ(Bubble(), Settings::LanguageText);
+    // Closing the dialog takes the answer with it.
+    Press(s.closeButton);
+    OpenSettings();
+    EXPECT_EQ(Bubble(), "");
 }
 
 TEST_F(SettingsWalkTest, TheAccountPageSignsAGuestInWithEmailWithoutASecondGuest) {
@@ -287,6 +340,14 @@ TEST_F(SettingsScreenshotTest, DialogAndPages) {
     // The grid buttons wear their colours, off their labels.
     EXPECT_TRUE(Near(At(*RectTransform::Of(s.leaderboardButton->gameObject()), {-130, 0}), ui::Theme::accent));
     EXPECT_TRUE(Near(At(*RectTransform::Of(s.resetButton->gameObject()), {-130, 0}), Color::FromBytes(0xE8, 0x63, 0x3A)));
+
+    // The answer bubble reads dark on its accent, over the dialog's foot.
+    Press(s.shareButton);
+    Shoot("settings_answer.png");
+    const RectTransform& bubble = *RectTransform::Of(*s.answer->bubble);
+    const Color fill = At(bubble, {-330, 0});
+    EXPECT_TRUE(Near(fill, ui::Theme::accent)) << fill.r << " " << fill.g << " " << fill.b;
+    Frames(200);
 
     Press(s.resetButton);
     Shoot("settings_reset.png");
