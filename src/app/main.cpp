@@ -98,8 +98,9 @@ int main(int argc, char** argv) {
     std::string window;
     cli.add_flag("--headless", o.headless, "Run without a window, a fixed step per frame, as fast as possible");
     cli.add_option("--frames", o.frames, "Stop after N frames")->check(FrameCount());
-    auto* seedOpt = cli.add_option("--seed", o.seed, "Seed of the random generator and the clock (replays a run)")
-                        ->check(SeedNumber());
+    auto* seedOpt =
+        cli.add_option("--seed", o.seed, "Seed of the random generator and the clock (replays a run)")
+            ->check(SeedNumber());
     auto* dataDirOpt = cli.add_option("--data-dir", o.dataDir, "Where the player's data is kept");
     cli.add_option("--window", window, "Window size in pixels, WxH (default 540x1170)");
     cli.add_option("--screenshot", o.screenshot, "Save the last frame as a PNG file (works without a display)");

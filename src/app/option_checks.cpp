@@ -41,7 +41,7 @@ CLI::Validator FrameCount() {
             return WholeNumber(text, static_cast<uint64_t>(std::numeric_limits<int>::max()),
                                "the number of frames");
         },
-        "N (0 or more)");
+        "0 or more");
 }
 
 CLI::Validator SeedNumber() {
@@ -57,12 +57,14 @@ std::string PrepareDataFolder(const std::string& folder) {
     const fs::path dir(folder);
     std::error_code ec;
     if (fs::exists(dir, ec) && !fs::is_directory(dir, ec))
-        return fmt::format("{} is a file, not a folder: give a folder for the player's data", folder);
+        return fmt::format("{} is a file, not a folder: give a folder for the player's data",
+                           folder);
     if (!fs::create_directories(dir, ec) && ec) {
-        for (fs::path up = dir.parent_path(); !up.empty() && up != up.root_path(); up = up.parent_path())
+        for (fs::path up = dir.parent_path(); !up.empty() && up != up.root_path();
+             up = up.parent_path())
             if (fs::exists(up, ec) && !fs::is_directory(up, ec))
-                return fmt::format("the folder {} cannot be made: {} is a file, not a folder", folder,
-                                   up.string());
+                return fmt::format("the folder {} cannot be made: {} is a file, not a folder",
+                                   folder, up.string());
         return fmt::format("the folder {} cannot be made ({})", folder, ec.message());
     }
     // Permissions alone do not tell (a read-only disk, a system folder): try a file.
@@ -70,7 +72,8 @@ std::string PrepareDataFolder(const std::string& folder) {
     {
         std::ofstream out(probe, std::ios::trunc);
         if (!out || !(out << "ok") || !out.flush())
-            return fmt::format("the folder {} cannot be written to ({})", folder, std::strerror(errno));
+            return fmt::format("the folder {} cannot be written to ({})", folder,
+                               std::strerror(errno));
     }
     fs::remove(probe, ec);
     return {};
@@ -80,8 +83,8 @@ std::string ParseWindowSize(const std::string& text, int& width, int& height) {
     static const std::regex kSize(R"((\d{1,9})x(\d{1,9}))");
     std::smatch m;
     if (!std::regex_match(text, m, kSize))
-        return fmt::format("\"{}\" is not a size: give width x height in pixels, for example 540x1170",
-                           text);
+        return fmt::format(
+            "\"{}\" is not a size: give width x height in pixels, for example 540x1170", text);
     const int w = std::stoi(m[1]), h = std::stoi(m[2]);
     if (w < kMinWindowSide || h < kMinWindowSide || w > kMaxWindowSide || h > kMaxWindowSide)
         return fmt::format("{} is {}: each side must be from {} to {} pixels", text,

@@ -11,10 +11,12 @@ bool FocusPause::RunInPlay() const {
     switch (pausePanel->brick->_gameState) {
         case GameState::GameStart:
         case GameState::GameResume:
-        case GameState::GameTimer: return true;
+        case GameState::GameTimer:
+            return true;
         // Idle has no run yet; a dying brick, an open pause panel or its closing animation
         // (still GamePaused) must not be toggled.
-        default: return false;
+        default:
+            return false;
     }
 }
 

@@ -97,27 +97,31 @@ TEST_F(AppTest, BadOptionsSayWhatIsWrongInOneLine) {
         std::string args;
         std::string message;
     };
+    const std::string notFolder = file.string() + " is a file, not a folder";
     const Case cases[] = {
         {"--data-dir " + file.string(),
-         "--data-dir: " + file.string() + " is a file, not a folder: give a folder for the player's data"},
+         "--data-dir: " + notFolder + ": give a folder for the player's data"},
         {"--data-dir " + (file / "saves").string(),
-         "--data-dir: the folder " + (file / "saves").string() + " cannot be made: " + file.string() +
-             " is a file, not a folder"},
-        {"--frames -5", "--frames: the number of frames cannot be negative: give a whole number, 0 or more"},
-        {"--frames ten", "--frames: \"ten\" is not a whole number: give the number of frames, 0 or more"},
+         "--data-dir: the folder " + (file / "saves").string() + " cannot be made: " + notFolder},
+        {"--frames -5",
+         "--frames: the number of frames cannot be negative: give a whole number, 0 or more"},
+        {"--frames ten",
+         "--frames: \"ten\" is not a whole number: give the number of frames, 0 or more"},
         {"--frames 99999999999", "--frames: 99999999999 is too large: at most 2147483647"},
         {"--seed -1", "--seed: the seed cannot be negative: give a whole number, 0 or more"},
         {"--window 9x9", "--window: 9x9 is too small: each side must be from 100 to 16384 pixels"},
-        {"--window 540x99999", "--window: 540x99999 is too large: each side must be from 100 to 16384 pixels"},
-        {"--window 540", "--window: \"540\" is not a size: give width x height in pixels, for example 540x1170"},
+        {"--window 540x99999",
+         "--window: 540x99999 is too large: each side must be from 100 to 16384 pixels"},
+        {"--window 540",
+         "--window: \"540\" is not a size: give width x height in pixels, for example 540x1170"},
     };
     const fs::path output = dir / "output.txt";
     for (const Case& c : cases) {
         EXPECT_NE(RunKolvant("--headless --frames 5 " + c.args, &output), 0) << c.args;
         const std::string printed = ReadAll(output);
         EXPECT_EQ(printed.substr(0, printed.find('\n')), c.message) << c.args;
-        EXPECT_EQ(printed.find("[error]"), std::string::npos) << "refused before starting: " << printed;
-        EXPECT_EQ(("\n" + printed).find("\nframes: "), std::string::npos) << "nothing ran: " << printed;
+        EXPECT_EQ(printed.find("[error]"), std::string::npos) << "refused at once: " << printed;
+        EXPECT_EQ(("\n" + printed).find("\nframes: "), std::string::npos) << "nothing ran";
     }
     EXPECT_EQ(ReadAll(file), "not a folder\n");
 

@@ -58,7 +58,8 @@ protected:
         Screen::SetSize(kWidth, kHeight);
         RegisterScenes(engine->scenes(), {});
         engine->scenes().LoadSceneNow(kStartupSceneIndex);
-        for (int i = 0; i < 500 && engine->scenes().activeBuildIndex() != 1; ++i) engine->Step(kFrame);
+        for (int i = 0; i < 500 && engine->scenes().activeBuildIndex() != 1; ++i)
+            engine->Step(kFrame);
         ASSERT_EQ(engine->scenes().activeBuildIndex(), 1);
         engine->RunFor(1.0f, kFrame);
         director = Gameplay::Instance();

@@ -58,7 +58,8 @@ TEST_F(ServicesTest, DeviceRecordsWhatItWasAskedToDo) {
 TEST_F(ServicesTest, ALongSessionKeepsOnlyTheLatestHaptics) {
     auto& d = hub->device();
     // A jump and a knock or two per second, for an hour.
-    for (int i = 0; i < 3 * 3600; ++i) d.Impact(i % 3 == 2 ? HapticImpact::Medium : HapticImpact::Light);
+    for (int i = 0; i < 3 * 3600; ++i)
+        d.Impact(i % 3 == 2 ? HapticImpact::Medium : HapticImpact::Light);
     d.Vibrate();
     const auto& haptics = d.History().haptics;
     ASSERT_EQ(haptics.size(), DeviceHistory::kMaxHaptics);

@@ -55,7 +55,9 @@ public:
     /// Pressed this frame while a text field had the keyboard focus.
     bool GetTextKeyDown(KeyCode key) const;
     /// Held, whether it went to the game or to a text field (modifiers for editing keys).
-    bool GetAnyKey(KeyCode key) const { return key < KeyCode::Count && keyHeld_[static_cast<size_t>(key)]; }
+    bool GetAnyKey(KeyCode key) const {
+        return key < KeyCode::Count && keyHeld_[static_cast<size_t>(key)];
+    }
 
     /// The window as the platform reports it. The application is focused while its window has
     /// the input focus and is not minimised (see Application::isFocused).
