@@ -173,7 +173,7 @@ TEST_F(DesktopHabitsTest, WhatIsTypedIntoAFieldStaysInThatField) {
     EXPECT_TRUE(name->isFocused());
     EXPECT_EQ(panels.selectedPanel, PanelTypes::Profile);
 
-    // Enter ends the editing; then the same keys tap again.
+    // Enter ends the editing.
     PressKey(KeyCode::Return);
     EXPECT_FALSE(name->isFocused());
     EXPECT_EQ(brick->_gameState, GameState::Idle) << "not one key reached the game";
