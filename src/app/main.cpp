@@ -10,8 +10,8 @@
 #include <fstream>
 #include <memory>
 #include <optional>
-#include <regex>
 
+#include "app/option_checks.h"
 #include "app/showcase_scene.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -97,9 +97,11 @@ int main(int argc, char** argv) {
     Options o;
     std::string window;
     cli.add_flag("--headless", o.headless, "Run without a window, a fixed step per frame, as fast as possible");
-    cli.add_option("--frames", o.frames, "Stop after N frames")->check(CLI::NonNegativeNumber);
-    auto* seedOpt = cli.add_option("--seed", o.seed, "Seed of the random generator and the clock (replays a run)");
-    cli.add_option("--data-dir", o.dataDir, "Where the player's data is kept");
+    cli.add_option("--frames", o.frames, "Stop after N frames")->check(FrameCount());
+    auto* seedOpt =
+        cli.add_option("--seed", o.seed, "Seed of the random generator and the clock (replays a run)")
+            ->check(SeedNumber());
+    auto* dataDirOpt = cli.add_option("--data-dir", o.dataDir, "Where the player's data is kept");
     cli.add_option("--window", window, "Window size in pixels, WxH (default 540x1170)");
     cli.add_option("--screenshot", o.screenshot, "Save the last frame as a PNG file (works without a display)");
     cli.add_flag("--offline", o.offline, "Act as if there were no internet: every online service fails at once");
@@ -115,16 +117,19 @@ int main(int argc, char** argv) {
     CLI11_PARSE(cli, argc, argv);
 
     if (!window.empty()) {
-        std::smatch m;
-        static const std::regex kSize(R"((\d{2,5})x(\d{2,5}))");
-        if (!std::regex_match(window, m, kSize)) {
-            std::fprintf(stderr, "--window: expected WxH, for example 540x1170\n");
+        if (const std::string wrong = ParseWindowSize(window, o.width, o.height); !wrong.empty()) {
+            std::fprintf(stderr, "--window: %s\n", wrong.c_str());
             return 2;
         }
-        o.width = std::stoi(m[1]);
-        o.height = std::stoi(m[2]);
     }
     o.seeded = static_cast<bool>(*seedOpt);
+    // A game that cannot keep the player's data does not start.
+    if (dataDirOpt->count() > 0) {
+        if (const std::string wrong = PrepareDataFolder(o.dataDir); !wrong.empty()) {
+            std::fprintf(stderr, "--data-dir: %s\n", wrong.c_str());
+            return 2;
+        }
+    }
 
     EngineOptions options;
     options.headless = o.headless;
@@ -163,7 +168,8 @@ int main(int argc, char** argv) {
     PrefsStore::Of(engine);
 #endif
 #ifdef KOLVANT_HAS_AUDIO
-    AudioSystem::Install(engine, o.headless ? AudioBackendKind::Null : AudioBackendKind::OpenAL);
+    // Without a window nothing reads what was played, so nothing is kept of it.
+    AudioSystem::Install(engine, o.headless ? AudioBackendKind::Silent : AudioBackendKind::OpenAL);
 #endif
 #ifdef KOLVANT_HAS_SERVICES
     ServiceOptions serviceOptions;

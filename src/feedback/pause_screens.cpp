@@ -14,6 +14,7 @@
 #include "feedback/end_panel.h"
 #include "feedback/feedback_links.h"
 #include "feedback/fireworks.h"
+#include "feedback/focus_pause.h"
 #include "feedback/in_game_setting.h"
 #include "feedback/resume_timer.h"
 #include "feedback/rising_wall.h"
@@ -232,6 +233,9 @@ PausePanels BuildPausePanels(Transform& canvas, const PausePanelsSetup& setup) {
     *settings = pause;
     out.settings = pause;
     if (setup.brick) setup.brick->Settings = pause;
+    // Leaving the game mid-run opens the panel; the listener sits on the canvas, which stays
+    // active while the panel is hidden.
+    canvas.gameObject().AddComponent<FocusPause>().pausePanel = pause;
 
     // The countdown: its component stays active so it hears the brick while the number is hidden.
     GameObject* timerPanel = nullptr;

@@ -21,7 +21,9 @@ struct DeviceFacts {
 
 /// What the device was asked to do, in order (tests and headless runs read it).
 struct DeviceHistory {
-    std::vector<std::string> haptics;  // "light", "medium", "heavy", "vibrate"
+    /// Every jump and knock adds one, so a long session keeps only the latest.
+    static constexpr size_t kMaxHaptics = 256;
+    std::vector<std::string> haptics;  // "light", "medium", "heavy", "vibrate"; oldest first
     std::vector<std::string> permissionRequests;
     std::vector<std::string> shared;
     std::vector<std::string> openedUrls;

@@ -109,7 +109,9 @@ public:
 
 private:
     void Rumble(const char* kind, Uint16 strength, Uint32 ms) {
-        history_.haptics.emplace_back(kind);
+        auto& haptics = history_.haptics;
+        if (haptics.size() >= DeviceHistory::kMaxHaptics) haptics.erase(haptics.begin());
+        haptics.emplace_back(kind);
         if (!SDL_WasInit(SDL_INIT_GAMECONTROLLER)) return;
         if (pad_ && !SDL_GameControllerGetAttached(pad_)) {
             SDL_GameControllerClose(pad_);

@@ -7,18 +7,29 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Every run keeps its data in the test's own folder, never the player's.
-int RunGame(const std::string& args, const fs::path& dataDir) {
-    const std::string cmd = std::string(KOLVANT_BINARY) + " --data-dir " + dataDir.string() + " " +
-                            args + " >/dev/null 2>&1";
+// The exit status, and what was printed when `output` is given.
+int RunKolvant(const std::string& args, const fs::path* output = nullptr) {
+    const std::string sink = output ? output->string() : std::string("/dev/null");
+    const std::string cmd = std::string(KOLVANT_BINARY) + " " + args + " >" + sink + " 2>&1";
     const int raw = std::system(cmd.c_str());
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+// Every run keeps its data in the test's own folder, never the player's.
+int RunGame(const std::string& args, const fs::path& dataDir) {
+    return RunKolvant("--data-dir " + dataDir.string() + " " + args);
+}
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 class AppTest : public ::testing::Test {
@@ -77,6 +88,47 @@ TEST_F(AppTest, BadOptionsFailWithoutRunning) {
     // A stats file that cannot be written is a failure, not a silent success.
     EXPECT_NE(RunGame("--headless --frames 1 --stats " + (dir / "missing" / "stats.json").string(), dir),
               0);
+}
+
+TEST_F(AppTest, BadOptionsSayWhatIsWrongInOneLine) {
+    const fs::path file = dir / "notes.txt";
+    std::ofstream(file) << "not a folder\n";
+    struct Case {
+        std::string args;
+        std::string message;
+    };
+    const std::string notFolder = file.string() + " is a file, not a folder";
+    const Case cases[] = {
+        {"--data-dir " + file.string(),
+         "--data-dir: " + notFolder + ": give a folder for the player's data"},
+        {"--data-dir " + (file / "saves").string(),
+         "--data-dir: the folder " + (file / "saves").string() + " cannot be made: " + notFolder},
+        {"--frames -5",
+         "--frames: the number of frames cannot be negative: give a whole number, 0 or more"},
+        {"--frames ten",
+         "--frames: \"ten\" is not a whole number: give the number of frames, 0 or more"},
+        {"--frames 99999999999", "--frames: 99999999999 is too large: at most 2147483647"},
+        {"--seed -1", "--seed: the seed cannot be negative: give a whole number, 0 or more"},
+        {"--window 9x9", "--window: 9x9 is too small: each side must be from 100 to 16384 pixels"},
+        {"--window 540x99999",
+         "--window: 540x99999 is too large: each side must be from 100 to 16384 pixels"},
+        {"--window 540",
+         "--window: \"540\" is not a size: give width x height in pixels, for example 540x1170"},
+    };
+    const fs::path output = dir / "output.txt";
+    for (const Case& c : cases) {
+        EXPECT_NE(RunKolvant("--headless --frames 5 " + c.args, &output), 0) << c.args;
+        const std::string printed = ReadAll(output);
+        EXPECT_EQ(printed.substr(0, printed.find('\n')), c.message) << c.args;
+        EXPECT_EQ(printed.find("[error]"), std::string::npos) << "refused at once: " << printed;
+        EXPECT_EQ(("\n" + printed).find("\nframes: "), std::string::npos) << "nothing ran";
+    }
+    EXPECT_EQ(ReadAll(file), "not a folder\n");
+
+    // A folder that is missing is made, and the player's data is kept there.
+    const fs::path fresh = dir / "new" / "saves";
+    ASSERT_EQ(RunKolvant("--headless --frames 5 --data-dir " + fresh.string()), 0);
+    EXPECT_TRUE(fs::exists(fresh / "prefs.db"));
 }
 
 }  // namespace

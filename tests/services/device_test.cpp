@@ -55,5 +55,18 @@ TEST_F(ServicesTest, DeviceRecordsWhatItWasAskedToDo) {
     EXPECT_TRUE(engine->quitRequested);
 }
 
+TEST_F(ServicesTest, ALongSessionKeepsOnlyTheLatestHaptics) {
+    auto& d = hub->device();
+    // A jump and a knock or two per second, for an hour.
+    for (int i = 0; i < 3 * 3600; ++i)
+        d.Impact(i % 3 == 2 ? HapticImpact::Medium : HapticImpact::Light);
+    d.Vibrate();
+    const auto& haptics = d.History().haptics;
+    ASSERT_EQ(haptics.size(), DeviceHistory::kMaxHaptics);
+    EXPECT_EQ(haptics.back(), "vibrate");
+    EXPECT_EQ(haptics[haptics.size() - 2], "medium");
+    EXPECT_EQ(haptics[haptics.size() - 3], "light");
+}
+
 }  // namespace
 }  // namespace kolvant

@@ -12,7 +12,8 @@ namespace kolvant {
 enum class AudioBackendKind {
     OpenAL,    ///< the system's default output device; silent when there is none
     Loopback,  ///< renders into memory; tests read what would have been heard
-    Null,      ///< plays nothing, records every call
+    Null,      ///< plays nothing, records every call (tests)
+    Silent,    ///< plays nothing and keeps no record: a game without a window
 };
 
 /// What a voice needs to sound as its source says.
@@ -57,6 +58,9 @@ public:
 
     /// Once per frame with the real seconds that passed.
     virtual void Advance(float realSeconds) = 0;
+
+    /// Silences everything while the player is away from the game; voices keep their state.
+    virtual void SetMasterMute(bool muted) = 0;
 };
 
 }  // namespace kolvant

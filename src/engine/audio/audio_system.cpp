@@ -3,6 +3,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/audio/null_audio_backend.h"
 #include "engine/audio/openal_backend.h"
+#include "engine/core/application.h"
 #include "engine/core/log.h"
 
 namespace kolvant {
@@ -16,6 +17,9 @@ AudioSystem& AudioSystem::Install(Engine& engine, AudioBackendKind kind,
         case AudioBackendKind::Loopback: backend = LoopbackAudioBackend::Open(); break;
         case AudioBackendKind::Null:
             return engine.AddSystem<AudioSystem>(engine, std::make_unique<NullAudioBackend>(),
+                                                 true);
+        case AudioBackendKind::Silent:
+            return engine.AddSystem<AudioSystem>(engine, std::make_unique<NullAudioBackend>(false),
                                                  true);
     }
     if (!backend) {
@@ -56,6 +60,11 @@ LoopbackAudioBackend* AudioSystem::loopback() {
 void AudioSystem::EndFrame() {
     // Settings changed during the frame reach the voices before the frame's sound is mixed.
     for (AudioSource* s : voiced_) s->PushParams();
+    // No sound while the player is away (another window, minimised); back as it was on return.
+    if (const bool away = !Application::isFocused(); away != muted_) {
+        muted_ = away;
+        backend_->SetMasterMute(away);
+    }
     backend_->Advance(engine_.clock().unscaledDeltaTime);
 }
 

@@ -29,7 +29,7 @@ public:
     ~AudioSystem() override;
 
     AudioBackend& backend() { return *backend_; }
-    /// The recording back end when installed as Null, else null.
+    /// The null back end when installed as Null or Silent (or without a device), else null.
     NullAudioBackend* nullBackend();
     /// The in-memory device when installed as Loopback, else null.
     LoopbackAudioBackend* loopback();
@@ -46,6 +46,7 @@ private:
     Engine& engine_;
     std::unique_ptr<AudioBackend> backend_;
     bool silent_;
+    bool muted_ = false;  // the player is away
     std::vector<AudioSource*> voiced_;  // sources holding a voice
 };
 

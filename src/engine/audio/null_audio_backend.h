@@ -42,6 +42,8 @@ public:
     float Time(VoiceId voice) const override;
     void SetTime(VoiceId voice, float seconds) override;
     void Advance(float realSeconds) override;
+    void SetMasterMute(bool muted) override { masterMuted_ = muted; }
+    bool masterMuted() const { return masterMuted_; }
 
     bool recording() const { return record_; }
     /// Oldest first. Long runs keep only the latest kMaxCalls.
@@ -68,6 +70,7 @@ private:
     void Record(AudioCall::Kind kind, const Voice& voice);
 
     bool record_;
+    bool masterMuted_ = false;
     VoiceId nextId_ = 1;
     std::unordered_map<VoiceId, Voice> voices_;
     std::deque<AudioCall> calls_;

@@ -52,6 +52,11 @@ OpenALBackend::~OpenALBackend() {
     alcCloseDevice(Dev(device_));
 }
 
+void OpenALBackend::SetMasterMute(bool muted) {
+    MakeCurrent();
+    alListenerf(AL_GAIN, muted ? 0.0f : 1.0f);
+}
+
 void OpenALBackend::MakeCurrent() const {
     if (alcGetCurrentContext() != Ctx(context_)) alcMakeContextCurrent(Ctx(context_));
 }

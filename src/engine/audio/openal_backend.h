@@ -31,6 +31,7 @@ public:
     float Time(VoiceId voice) const override;
     void SetTime(VoiceId voice, float seconds) override;
     void Advance(float /*realSeconds*/) override {}
+    void SetMasterMute(bool muted) override;
 
     /// Buffers currently uploaded (one per clip played).
     size_t BufferCount() const { return buffers_.size(); }

@@ -7,6 +7,31 @@
 
 namespace kolvant {
 
+namespace {
+
+// The focus of one engine. A change reported between frames is announced in the next frame's
+// first phase, so listeners act inside a frame like any other input.
+class ApplicationFocus final : public EngineSystem {
+public:
+    static ApplicationFocus& Get() {
+        Engine& engine = Engine::Current();
+        if (auto* s = engine.GetSystem<ApplicationFocus>()) return *s;
+        return engine.AddSystem<ApplicationFocus>();
+    }
+
+    void BeginFrame() override {
+        if (focused == reported) return;
+        focused = reported;
+        changed.Invoke(focused);
+    }
+
+    bool focused = true;
+    bool reported = true;
+    Event<bool> changed;
+};
+
+}  // namespace
+
 int Application::targetFrameRate() {
     return Engine::Current().targetFrameRate;
 }
@@ -27,6 +52,17 @@ std::string Application::persistentDataPath() {
 }
 bool Application::isHeadless() {
     return Engine::Current().options().headless;
+}
+
+bool Application::isFocused() {
+    const auto* s = Engine::Current().GetSystem<ApplicationFocus>();
+    return !s || s->focused;
+}
+void Application::SetFocused(bool focused) {
+    ApplicationFocus::Get().reported = focused;
+}
+Event<bool>& Application::focusChanged() {
+    return ApplicationFocus::Get().changed;
 }
 
 double Application::UnixTime() {

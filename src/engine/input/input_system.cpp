@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/application.h"
 #include "engine/input/screen.h"
 
 namespace kolvant {
@@ -74,6 +75,20 @@ void InputSystem::QueueText(std::string utf8) {
 }
 void InputSystem::QueueReleaseAll() { queue_.emplace_back(RawEvent::Kind::ReleaseAll); }
 
+bool InputSystem::GetTextKeyDown(KeyCode key) const {
+    return key < KeyCode::Count && textKeyDown_[static_cast<size_t>(key)];
+}
+
+void InputSystem::SetWindowFocus(bool hasFocus) {
+    windowFocus_ = hasFocus;
+    Application::SetFocused(windowFocus_ && !windowMinimised_);
+}
+
+void InputSystem::SetWindowMinimised(bool minimised) {
+    windowMinimised_ = minimised;
+    Application::SetFocused(windowFocus_ && !windowMinimised_);
+}
+
 void InputSystem::BeginFrame() {
     // Last frame's ends leave; what began or moved then is stationary until it moves again.
     std::erase_if(touches_, [](const TouchState& t) {
@@ -89,6 +104,7 @@ void InputSystem::BeginFrame() {
     }
     keyDown_.reset();
     keyUp_.reset();
+    textKeyDown_.reset();
     buttonDown_.reset();
     buttonUp_.reset();
     mouseDown_.fill(false);
@@ -155,12 +171,21 @@ void InputSystem::Apply(const RawEvent& e) {
             const auto i = static_cast<size_t>(e.code);
             if (e.down) {
                 if (keyHeld_[i]) return;  // held keys do not repeat
-                keyHeld_[i] = keyDown_[i] = true;
+                keyHeld_[i] = true;
+                if (textFocus_) {
+                    // Typed into a field: no tap, nothing the game reads.
+                    textKeyDown_[i] = textKeyHeld_[i] = true;
+                    return;
+                }
+                keyDown_[i] = true;
                 float x;
                 if (IsTapKey(static_cast<KeyCode>(e.code), x)) SyntheticTap(x);
             } else if (keyHeld_[i]) {
                 keyHeld_[i] = false;
-                keyUp_[i] = true;
+                if (textKeyHeld_[i])
+                    textKeyHeld_[i] = false;
+                else
+                    keyUp_[i] = true;
             }
             return;
         }
@@ -205,8 +230,9 @@ void InputSystem::Apply(const RawEvent& e) {
         case K::Text: text_ += e.text; return;
         case K::ReleaseAll:
             for (size_t i = 0; i < kKeys; ++i)
-                if (keyHeld_[i]) keyUp_[i] = true;
+                if (keyHeld_[i] && !textKeyHeld_[i]) keyUp_[i] = true;
             keyHeld_.reset();
+            textKeyHeld_.reset();
             for (size_t i = 0; i < kButtons; ++i)
                 if (buttonHeld_[i]) buttonUp_[i] = true;
             buttonHeld_.reset();
@@ -243,7 +269,11 @@ Vector2 Input::mousePosition() { return In().mousePosition_; }
 bool Input::GetKeyDown(KeyCode k) {
     return k < KeyCode::Count && In().keyDown_[static_cast<size_t>(k)];
 }
-bool Input::GetKey(KeyCode k) { return k < KeyCode::Count && In().keyHeld_[static_cast<size_t>(k)]; }
+bool Input::GetKey(KeyCode k) {
+    if (k >= KeyCode::Count) return false;
+    const auto i = static_cast<size_t>(k);
+    return In().keyHeld_[i] && !In().textKeyHeld_[i];
+}
 bool Input::GetKeyUp(KeyCode k) { return k < KeyCode::Count && In().keyUp_[static_cast<size_t>(k)]; }
 bool Input::GetButtonDown(ControllerButton b) {
     return b < ControllerButton::Count && In().buttonDown_[static_cast<size_t>(b)];

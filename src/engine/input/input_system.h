@@ -46,6 +46,24 @@ public:
     /// Lets go of everything held (the window lost focus).
     void QueueReleaseAll();
 
+    /// A text field has the keyboard focus: from now on keys go to it alone. They make no taps
+    /// and the game does not see them (`Input::GetKeyDown` and the back key stay false); the
+    /// field reads them through `GetTextKeyDown`. A key keeps going where it went when pressed
+    /// until it is released.
+    void SetTextFocus(bool focused) { textFocus_ = focused; }
+    bool textFocus() const { return textFocus_; }
+    /// Pressed this frame while a text field had the keyboard focus.
+    bool GetTextKeyDown(KeyCode key) const;
+    /// Held, whether it went to the game or to a text field (modifiers for editing keys).
+    bool GetAnyKey(KeyCode key) const {
+        return key < KeyCode::Count && keyHeld_[static_cast<size_t>(key)];
+    }
+
+    /// The window as the platform reports it. The application is focused while its window has
+    /// the input focus and is not minimised (see Application::isFocused).
+    void SetWindowFocus(bool hasFocus);
+    void SetWindowMinimised(bool minimised);
+
     template <class T, class... Args>
     T& AddSource(Args&&... args) {
         auto owned = std::make_unique<T>(std::forward<Args>(args)...);
@@ -102,6 +120,10 @@ private:
 
     std::vector<TouchState> touches_;
     std::bitset<kKeys> keyHeld_, keyDown_, keyUp_;
+    // Keys pressed while a text field had the focus, and those of them still held.
+    std::bitset<kKeys> textKeyDown_, textKeyHeld_;
+    bool textFocus_ = false;
+    bool windowFocus_ = true, windowMinimised_ = false;
     std::bitset<kButtons> buttonHeld_, buttonDown_, buttonUp_;
     std::array<bool, kMouseButtons> mouseHeld_{}, mouseDown_{}, mouseUp_{};
     Vector2 mousePosition_{0, 0};

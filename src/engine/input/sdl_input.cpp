@@ -171,12 +171,23 @@ bool HandleSdlEvent(const SDL_Event& e) {
             in.QueueText(e.text.text);
             return true;
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-                in.QueueReleaseAll();
-                Fingers().clear();
-                return true;
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    in.QueueReleaseAll();
+                    Fingers().clear();
+                    in.SetWindowFocus(false);
+                    return true;
+                case SDL_WINDOWEVENT_FOCUS_GAINED: in.SetWindowFocus(true); return true;
+                case SDL_WINDOWEVENT_MINIMIZED:
+                case SDL_WINDOWEVENT_HIDDEN: in.SetWindowMinimised(true); return true;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                case SDL_WINDOWEVENT_SHOWN: in.SetWindowMinimised(false); return true;
+                default: return false;
             }
-            return false;
+        // A phone sends the game to the background as a desktop minimises its window.
+        case SDL_APP_WILLENTERBACKGROUND: in.SetWindowMinimised(true); return true;
+        case SDL_APP_DIDENTERFOREGROUND: in.SetWindowMinimised(false); return true;
         default:
             return false;
     }

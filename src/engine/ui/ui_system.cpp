@@ -101,7 +101,10 @@ UISystem::UISystem() {
 UISystem::~UISystem() {
     ScreenDraw::RemovePainter(painterId_);
     if (Engine::Exists())
-        if (auto* in = Engine::Current().GetSystem<InputSystem>()) in->SetPointerOverUIHook(nullptr);
+        if (auto* in = Engine::Current().GetSystem<InputSystem>()) {
+            in->SetPointerOverUIHook(nullptr);
+            in->SetTextFocus(false);
+        }
 }
 
 Vector2 UISystem::screenSize() const {
@@ -294,6 +297,8 @@ void UISystem::SetSelected(GameObject* object) {
     GameObject* old = selected();
     if (old == object) return;
     selected_ = object;
+    // While a field has the focus, keys are typing, not taps or the back key.
+    InputSystem::Get().SetTextFocus(object != nullptr);
     if (old)
         for (const auto& c : old->components())
             if (auto* f = dynamic_cast<FocusHandler*>(c.get())) f->OnDeselect();
@@ -317,7 +322,10 @@ void UISystem::PressKey(UIKey key) {
 void UISystem::BeginFrame() {
     // A focused field that was hidden or destroyed gives its focus up.
     if (GameObject* s = selected(); s && !s->activeInHierarchy()) SetSelected(nullptr);
-    if (!selected_) selected_.reset();
+    if (!selected_) {
+        selected_.reset();
+        InputSystem::Get().SetTextFocus(false);
+    }
     UpdateLayout();
     ReadInput();
 }
@@ -344,7 +352,9 @@ void UISystem::ReadInput() {
     }
     if (!selected()) return;
     if (!Input::inputString().empty()) TypeText(Input::inputString());
-    const bool ctrl = Input::GetKey(KeyCode::LeftControl) || Input::GetKey(KeyCode::RightControl);
+    // Keys pressed while a field has the focus reach it alone (see InputSystem::SetTextFocus).
+    const InputSystem& in = InputSystem::Get();
+    const bool ctrl = in.GetAnyKey(KeyCode::LeftControl) || in.GetAnyKey(KeyCode::RightControl);
     struct Binding {
         KeyCode key;
         bool ctrl;
@@ -358,7 +368,7 @@ void UISystem::ReadInput() {
         {KeyCode::A, true, UIKey::SelectAll},          {KeyCode::V, true, UIKey::Paste},
     };
     for (const Binding& b : kBindings)
-        if (b.ctrl == ctrl && Input::GetKeyDown(b.key) && selected()) PressKey(b.ui);
+        if (b.ctrl == ctrl && in.GetTextKeyDown(b.key) && selected()) PressKey(b.ui);
 }
 
 }  // namespace kolvant

@@ -201,5 +201,22 @@ TEST(AudioSystemTest, AMissingDeviceLeavesTheGameSilentAndSaysSoOnce) {
     EXPECT_TRUE(audio.nullBackend()->calls().empty());  // no record grows in a long silent run
 }
 
+TEST(AudioSystemTest, AGameWithoutAWindowKeepsTimeButNoRecordOfItsSounds) {
+    Engine engine;
+    AudioSystem& audio = AudioSystem::Install(engine, AudioBackendKind::Silent);
+    EXPECT_TRUE(audio.silent());
+    auto& source = GameObject::Create("Channel").AddComponent<AudioSource>();
+    source.clip = Silence("Jump", 0.1f);
+    for (int i = 0; i < 100; ++i) {
+        source.Play();
+        engine.StepFrames(1, 0.01f);
+    }
+    EXPECT_TRUE(source.isPlaying());
+    engine.StepFrames(11, 0.01f);
+    EXPECT_FALSE(source.isPlaying());
+    ASSERT_NE(audio.nullBackend(), nullptr);
+    EXPECT_TRUE(audio.nullBackend()->calls().empty());
+}
+
 }  // namespace
 }  // namespace kolvant

@@ -10,6 +10,7 @@
 #include "engine/audio/audio_system.h"
 #include "engine/audio/clip_library.h"
 #include "engine/audio/openal_backend.h"
+#include "engine/core/application.h"
 #include "engine/core/game_object.h"
 #include "support/engine_fixture.h"
 
@@ -126,6 +127,24 @@ TEST_F(LoopbackTest, LoopsUntilStoppedAndPauseIsSilent) {
     device->ClearCaptured();
     Frames(20);
     EXPECT_EQ(Measure(device->captured()).peak, 0.0f);
+}
+
+TEST_F(LoopbackTest, NothingIsHeardWhileThePlayerIsAwayAndTheMusicGoesOnOnReturn) {
+    source->loop = true;
+    source->Play();
+    Frames(10);
+    Application::SetFocused(false);
+    Frames(2);  // the gain ramps down within a frame
+    device->ClearCaptured();
+    Frames(20);
+    EXPECT_LT(Measure(device->captured()).peak, 0.01f);
+    EXPECT_TRUE(source->isPlaying()) << "the game's own state is left alone";
+
+    Application::SetFocused(true);
+    Frames(2);
+    device->ClearCaptured();
+    Frames(10);
+    EXPECT_GT(Measure(device->captured()).peak, 0.1f);
 }
 
 TEST_F(LoopbackTest, AGeneratedClipSoundsForItsLength) {

@@ -126,6 +126,48 @@ TEST_F(InputTest, BackKeyIsEscapePhoneBackOrControllerB) {
     EXPECT_TRUE(script.finished());
 }
 
+TEST_F(InputTest, KeysTypedIntoAFocusedFieldAreTheFieldsAlone) {
+    InputSystem& in = InputSystem::Get();
+    in.QueueKey(KeyCode::D, true);  // held from before the field took the focus
+    Frames(1);
+    ASSERT_EQ(Input::touchCount(), 1);
+    Frames(2);  // its tap has come and gone
+    in.SetTextFocus(true);
+    for (KeyCode k : {KeyCode::A, KeyCode::LeftArrow, KeyCode::RightArrow, KeyCode::Escape}) {
+        in.QueueKey(k, true);
+        Frames(1);
+        EXPECT_EQ(Input::touchCount(), 0) << "no tap";
+        EXPECT_FALSE(Input::GetKeyDown(k));
+        EXPECT_FALSE(Input::GetKey(k));
+        EXPECT_FALSE(Input::backKeyDown());
+        EXPECT_TRUE(in.GetTextKeyDown(k));
+        EXPECT_TRUE(in.GetAnyKey(k));
+        in.QueueKey(k, false);
+        Frames(1);
+        EXPECT_FALSE(Input::GetKeyUp(k));
+        EXPECT_FALSE(in.GetTextKeyDown(k));
+    }
+    // The key the game saw pressed is the game's until it is released.
+    EXPECT_TRUE(Input::GetKey(KeyCode::D));
+    in.QueueKey(KeyCode::D, false);
+    Frames(1);
+    EXPECT_TRUE(Input::GetKeyUp(KeyCode::D));
+
+    // Once the field lets go, the same keys tap and go back again.
+    in.QueueKey(KeyCode::A, true);  // held over the change: released to the field
+    Frames(1);
+    in.SetTextFocus(false);
+    in.QueueKey(KeyCode::A, false);
+    in.QueueKey(KeyCode::Escape, true);
+    Frames(1);
+    EXPECT_FALSE(Input::GetKeyUp(KeyCode::A));
+    EXPECT_TRUE(Input::backKeyDown());
+    in.QueueKey(KeyCode::LeftArrow, true);
+    Frames(1);
+    ASSERT_EQ(Input::touchCount(), 1);
+    EXPECT_EQ(Input::GetTouch(0).position, Vector2(250, 1000));
+}
+
 TEST_F(InputTest, MouseActsAsATouch) {
     Input::SetPointerOverUIHook([](Vector2 p) { return p.x < 100; });
     InputSystem& in = InputSystem::Get();

@@ -3,7 +3,9 @@
 #include <SDL.h>
 
 #include <cstring>
+#include <vector>
 
+#include "engine/core/application.h"
 #include "engine/input/input.h"
 #include "engine/input/screen.h"
 #include "engine/input/sdl_input.h"
@@ -101,6 +103,53 @@ TEST_F(SdlInputTest, FocusLossReleasesWhatIsHeldAndOtherEventsAreNotInput) {
     HandleSdlEvent(text);
     Frames(1);
     EXPECT_EQ(Input::inputString(), "é!");
+}
+
+TEST_F(SdlInputTest, TheWindowsFocusAndMinimisingAreTheApplicationsFocus) {
+    std::vector<bool> heard;
+    Application::focusChanged().Add([&](bool focused) { heard.push_back(focused); });
+    auto window = [](Uint8 event) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = event;
+        return e;
+    };
+    auto app = [](Uint32 type) {
+        SDL_Event e{};
+        e.type = type;
+        return e;
+    };
+    struct Case {
+        const char* name;
+        std::vector<SDL_Event> events;
+        bool focused;
+    };
+    const Case cases[] = {
+        {"another window takes the focus", {window(SDL_WINDOWEVENT_FOCUS_LOST)}, false},
+        {"back", {window(SDL_WINDOWEVENT_FOCUS_GAINED)}, true},
+        {"minimised", {window(SDL_WINDOWEVENT_MINIMIZED)}, false},
+        // Focus comes back before the window does, on some desktops.
+        {"focused while minimised", {window(SDL_WINDOWEVENT_FOCUS_GAINED)}, false},
+        {"restored", {window(SDL_WINDOWEVENT_RESTORED)}, true},
+        {"hidden", {window(SDL_WINDOWEVENT_HIDDEN)}, false},
+        {"shown", {window(SDL_WINDOWEVENT_SHOWN)}, true},
+        {"a phone sends it to the background", {app(SDL_APP_WILLENTERBACKGROUND)}, false},
+        {"and brings it back", {app(SDL_APP_DIDENTERFOREGROUND)}, true},
+        {"away and back between two frames",
+         {window(SDL_WINDOWEVENT_FOCUS_LOST), window(SDL_WINDOWEVENT_FOCUS_GAINED)}, true},
+    };
+    EXPECT_TRUE(Application::isFocused());
+    bool before = true;
+    for (const Case& c : cases) {
+        heard.clear();
+        for (const SDL_Event& e : c.events) EXPECT_TRUE(HandleSdlEvent(e)) << c.name;
+        EXPECT_EQ(Application::isFocused(), before) << c.name << ": heard in the next frame";
+        Frames(1);
+        EXPECT_EQ(Application::isFocused(), c.focused) << c.name;
+        EXPECT_EQ(heard, c.focused == before ? std::vector<bool>{} : std::vector<bool>{c.focused})
+            << c.name;
+        before = c.focused;
+    }
 }
 
 }  // namespace

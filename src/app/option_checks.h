@@ -1,0 +1,26 @@
+// Checks of the command-line values, with messages a player can act on.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <string>
+
+namespace kolvant {
+
+/// Window sizes the game accepts, per side in pixels.
+inline constexpr int kMinWindowSide = 100;
+inline constexpr int kMaxWindowSide = 16384;
+
+/// A whole number of frames, 0 or more.
+CLI::Validator FrameCount();
+/// A whole number from 0 to 4294967295.
+CLI::Validator SeedNumber();
+/// Makes the folder for the player's data when it is missing and checks that a file can be
+/// written in it. Empty when it can hold the data, else what is wrong.
+std::string PrepareDataFolder(const std::string& folder);
+
+/// Reads "WxH" into `width` and `height`; empty when it is a size the game takes, else what is
+/// wrong with it.
+std::string ParseWindowSize(const std::string& text, int& width, int& height);
+
+}  // namespace kolvant
