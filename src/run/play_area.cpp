@@ -333,7 +333,9 @@ PlayArea BuildPlayArea() {
     area.volume->profile = VolumeProfile::CreateDefault();
     area.volume->profile->Get<Vignette>()->intensity = 0.25f;
     area.volume->profile->Get<Bloom>()->intensity = 0.9f;
-    area.volume->profile->Get<Bloom>()->threshold = 0.55f;
+    // Above the pool colours' fills, so a long wall does not bloom over itself and wash out
+    // beside the small orb of its colour; outlines, glows and the brick still bloom.
+    area.volume->profile->Get<Bloom>()->threshold = 0.8f;
     area.postProcess = &volumeObject;
 
     GameObject& pool = GameObject::Create("PooledPlatforms");

@@ -25,6 +25,8 @@
 #include "feedback/trail_multiplier.h"
 #include "run/brick_controller.h"
 #include "run/gameplay.h"
+#include "run/platform.h"
+#include "run/platform_manager.h"
 #include "run/play_area.h"
 #include "scenes/scenes.h"
 #include "services/services.h"
@@ -161,6 +163,67 @@ TEST_F(HudContrastTest, ScoreAndMultiplierReadOverWallsOfEveryColour) {
         Object::Destroy(wall);
         engine->StepFrames(1, kFrame);
     }
+}
+
+// In Color mode the player matches an orb to the wall of its colour: drawn, the two must look
+// alike, whatever the glow and the lights do to each.
+TEST_F(HudContrastTest, AColourWallAndTheOrbOfItsColourLookAlike) {
+    for (int i = 0; i < 500 && engine->scenes().activeBuildIndex() != 1; ++i) engine->Step(kFrame);
+    ASSERT_EQ(engine->scenes().activeBuildIndex(), 1);
+    Gameplay& director = *Gameplay::Instance();
+    director.SetGameplayMode(1);
+    engine->RunFor(0.5f, kFrame);
+    const Camera& camera = *Camera::main();
+    // The mean colour of a disc of screen pixels around a world point.
+    auto mean = [&](const std::vector<uint8_t>& px, Vector3 world, int radius) {
+        const Vector3 sp = camera.WorldToScreenPoint(world);
+        const int cx = static_cast<int>(sp.x), cy = kShotHeight - 1 - static_cast<int>(sp.y);
+        double r = 0, g = 0, b = 0;
+        int n = 0;
+        for (int y = cy - radius; y <= cy + radius; ++y)
+            for (int x = cx - radius; x <= cx + radius; ++x) {
+                if (x < 0 || y < 0 || x >= kShotWidth || y >= kShotHeight) continue;
+                if ((x - cx) * (x - cx) + (y - cy) * (y - cy) > radius * radius) continue;
+                const size_t i = (static_cast<size_t>(y) * kShotWidth + x) * 4;
+                r += px[i];
+                g += px[i + 1];
+                b += px[i + 2];
+                ++n;
+            }
+        return n ? Color(static_cast<float>(r / n / 255), static_cast<float>(g / n / 255), static_cast<float>(b / n / 255), 1)
+                 : Color::Clear();
+    };
+    int compared = 0;
+    for (const ColorProperty& c : ColorModeColors()) {
+        // A row laid out in the view, in this colour, its pieces in place.
+        PlatformManager* row = nullptr;
+        for (const Ref<PlatformManager>& r : director.pooledPlatforms)
+            if (r && !r->gameObject().activeSelf()) row = r.get();
+        ASSERT_TRUE(row);
+        const Vector3 eye = camera.transform().position();
+        row->transform().SetPosition({0, eye.y + 4.0f, 0});
+        row->SetUpPlatforms(c.color, false);
+        row->gameObject().SetActive(true);
+        engine->StepFrames(2, kFrame);
+        Platform* wall = row->ColorWall.get();
+        Platform* orb = nullptr;
+        for (Platform* o : {row->Orb1.get(), row->Orb2.get()})
+            if (o && ColorsEqual(o->Color_1, c.color)) orb = o;
+        ASSERT_TRUE(wall && orb);
+        orb->transform().SetPosition({-3.0f, eye.y + 1.0f, 0});
+        wall->StopTimer();
+        engine->StepFrames(1, kFrame);
+        const auto shot = Shoot("colour_match_" + c.colorName + ".png");
+        const Color seenWall = mean(shot, wall->transform().position() + Vector3(3.0f, 0, 0), 3);
+        const Color seenOrb = mean(shot, orb->transform().position(), 3);
+        std::printf("%s: wall (%.0f, %.0f, %.0f), orb (%.0f, %.0f, %.0f)\n", c.colorName.c_str(), seenWall.r * 255,
+                    seenWall.g * 255, seenWall.b * 255, seenOrb.r * 255, seenOrb.g * 255, seenOrb.b * 255);
+        EXPECT_TRUE(testing::ColorsNear(seenWall, seenOrb, 0.08f)) << c.colorName;
+        ++compared;
+        row->NewGameInit();
+        engine->StepFrames(1, kFrame);
+    }
+    EXPECT_EQ(compared, 4);
 }
 
 }  // namespace
