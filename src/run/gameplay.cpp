@@ -13,6 +13,7 @@
 #include "run/brick_controller.h"
 #include "run/camera_rig.h"
 #include "run/platform_manager.h"
+#include "run/play_column.h"
 #include "run/static_strings.h"
 
 namespace kolvant {
@@ -151,7 +152,12 @@ void Gameplay::UpadatePlatformTriggers(bool trigger) {
 
 float Gameplay::GetScreenWidthPos(float offset) const {
     if (!mainCamera) return offset;
-    return mainCamera->orthographicSize * mainCamera->aspect() + offset;
+    return PlayColumn::HalfWidth(*mainCamera) + offset;
+}
+
+float Gameplay::GetViewWidthPos(float offset) const {
+    if (!mainCamera) return offset;
+    return PlayColumn::ViewHalfWidth(*mainCamera) + offset;
 }
 
 Color Gameplay::GetRandomColor() {

@@ -91,8 +91,11 @@ public:
     /// Asked by a row that dropped below the screen.
     void SpawnNextPlatform();
     void UpadatePlatformTriggers(bool trigger);
-    /// Half the visible width in world units, plus offset.
+    /// Half the play column's width in world units, plus offset: the visible width on a
+    /// portrait window, a portrait column in the middle of a wider one.
     float GetScreenWidthPos(float offset) const;
+    /// Half the visible width in world units, plus offset: where pieces wait out of sight.
+    float GetViewWidthPos(float offset) const;
     Color GenerateRandomColor();
     /// Another colour than `exclude`, except with chance sameColorChance.
     Color GenerateRandomColor(const Color& exclude);

@@ -33,6 +33,12 @@ float ScreenWidthPos(float offset) {
     return director ? director->GetScreenWidthPos(offset) : offset;
 }
 
+// Pieces wait beyond the visible edge, which lies outside the play column on a wide window.
+float ViewWidthPos(float offset) {
+    Gameplay* director = Gameplay::Instance();
+    return director ? director->GetViewWidthPos(offset) : offset;
+}
+
 }  // namespace
 
 const Platform::Ids& Platform::PropertyIds() {
@@ -139,7 +145,9 @@ void Platform::UpdateWallScale(float newXScale, float width, float targetPositio
     Vector3 scale = transform().localScale();
     scale.x = newXScale;
     transform().SetLocalScale(scale);
-    startXPosition = newXScale * width + ScreenWidthPos(0.5f);
+    outOfSight_ = newXScale * width + 0.5f;
+    isOrb_ = false;
+    startXPosition = ViewWidthPos(outOfSight_);
     targetXPosition = targetPosition;
     const float x = directionType == Direction::RightObject ? startXPosition : -startXPosition;
     transform().SetPosition(Vector3(x, transform().position().y, 0));
@@ -152,7 +160,9 @@ void Platform::UpdateOrbPosition() {
     slide_.Kill();
     targetXPosition = Random::Range(-2.0f, 2.0f);
     const bool right = directionType == Direction::RightObject;
-    startXPosition = right ? ScreenWidthPos(0.7f) : -ScreenWidthPos(0.7f);
+    outOfSight_ = 0.7f;
+    isOrb_ = true;
+    startXPosition = right ? ViewWidthPos(outOfSight_) : -ViewWidthPos(outOfSight_);
     transform().SetPosition(Vector3(startXPosition, transform().position().y, 0));
     transform().SetLocalPosition(Vector3(transform().localPosition().x, right ? -11.0f : -4.0f, 0));
     transform().SetLocalRotation(Quaternion(1, 0, 0, 0));
@@ -162,6 +172,28 @@ std::pair<float, float> Platform::GetOrbRange() const {
     const float m = ScreenWidthPos(-0.7f);
     const float r = Random::Range(0.3f, m);
     return {std::clamp(targetXPosition - r, -m, m), std::clamp(targetXPosition + r, -m, m)};
+}
+
+void Platform::FitToWindow() {
+    const bool right = directionType == Direction::RightObject;
+    const bool waiting = !doneAnimation && !slide_.IsActive();
+    if (waiting) {
+        startXPosition = right ? ViewWidthPos(outOfSight_) : -ViewWidthPos(outOfSight_);
+        const Vector3 at = transform().position();
+        transform().SetPosition(Vector3(startXPosition, at.y, at.z));
+    }
+    if (!isOrb_) return;
+    const float m = std::max(ScreenWidthPos(-0.7f), 0.0f);
+    targetXPosition = std::clamp(targetXPosition, -m, m);
+    if (!waiting) {
+        Vector3 at = transform().position();
+        at.x = std::clamp(at.x, -m, m);
+        transform().SetPosition(at);
+    }
+    if (Movement* mover = movement.get()) {
+        mover->minMovePos = std::clamp(mover->minMovePos, -m, m);
+        mover->maxMovePos = std::clamp(mover->maxMovePos, -m, m);
+    }
 }
 
 void Platform::UpdateOrbType(PlatformType type, Platform* orb, Platform* cWall) {

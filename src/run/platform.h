@@ -80,6 +80,9 @@ public:
     void UpdateOrbPosition();
     /// The x range an orb's mover may use.
     std::pair<float, float> GetOrbRange() const;
+    /// After the window changed size: a piece still waiting to slide in waits just out of
+    /// sight again, and an orb's target, place and mover bounds stay inside the play column.
+    void FitToWindow();
     void UpdateOrbType(PlatformType type, Platform* orb, Platform* cWall);
     /// Shows (true) or hides (false: the brick took this orb) the piece; returns its colour.
     Color ReturnOrbColor(bool status);
@@ -104,6 +107,9 @@ private:
     bool ShieldActive() const { return slowMo && slowMo->IsShieldActive(); }
 
     MaterialPropertyBlock block_;
+    /// How far beyond the view's half-width the piece waits to slide in.
+    float outOfSight_ = 0.0f;
+    bool isOrb_ = false;
     Ref<BrickController> brick_;
     TweenHandle slide_;
     EventHandle tickHandler_ = 0;

@@ -6,6 +6,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
 #include "engine/physics/collider_2d.h"
+#include "engine/render/camera.h"
 #include "engine/core/transform.h"
 #include "run/gameplay.h"
 #include "run/movement.h"
@@ -19,6 +20,14 @@ const Color kGrey(0.5f, 0.5f, 0.5f, 1.0f);
 
 void Activate(const Ref<Platform>& piece) {
     if (piece) piece->gameObject().SetActive(true);
+}
+
+// How far the gap's centre may stray from the middle for side pieces of scale s.
+float GapRange(const Gameplay& director, float s) {
+    const float halfWidth = director.GetScreenWidthPos(0.0f);
+    // A distance: on a narrow screen the side pieces reach past the edge and this turns negative.
+    return std::fabs(halfWidth - (PlatformManager::WallXPosition - PlatformManager::WallWidth * s +
+                                  PlatformManager::XPostionOffset));
 }
 }  // namespace
 
@@ -36,9 +45,9 @@ void PlatformManager::SetUpPlatforms(const Color& selectedColor, bool first) {
     Activate(RightWall);
 
     const float s = director->GetRandomGap();
-    const float halfWidth = director->GetScreenWidthPos(0.0f);
-    // A distance: on a narrow screen the side pieces reach past the edge and this turns negative.
-    const float r = std::fabs(halfWidth - (WallXPosition - WallWidth * s + XPostionOffset));
+    gapScale_ = s;
+    fittedAspect_ = director->mainCamera ? director->mainCamera->aspect() : 0.0f;
+    const float r = GapRange(*director, s);
     const float gapX = Random::Range(-r, r);
     if (GapPlatform)
         GapPlatform->transform().SetPosition(Vector3(gapX, transform().position().y, 1));
@@ -95,6 +104,30 @@ void PlatformManager::UpdateTriggers(bool trigger) {
     // Orbs still to be taken stay triggers.
     if (Orb1) Orb1->UpdateTriggerState(Orb1->platformType != PlatformType::Damage ? true : trigger);
     if (Orb2) Orb2->UpdateTriggerState(Orb2->platformType != PlatformType::Damage ? true : trigger);
+}
+
+void PlatformManager::Update() {
+    const Gameplay* director = Gameplay::Instance();
+    if (director && director->mainCamera && director->mainCamera->aspect() != fittedAspect_) FitToWindow();
+}
+
+void PlatformManager::FitToWindow() {
+    Gameplay* director = Gameplay::Instance();
+    if (!director) return;
+    fittedAspect_ = director->mainCamera ? director->mainCamera->aspect() : 0.0f;
+    const float r = GapRange(*director, gapScale_);
+    if (GapPlatform) {
+        Transform& carrier = GapPlatform->transform();
+        Vector3 at = carrier.position();
+        at.x = std::clamp(at.x, -r, r);
+        carrier.SetPosition(at);
+    }
+    if (Movement* mover = MovingPlatform.get()) {
+        mover->minMovePos = std::clamp(mover->minMovePos, -r, r);
+        mover->maxMovePos = std::clamp(mover->maxMovePos, -r, r);
+    }
+    for (const Ref<Platform>& piece : {LeftWall, RightWall, Orb1, Orb2})
+        if (piece) piece->FitToWindow();
 }
 
 void PlatformManager::NewGameInit() {

@@ -41,8 +41,18 @@ public:
     /// Deactivates the row and stops its movers.
     void NewGameInit();
 
+    /// Keeps the laid-out row whole after the window changed size: the gap stays inside the
+    /// play column, and so do the orbs; pieces yet to slide in wait out of sight again.
+    void FitToWindow();
+
 protected:
+    void Update() override;
     void OnTriggerEnter2D(Collider2D& other) override;
+
+private:
+    float gapScale_ = 1.0f;
+    /// The view's aspect the row was last fitted to.
+    float fittedAspect_ = 0.0f;
 };
 
 }  // namespace kolvant

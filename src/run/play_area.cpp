@@ -11,6 +11,7 @@
 #include "engine/render/particle_system.h"
 #include "engine/render/post_processing.h"
 #include "engine/render/sprite_renderer.h"
+#include "run/backdrop_fit.h"
 #include "run/brick_controller.h"
 #include "run/camera_rig.h"
 #include "run/gameplay.h"
@@ -39,6 +40,8 @@ constexpr int kPieceOrder = 5;
 constexpr int kOrbOrder = 6;
 constexpr int kHintOrder = 7;
 constexpr int kBrickOrder = 10;
+// In front of the lava too: nothing of the run shows beside the column.
+constexpr int kCurtainOrder = 30;
 
 GameObject& Child(const char* name, Transform* parent, Vector3 local = {0, 0, 0}) {
     GameObject& o = GameObject::Create(name, parent);
@@ -260,6 +263,26 @@ PlayArea BuildPlayArea() {
                                                    Color::FromBytes(0x12, 0x1A, 0x2E)));
     area.background->SetSharedMaterial(backdropMaterial);
     area.background->sortingLayer = kBackdropOrder;
+    auto& fit = backdrop.AddComponent<BackdropFit>();
+    fit.view = area.camera;
+    // Beside the play column the night is drawn again in front of the rows, which end at the
+    // column's walls; a faint line marks each edge.
+    for (bool left : {true, false}) {
+        GameObject& curtainObject = Child(left ? "LeftOfColumn" : "RightOfColumn", cam, Vector3(0, 0, 10));
+        auto& curtain = curtainObject.AddComponent<SpriteRenderer>();
+        curtain.sprite = Sprite::Shape(SpriteShape::Square);
+        curtain.SetSharedMaterial(backdropMaterial);
+        curtain.sortingOrder = kCurtainOrder;
+        GameObject& edgeObject = Child(left ? "LeftEdge" : "RightEdge", cam, Vector3(0, 0, 10));
+        auto& edge = edgeObject.AddComponent<SpriteRenderer>();
+        edge.sprite = Sprite::Shape(SpriteShape::Square);
+        edge.color = Color::FromBytes(0x9A, 0xA4, 0xBF).WithAlpha(0.45f);
+        edge.sortingOrder = kCurtainOrder + 1;
+        (left ? fit.leftCurtain : fit.rightCurtain) = &curtain;
+        (left ? fit.leftEdge : fit.rightEdge) = &edge;
+        curtainObject.SetActive(false);
+        edgeObject.SetActive(false);
+    }
 
     GameObject& globalLight = Child("Global Light", cam, Vector3(0, 0, 10));
     auto& ambient = globalLight.AddComponent<Light2D>();
@@ -310,7 +333,9 @@ PlayArea BuildPlayArea() {
     area.volume->profile = VolumeProfile::CreateDefault();
     area.volume->profile->Get<Vignette>()->intensity = 0.25f;
     area.volume->profile->Get<Bloom>()->intensity = 0.9f;
-    area.volume->profile->Get<Bloom>()->threshold = 0.55f;
+    // Above the pool colours' fills, so a long wall does not bloom over itself and wash out
+    // beside the small orb of its colour; outlines, glows and the brick still bloom.
+    area.volume->profile->Get<Bloom>()->threshold = 0.8f;
     area.postProcess = &volumeObject;
 
     GameObject& pool = GameObject::Create("PooledPlatforms");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/core/component.h"
+#include "engine/core/math.h"
 #include "engine/core/object.h"
 #include "run/game_enums.h"
 
@@ -23,9 +24,26 @@ public:
 
     /// Places the wall for the camera's current size and height.
     void PlaceWall();
+    /// After the window changed size: the side walls move to the play column's new edges and
+    /// the lines across the view take its new width; heights stay where they are.
+    void FitWidth();
 
 protected:
     void Awake() override;
+    void Update() override;
+
+private:
+    struct Placement {
+        Vector2 position;
+        Vector2 size;
+    };
+    Placement Layout() const;
+    void ApplySize(Vector2 size);
+    void KeepPlayerInside();
+
+    float fittedAspect_ = 0.0f;
+    /// The wall's local x less its world x when placed.
+    float localShiftX_ = 0.0f;
 };
 
 }  // namespace kolvant

@@ -36,6 +36,8 @@ constexpr Color kCard = Color::FromBytes(0x1E, 0x27, 0x3D, 235);
 constexpr Color kCoin = Color::FromBytes(0xF0, 0xE4, 0x42);
 constexpr Color kDanger = Color::FromBytes(0xE8, 0x63, 0x3A);
 constexpr float kRoundButton = 150;
+// Opaque enough that the accent colour keeps 4.5:1 over the brightest wall behind the card.
+constexpr float kScoreCardAlpha = 0.86f;
 // The idle brick waits at this height of the screen (with its shield ring about 200 units
 // tall); the mode buttons hang below it so the brick waits in the clear between them and the
 // player card, whatever the screen's aspect.
@@ -261,6 +263,14 @@ GameHud BuildGameHud(Transform& canvas, std::function<void()> onPause) {
     GameHud h;
     h.maskHeight = 120;
     ui::Node top = ui::Empty("GameHud").Stretch().Children({
+        // The score and the multiplier stand on a dark card, so they read over any wall, piece
+        // or lava that passes behind them.
+        ui::Panel("ScoreCard", kBackdrop.WithAlpha(kScoreCardAlpha), 56)
+            .Anchor({0.5f, 1})
+            .Pos(0, -250)
+            .Size(480, 340)
+            .With<Image>([](Image& i) { i.raycastTarget = false; })
+            .BindObject(h.scoreCard),
         ui::Label("0", 150, Theme::text).Anchor({0.5f, 1}).Pos(0, -190).Size(700, 200).Bind(h.scoreLabel),
         RoundButton("PauseButton", kCard)
             .Anchor({1, 1})

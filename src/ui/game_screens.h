@@ -55,6 +55,8 @@ struct GameHud {
     GameObject* top = nullptr;
     GameObject* multiplier = nullptr;
     Text* scoreLabel = nullptr;
+    /// The dark card behind the score and the multiplier.
+    GameObject* scoreCard = nullptr;
     Button* pauseButton = nullptr;
     /// Always shown; its coloured copy inside the mask drains with the decay timer.
     Text* bottomCount = nullptr;

@@ -2,6 +2,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/input/screen.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_tweens.h"
 #include "ui/panel_manager.h"
@@ -25,8 +26,15 @@ void PanelSlide::OnDisable() {
 }
 
 void PanelSlide::CalculateOffScreenPosition(SlideDirection direction) {
-    const auto w = static_cast<float>(Screen::width());
-    const auto h = static_cast<float>(Screen::height());
+    // Anchored positions are canvas units: one screen away is the canvas's size, which is the
+    // window's size in pixels only when the canvas happens to be drawn at scale 1.
+    float w = static_cast<float>(Screen::width());
+    float h = static_cast<float>(Screen::height());
+    if (const Canvas* canvas = panelTransform ? panelTransform->canvas() : nullptr) {
+        const Vector2 size = canvas->size();
+        w = size.x;
+        h = size.y;
+    }
     switch (direction) {
         case SlideDirection::Left: offScreenPosition = {-w, onScreenPosition.y}; break;
         case SlideDirection::Right: offScreenPosition = {w, onScreenPosition.y}; break;

@@ -2,7 +2,9 @@
 
 #include <vector>
 
+#include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_system.h"
 #include "ui/panel_manager.h"
 #include "ui/panel_pop_up.h"
 #include "ui/panel_slide.h"
@@ -132,6 +134,39 @@ TEST_F(PanelAnimationTest, OffScreenPositionsUseTheScreenSize) {
                           Case{SlideDirection::Top, {30, 2340}}, Case{SlideDirection::Bottom, {30, -2340}}}) {
         s.CalculateOffScreenPosition(c.d);
         EXPECT_EQ(s.offScreenPosition, c.at);
+    }
+}
+
+// A screen-sized panel on a canvas waits wholly off screen, whatever the window's pixels are.
+TEST_F(PanelAnimationTest, OffScreenIsOneCanvasAwayAtAnyWindowSize) {
+    for (Vector2 window : {Vector2(540, 1170), Vector2(1600, 900), Vector2(2160, 4680)}) {
+        Screen::SetSize(static_cast<int>(window.x), static_cast<int>(window.y));
+        UISystem::Get().SetScreenSize(window);
+        Canvas* canvas = nullptr;
+        PanelSlide* slide = nullptr;
+        {
+            Engine::BuildScope scope;
+            GameObject& root = GameObject::Create("Canvas");
+            canvas = &root.AddComponent<Canvas>();
+            GameObject& o = GameObject::Create("Board", &root.transform());
+            RectTransform::Ensure(o).Stretch();
+            slide = &o.AddComponent<PanelSlide>();
+            slide->slideDirection = SlideDirection::Left;
+        }
+        const Rect screen{0, 0, canvas->size().x, canvas->size().y};
+        auto overlap = [&] {
+            const Rect r = Rect::Intersect(slide->panelTransform->CanvasRect(), screen);
+            return r.width * r.height;
+        };
+        // Created off screen on the left.
+        EXPECT_LE(overlap(), 0.5f) << window.x << "x" << window.y;
+        for (SlideDirection d : {SlideDirection::Right, SlideDirection::Top, SlideDirection::Bottom}) {
+            slide->CalculateOffScreenPosition(d);
+            slide->ApplyOffScreenPosition();
+            EXPECT_LE(overlap(), 0.5f) << window.x << "x" << window.y << " direction " << static_cast<int>(d);
+        }
+        Object::Destroy(canvas->gameObject());
+        Frames(1);
     }
 }
 

@@ -111,8 +111,8 @@ TEST_F(DrawTest, FadeAmountOneLeavesNothingOfTheBubble) {
 }
 
 TEST_F(DrawTest, PropertyBlockOverridesOnlyItsRenderer) {
-    auto mat = std::make_shared<Material>(ShaderKind::Piece, "piece");
-    mat->SetFloat("_OutlineAlpha", 0);
+    // A plain sprite's "_Color" tints it (a piece's names the colour its sprite already has).
+    auto mat = std::make_shared<Material>(ShaderKind::Sprite, "sprite");
     auto& left = Sprite({-3, 0, 0}, Color::White(), 4);
     auto& right = Sprite({3, 0, 0}, Color::White(), 4);
     left.SetSharedMaterial(mat);

@@ -387,6 +387,9 @@ void GlRenderer::EmitSprite(SpriteRenderer& sr, bool shadow, const Light2D* ligh
 
     Vertex proto{};
     Color tint = sr.color * C("_Color");
+    // A piece's "_Color" names the colour its sprite already has (or white): tinting by both
+    // would square it, and an orb would look darker than the wall of its colour.
+    if (mat.shader() == ShaderKind::Piece) tint = sr.color.WithAlpha(sr.color.a * C("_Color").a);
     const int shape = ShapeId(sp);
     float shapeParam = 0;
     if (sp) {

@@ -144,8 +144,9 @@ void main() {
     float ga = clamp(glow * 0.45 * exp(-max(d, 0.0) / (0.22 * m)), 0.0, 1.0) * (1.0 - fillCov) * v_color.a;
     vec4 res = vec4(v_p0.rgb * ga, ga);
     float fa = v_color.a * fillCov;
-    // The fill brightens a little with glow so lit orbs read as light sources.
-    vec3 fill = v_color.rgb * (1.0 + glow * 0.15);
+    // The fill keeps its colour exactly: a glowing orb must match the wall of its colour, and
+    // brightening would clip a channel and turn its hue. The halo says it glows.
+    vec3 fill = v_color.rgb;
     res = over(vec4(fill * fa, fa), res);
     float oa = clamp(v_p2.z, 0.0, 1.0) * outlineCov * v_p1.a;
     vec3 oc = v_p1.rgb * max(v_p3.z, 0.0);
