@@ -51,6 +51,10 @@ void NoticePanel::UpdatePanel(bool panel, bool closeB, const std::string& text) 
     if (closeB) PlayUISound(UIChannel::Failed, "Failed");
 }
 
+bool NoticePanel::ShowsError() const {
+    return gameObject().activeSelf() && CloseButton && CloseButton->activeSelf();
+}
+
 void NoticePanel::ClosePanel() {
     if (!gameObject().activeSelf()) return;
     if (!animatedPanel) {

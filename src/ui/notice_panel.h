@@ -29,6 +29,7 @@ public:
     /// panel true: open (with the close button and the failure sound when closeB);
     /// both false: close. The text is set in every case.
     void UpdatePanel(bool panel, bool closeB, const std::string& text) override;
+    bool ShowsError() const override;
     void ClosePanel();
     void TakeToUpdateAppLink();
 
