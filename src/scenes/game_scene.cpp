@@ -213,11 +213,10 @@ void AddParallax(SpriteRenderer* background) {
     parallax.moveSpeed = kBackdropScroll;
 }
 
-
 // The back key closes whichever of these is on top, as its own close button would. The menu and
 // a run in play keep the key's meaning there: the quit dialog and the pause.
-void WireBackKey(const ProfileScreen& profile, const LeaderboardScreen& leaderboard, const SettingsInGame& inGame,
-                 const PausePanels& pause, WatchAd& offer) {
+void WireBackKey(const ProfileScreen& profile, const LeaderboardScreen& leaderboard,
+                 const SettingsInGame& inGame, const PausePanels& pause, WatchAd& offer) {
     if (profile.root) CloseOnBack(*profile.root, profile.closeButton);
     if (UserProfile* user = profile.profile; user && user->profilePicPanel) {
         Ref<UserProfile> ref(user);

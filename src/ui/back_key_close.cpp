@@ -12,7 +12,8 @@ namespace {
 // Walks the tree as the painter does, keeping the last active marker met.
 void FindLast(GameObject& object, BackKeyClose*& last) {
     if (!object.activeInHierarchy()) return;
-    if (BackKeyClose* marker = object.GetComponent<BackKeyClose>(); marker && marker->isActiveAndEnabled())
+    if (BackKeyClose* marker = object.GetComponent<BackKeyClose>();
+        marker && marker->isActiveAndEnabled())
         last = marker;
     for (GameObject* child : object.Children()) FindLast(*child, last);
 }

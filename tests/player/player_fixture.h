@@ -43,7 +43,9 @@ public:
         calls.push_back({panel, closeB, text});
     }
     /// As the box stands after the last call.
-    bool ShowsError() const override { return !calls.empty() && calls.back().panel && calls.back().closeB; }
+    bool ShowsError() const override {
+        return !calls.empty() && calls.back().panel && calls.back().closeB;
+    }
     std::vector<std::string> Errors() const {
         std::vector<std::string> out;
         for (const auto& c : calls)

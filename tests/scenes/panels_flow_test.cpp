@@ -96,7 +96,8 @@ protected:
     static Button* Labelled(const std::string& label) {
         for (Button* button : GameObject::FindObjectsOfType<Button>()) {
             const Text* text = button->gameObject().GetComponentInChildren<Text>();
-            if (text && text->text == label && button->gameObject().activeInHierarchy()) return button;
+            if (text && text->text == label && button->gameObject().activeInHierarchy())
+                return button;
         }
         return nullptr;
     }
@@ -178,7 +179,8 @@ TEST_F(PanelsFlowTest, TheReviveOfferShowsItsTimeFromItsFirstFrameAndGoesWithThe
     ASSERT_EQ(CountDownText(), "2");
     offer->WatchAdButton();
     MobileAds& ads = ServiceHub::Find()->ads();
-    for (int i = 0; i < 1000 && !(ads.ShowingCard() && ads.ShowingCard()->rewardEarned); ++i) Step();
+    for (int i = 0; i < 1000 && !(ads.ShowingCard() && ads.ShowingCard()->rewardEarned); ++i)
+        Step();
     ASSERT_TRUE(ads.ShowingCard() && ads.ShowingCard()->rewardEarned);
     // Closed the moment the reward is earned, the advert leaves the revived run behind it,
     // with nothing of the offer left to shrink away.
@@ -219,7 +221,9 @@ TEST_F(PanelsFlowTest, AnAdvertThatCannotBeShownIsToldOverTheResultsUntilClosed)
     const std::vector<Canvas*> order = UISystem::Get().CanvasesInOrder();
     const Canvas* noticeCanvas = notice->gameObject().GetComponentInParent<Canvas>();
     const Canvas* resultsCanvas = results->gameObject().GetComponentInParent<Canvas>();
-    auto at = [&order](const Canvas* c) { return std::find(order.begin(), order.end(), c) - order.begin(); };
+    auto at = [&order](const Canvas* c) {
+        return std::find(order.begin(), order.end(), c) - order.begin();
+    };
     EXPECT_GT(at(noticeCanvas), at(resultsCanvas));
 
     // A later busy notice is still closed by a refresh.
@@ -285,9 +289,12 @@ TEST_F(PanelsFlowTest, TheBackKeyClosesTheTopmostDialogOrScreenOfTheMenu) {
         std::function<bool()> shown;
     };
     const Page pages[] = {
-        {"about", [settings] { settings->OpenAboutGame(true); }, [settings] { return settings->AboutGame->activeSelf(); }},
-        {"credits", [settings] { settings->OpenCredits(true); }, [settings] { return settings->Credits->activeSelf(); }},
-        {"account", [account] { account->OpenPage(true); }, [account] { return account->gameObject().activeSelf(); }},
+        {"about", [settings] { settings->OpenAboutGame(true); },
+         [settings] { return settings->AboutGame->activeSelf(); }},
+        {"credits", [settings] { settings->OpenCredits(true); },
+         [settings] { return settings->Credits->activeSelf(); }},
+        {"account", [account] { account->OpenPage(true); },
+         [account] { return account->gameObject().activeSelf(); }},
         {"sign-out question", [settings] { settings->SignOutUser(); },
          [settings] { return settings->WarningPanel->gameObject().activeSelf(); }},
     };

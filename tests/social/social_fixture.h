@@ -38,7 +38,9 @@ public:
         calls.push_back({panel, closeB, text});
     }
     /// As the box stands after the last call.
-    bool ShowsError() const override { return !calls.empty() && calls.back().panel && calls.back().closeB; }
+    bool ShowsError() const override {
+        return !calls.empty() && calls.back().panel && calls.back().closeB;
+    }
 };
 
 class FakeScreens : public Behaviour, public ScreenFlow {
