@@ -35,6 +35,7 @@ public:
 
 protected:
     void Awake() override;
+    void Update() override;
     void OnDisable() override;
     void OnDestroy() override;
 
