@@ -23,6 +23,7 @@
 #include "feedback/in_game_setting.h"
 #include "run/brick_controller.h"
 #include "run/gameplay.h"
+#include "scenes/run_recorder.h"
 #include "scene_game.h"
 #include "services/service_controls.h"
 #include "settings/account_page.h"
@@ -234,6 +235,28 @@ TEST_F(PanelsFlowTest, AnAdvertThatCannotBeShownIsToldOverTheResultsUntilClosed)
     GameObject::FindObjectOfType<UserProfile>(true)->UpdateFields();
     engine->RunFor(0.5f, kSceneFrame);
     EXPECT_FALSE(NoticeOpen());
+}
+
+// The bot closes the notice over the results as a player would, before it plays again.
+TEST_F(PanelsFlowTest, TheBotClosesTheNoticeOverTheResultsBeforePlayingAgain) {
+    ServiceSettings settings = LoadServiceSettings(DefaultConfigDir() + "/kolvant.json");
+    settings.rewardedFillRate = 0;
+    SceneOptions scenes;
+    scenes.autoplay = true;
+    engine = testing::MakeGameEngine(37, scenes, &settings);
+    ASSERT_TRUE(testing::ReachGameScene(*engine));
+    RunRecorder* recorder = RunRecorder::Instance();
+    ASSERT_TRUE(recorder && NoticePanel::Instance());
+    bool told = false;
+    for (int i = 0; i < 6000 && recorder->runs == 0; ++i) {
+        engine->Step(kSceneFrame);
+        told = told || NoticePanel::Instance()->ShowsError();
+    }
+    ASSERT_EQ(recorder->runs, 1);
+    EXPECT_TRUE(told) << "the offer was taken and failed";
+    engine->RunFor(3.0f, kSceneFrame);
+    EXPECT_EQ(PanelManager::Instance()->selectedPanel, PanelTypes::Game);
+    EXPECT_FALSE(NoticePanel::Instance()->gameObject().activeSelf());
 }
 
 // The back key closes the topmost dialog or screen, as its own close button would.
