@@ -12,7 +12,6 @@
 
 #include "ads/watch_ad.h"
 #include "engine/core/game_object.h"
-#include "engine/core/time.h"
 #include "engine/input/scripted_input.h"
 #include "engine/render/text.h"
 #include "engine/ui/button.h"
@@ -23,9 +22,8 @@
 #include "feedback/in_game_setting.h"
 #include "run/brick_controller.h"
 #include "run/gameplay.h"
-#include "scenes/run_recorder.h"
 #include "scene_game.h"
-#include "services/service_controls.h"
+#include "scenes/run_recorder.h"
 #include "settings/account_page.h"
 #include "settings/rate_us.h"
 #include "settings/settings.h"
