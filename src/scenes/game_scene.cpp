@@ -239,6 +239,7 @@ void WireBackKey(const ProfileScreen& profile, const LeaderboardScreen& leaderbo
         if (offerRef) offerRef->TimerFinished();
     });
 }
+
 }  // namespace
 
 void BuildGameScene(const SceneOptions& options) {

@@ -1,5 +1,7 @@
 #include "ui/back_key_close.h"
 
+#include <utility>
+
 #include "engine/core/game_object.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"

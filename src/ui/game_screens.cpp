@@ -381,8 +381,7 @@ NoticePanel* BuildNoticeBox() {
         .Then([&](GameObject&) {
             // An error closes on the back key as with its button; a busy notice only takes it.
             CloseOnBack(notice->gameObject(), [] {
-                NoticePanel* n = NoticePanel::Instance();
-                if (n && n->CloseButton && n->CloseButton->activeSelf()) n->ClosePanel();
+                if (NoticePanel* n = NoticePanel::Instance(); n && n->ShowsError()) n->ClosePanel();
             });
             // Wired before the tree wakes, so the box starts hidden with both buttons.
             notice->CloseButton = close;
