@@ -8,6 +8,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/ui_builder.h"
+#include "ui/back_key_close.h"
 #include "ui/panel_pop_up.h"
 #include "ui/text_animate.h"
 
@@ -138,6 +139,11 @@ HouseAdCard& BuildHouseAdCard(Transform* parent) {
     house.Headline = headline;
     house.Countdown = countdown;
     house.CloseButton = closeButton;
+    // The advert covers everything: the back key closes it once it may close, and never reaches
+    // the offer or the run beneath.
+    CloseOnBack(*card, [view] {
+        if (*view) (*view)->Close();
+    });
     return house;
 }
 

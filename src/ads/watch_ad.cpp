@@ -8,6 +8,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
+#include "engine/render/text.h"
 #include "engine/ui/image.h"
 #include "run/gameplay.h"
 #include "services/services.h"
@@ -20,6 +21,8 @@ namespace kolvant {
 void WatchAd::UpdateWatchPanel(bool status) { gameObject().SetActive(status); }
 
 void WatchAd::OnEnable() {
+    closing_ = false;
+    ShowFullTime();
     if (!PanelPopUp) return;
     GameObject& dialog = PanelPopUp->gameObject();
     if (&dialog != &gameObject()) {
@@ -32,6 +35,16 @@ void WatchAd::OnEnable() {
     PanelPopUp->PopUp([self](bool value) {
         if (self) self->StartTimer(value);
     });
+}
+
+void WatchAd::ShowFullTime() {
+    // The dialog pops up with the whole time on it, not with what the last offer ended on.
+    if (TimerPanel) TimerPanel->SetActive(true);
+    if (TimerCountDown && TimerCountDown->animatedText)
+        TimerCountDown->animatedText->SetText(std::to_string(maxWaitingTime));
+    if (TimerBar) TimerBar->SetFillAmount(1);
+    // So the first number is animated as the countdown begins.
+    lastDisplayedTime = -1;
 }
 
 void WatchAd::StartTimer(bool /*obj*/) {
@@ -83,8 +96,11 @@ void WatchAd::WatchAdButton() {
 }
 
 void WatchAd::TimerFinished() {
+    // Once the offer is closing its ending is decided: a late press must not show the results
+    // over a revived run, or twice.
+    if (closing_) return;
+    closing_ = true;
     startTimer = false;
-    if (TimerPanel) TimerPanel->SetActive(false);
     Ref<WatchAd> self(this);
     auto closed = [self](bool value) {
         if (self) self->ShowEndResult(value);
@@ -102,9 +118,9 @@ void WatchAd::ShowEndResult(bool /*status*/) {
 
 void WatchAd::RewardGranted(bool status) {
     // An answer for an offer that has already ended (timed out or left) changes nothing.
-    if (!startTimer) return;
+    if (!startTimer || closing_) return;
+    closing_ = true;
     startTimer = false;
-    if (TimerPanel) TimerPanel->SetActive(false);
     Ref<WatchAd> self(this);
     auto closed = [self, status](bool) {
         if (!self) return;
@@ -117,7 +133,9 @@ void WatchAd::RewardGranted(bool status) {
         }
         self->DisableWatchAds(false);
     };
-    if (PanelPopUp)
+    // Under a full-screen advert the offer is not seen closing: it goes at once, so nothing of
+    // it is left to shrink away when the advert is closed.
+    if (PanelPopUp && !AdvertOnScreen())
         PanelPopUp->Disable(closed);
     else
         closed(false);

@@ -56,7 +56,11 @@ protected:
 
 private:
     void AnimateCountDown(int value);
+    void ShowFullTime();
     bool AdvertOnScreen() const;
+
+    /// Closing: the offer's ending is decided.
+    bool closing_ = false;
 };
 
 }  // namespace kolvant

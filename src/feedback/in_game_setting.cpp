@@ -144,6 +144,12 @@ void InGameSetting::PanelStatus(int type) {
             closed(false);
         return;
     }
+    // Once the brick has died the run belongs to the revive offer and the results: a pause
+    // opened now would sit under them, and outlive the run.
+    if (brick && brick->CheckIfGameOver()) {
+        paused = false;
+        return;
+    }
     if (brick) brick->CheckGameOver(GameState::GamePaused);
     Panel().SetActive(true);
     ShowObject(jumpPage, type == 1);

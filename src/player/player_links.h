@@ -12,7 +12,7 @@ namespace kolvant {
 /// The profile panel: the path by which new bests and resets reach the record and the boards.
 class ProfilePanel {
 public:
-    /// Refreshes every field from the record (and closes the notice box).
+    /// Refreshes every field from the record (and closes a busy notice).
     virtual void UpdateFields() = 0;
     /// Deletes the player's entries on both boards, then submits the reset scores.
     virtual void ResetLeaderboardEntry() = 0;
@@ -29,6 +29,8 @@ public:
     /// `panel` shows or hides the box, `closeB` its close button; an error (closeB true) also
     /// plays the failure sound.
     virtual void UpdatePanel(bool panel, bool closeB, const std::string& text) = 0;
+    /// An error is on show: it stays until the player closes it.
+    virtual bool ShowsError() const = 0;
 
     static NoticeBox* Current() { return current_.get(); }
     static void SetCurrent(Link<NoticeBox> box) { current_ = box; }
@@ -42,6 +44,10 @@ public:
     }
     static void Close() {
         if (NoticeBox* box = Current()) box->UpdatePanel(false, false, "Successful..");
+    }
+    /// Closes a busy notice, whoever showed it; an error is left for the player to read.
+    static void CloseProgress() {
+        if (NoticeBox* box = Current(); box && !box->ShowsError()) Close();
     }
 
 protected:

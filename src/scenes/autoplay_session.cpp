@@ -7,6 +7,7 @@
 #include "run/gameplay.h"
 #include "scenes/run_recorder.h"
 #include "services/services.h"
+#include "ui/notice_panel.h"
 
 namespace kolvant {
 
@@ -25,6 +26,10 @@ void AutoplaySession::Update() {
     if (untilRestart_ >= 0) {
         untilRestart_ -= dt;
         if (untilRestart_ < 0) {
+            // An error told over the results stays until closed; the bot closes it as a player
+            // would before playing again.
+            if (NoticePanel* notice = NoticePanel::Instance(); notice && notice->ShowsError())
+                notice->ClosePanel();
             if (endPanel && endPanel->endPanel && endPanel->endPanel->activeInHierarchy())
                 endPanel->AnimateClosePanel(true);
             else if (Gameplay* director = Gameplay::Instance())

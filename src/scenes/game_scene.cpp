@@ -56,6 +56,7 @@
 #include "social/leaderboard_manager.h"
 #include "social/social_screens.h"
 #include "social/user_profile.h"
+#include "ui/back_key_close.h"
 #include "ui/game_screens.h"
 #include "ui/panel_manager.h"
 #include "ui/panel_pop_up.h"
@@ -210,6 +211,33 @@ void AddParallax(SpriteRenderer* background) {
         material->SetTextureScale("_MainTex", kBackdropTextureScale);
     auto& parallax = background->gameObject().AddComponent<ParallaxController>();
     parallax.moveSpeed = kBackdropScroll;
+}
+
+// The back key closes whichever of these is on top, as its own close button would. The menu and
+// a run in play keep the key's meaning there: the quit dialog and the pause.
+void WireBackKey(const ProfileScreen& profile, const LeaderboardScreen& leaderboard,
+                 const SettingsInGame& inGame, const PausePanels& pause, WatchAd& offer) {
+    if (profile.root) CloseOnBack(*profile.root, profile.closeButton);
+    if (UserProfile* user = profile.profile; user && user->profilePicPanel) {
+        Ref<UserProfile> ref(user);
+        CloseOnBack(*user->profilePicPanel, [ref] {
+            if (ref) ref->OnDisableAvatarSelectionPanel();
+        });
+    }
+    if (leaderboard.root) CloseOnBack(*leaderboard.root, leaderboard.backButton);
+    const SettingsScreen& settings = inGame.settings;
+    if (settings.root) CloseOnBack(*settings.root, settings.closeButton);
+    if (settings.about) CloseOnBack(*settings.about, settings.aboutClose);
+    if (settings.credits) CloseOnBack(*settings.credits, settings.creditsClose);
+    if (settings.account) CloseOnBack(*settings.account, settings.accountClose);
+    if (settings.warning) CloseOnBack(settings.warning->gameObject(), settings.warningNo);
+    if (inGame.rate.root) CloseOnBack(*inGame.rate.root, inGame.rate.laterButton);
+    if (pause.settings) CloseOnBack(pause.settings->gameObject(), pause.resumeButton);
+    if (pause.end) CloseOnBack(pause.end->gameObject(), pause.menuButton);
+    Ref<WatchAd> offerRef(&offer);
+    CloseOnBack(offer.gameObject(), [offerRef] {
+        if (offerRef) offerRef->TimerFinished();
+    });
 }
 
 }  // namespace
@@ -373,6 +401,8 @@ void BuildGameScene(const SceneOptions& options) {
         recorder.results = pause.end;
     }
     if (pause.timer) gameplay.timerPanel = pause.timer;
+
+    WireBackKey(profile, leaderboard, inGame, pause, offer);
 
     // Dialogs draw above every screen.
     for (GameObject* dialog : {rate.root, screens.quit.root, screens.update.root})

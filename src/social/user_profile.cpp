@@ -87,7 +87,9 @@ void UserProfile::UpdateFields() {
     ShowAvatar(MenuProfilePic, profilePicIndex);
     ShowAvatar(MenuButtonProfilePic, profilePicIndex);
     UpdateStatsUI();
-    NoticeBox::Close();
+    // Ends the busy notices of signing in and saving; an error shown meanwhile (an advert that
+    // could not be shown, over the results) is not this refresh's to close.
+    NoticeBox::CloseProgress();
 }
 
 void UserProfile::UpdateStatsUI() {

@@ -17,6 +17,7 @@
 #include "run/static_strings.h"
 #include "services/device.h"
 #include "services/services.h"
+#include "ui/back_key_close.h"
 #include "ui/light_angle_shadow.h"
 #include "ui/name_animate.h"
 #include "ui/notice_panel.h"
@@ -388,6 +389,10 @@ NoticePanel* BuildNoticeBox() {
             }),
         })
         .Then([&](GameObject&) {
+            // An error closes on the back key as with its button; a busy notice only takes it.
+            CloseOnBack(notice->gameObject(), [] {
+                if (NoticePanel* n = NoticePanel::Instance(); n && n->ShowsError()) n->ClosePanel();
+            });
             // Wired before the tree wakes, so the box starts hidden with both buttons.
             notice->CloseButton = close;
             notice->UpdateButton = update;
@@ -420,6 +425,12 @@ GameScreens BuildGameScreens(const MenuActions& actions, std::function<void()> o
     s.manager = &s.canvas->AddComponent<PanelManager>();
     s.manager->_panels = {s.menu.root, profile, settings, leaderboard, s.hud.top, s.hud.multiplier};
     s.manager->QuitPanel = s.quit.warning;
+    // A second press hides the quit question at once; the update screen cannot be left.
+    Ref<GameObject> quit(s.quit.root);
+    CloseOnBack(*s.quit.root, [quit] {
+        if (quit) quit->SetActive(false);
+    });
+    CloseOnBack(*s.update.root, std::function<void()>());
     s.notice = BuildNoticeBox();
     return s;
 }

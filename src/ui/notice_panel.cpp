@@ -5,10 +5,13 @@
 #include "engine/core/log.h"
 #include "engine/core/singleton.h"
 #include "engine/core/transform.h"
+#include "engine/input/input.h"
 #include "engine/render/text.h"
 #include "run/static_strings.h"
 #include "services/device.h"
 #include "services/services.h"
+#include "ui/back_key_close.h"
+#include "ui/panel_manager.h"
 #include "ui/ui_sound.h"
 
 namespace kolvant {
@@ -25,6 +28,12 @@ void NoticePanel::Awake() {
     if (CloseButton) CloseButton->SetActive(false);
     if (UpdateButton) UpdateButton->SetActive(false);
     gameObject().SetActive(false);
+}
+
+void NoticePanel::Update() {
+    // The start-up scene has no panel manager to read the back key; there the box reads it.
+    if (PanelManager::Instance() || !Input::backKeyDown()) return;
+    if (BackKeyClose* top = BackKeyClose::Topmost()) top->Back();
 }
 
 void NoticePanel::OnDestroy() {
@@ -49,6 +58,10 @@ void NoticePanel::UpdatePanel(bool panel, bool closeB, const std::string& text) 
     if (UpdateButton) UpdateButton->SetActive(false);
     if (NoticeText) NoticeText->SetText(text);
     if (closeB) PlayUISound(UIChannel::Failed, "Failed");
+}
+
+bool NoticePanel::ShowsError() const {
+    return gameObject().activeSelf() && CloseButton && CloseButton->activeSelf();
 }
 
 void NoticePanel::ClosePanel() {

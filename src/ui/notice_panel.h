@@ -29,11 +29,13 @@ public:
     /// panel true: open (with the close button and the failure sound when closeB);
     /// both false: close. The text is set in every case.
     void UpdatePanel(bool panel, bool closeB, const std::string& text) override;
+    bool ShowsError() const override;
     void ClosePanel();
     void TakeToUpdateAppLink();
 
 protected:
     void Awake() override;
+    void Update() override;
     void OnDisable() override;
     void OnDestroy() override;
 

@@ -9,6 +9,7 @@
 #include "engine/input/input.h"
 #include "run/gameplay.h"
 #include "run/static_strings.h"
+#include "ui/back_key_close.h"
 #include "ui/warning.h"
 
 namespace kolvant {
@@ -103,6 +104,11 @@ void PanelManager::QuitGame() {
 
 void PanelManager::Update() {
     if (!Input::backKeyDown()) return;
+    // A dialog or screen on top takes the key first; only the bare menu and run go on below.
+    if (BackKeyClose* top = BackKeyClose::Topmost()) {
+        top->Back();
+        return;
+    }
     if (selectedPanel == PanelTypes::Menu && QuitPanel) {
         GameObject& dialog = QuitPanel->gameObject();
         const bool wasActive = dialog.activeSelf();

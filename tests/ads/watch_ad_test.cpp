@@ -122,8 +122,8 @@ TEST_F(WatchAdTest, TheCountdownShowsEachNumberOnceWhileTheBarDrainsThenShowsThe
         if (!countDown->text.empty() && (changes.empty() || changes.back().text != countDown->text))
             changes.push_back({countDown->text, engine->clock().time - start});
     }
-    // The "0" is asked for as the time runs out, in the frame that hides the timer panel.
-    EXPECT_FALSE(offer->TimerPanel->activeSelf());
+    // The dialog closes with its countdown on it: the "0" asked for as the time ran out shows.
+    EXPECT_TRUE(offer->TimerPanel->activeSelf());
     ASSERT_EQ(changes.size(), 5u);
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(changes[static_cast<size_t>(i)].text, std::to_string(5 - i));
@@ -137,9 +137,12 @@ TEST_F(WatchAdTest, TheCountdownShowsEachNumberOnceWhileTheBarDrainsThenShowsThe
     // "Timer Ended!" comes at once; the results wait for the closing animation.
     EXPECT_EQ(TimedOutLines(), 1);
     EXPECT_EQ(results->shown, 0);
-    Frames(40);
+    Frames(1);
+    EXPECT_EQ(countDown->text, "0");
+    Frames(39);
     EXPECT_EQ(results->shown, 1);
     EXPECT_FALSE(OfferOpen());
+    EXPECT_FALSE(offer->TimerPanel->activeSelf());
     EXPECT_FALSE(popUp->gameObject().activeSelf());
     EXPECT_EQ(gameplay->currentLives, 2);
     offer->WatchAdButton();  // closed: nothing

@@ -42,6 +42,10 @@ public:
     void UpdatePanel(bool panel, bool closeB, const std::string& text) override {
         calls.push_back({panel, closeB, text});
     }
+    /// As the box stands after the last call.
+    bool ShowsError() const override {
+        return !calls.empty() && calls.back().panel && calls.back().closeB;
+    }
     std::vector<std::string> Errors() const {
         std::vector<std::string> out;
         for (const auto& c : calls)

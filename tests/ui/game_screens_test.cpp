@@ -118,6 +118,22 @@ TEST_F(GameScreensTest, QuitDialogAndNoticeBoxAreWired) {
     EXPECT_EQ(BuildNoticeBox(), s.notice);  // one per process
 }
 
+// Before the game scene (no panel manager yet) the box reads the back key itself.
+TEST_F(GameScreensTest, WithoutThePanelManagerTheBackKeyClosesOnlyAnError) {
+    NoticePanel* notice = BuildNoticeBox();
+    ASSERT_FALSE(PanelManager::Instance());
+    notice->UpdatePanel(true, false, "Loading...Please Wait!");
+    Frames(31);
+    PressBack();
+    Frames(31);
+    EXPECT_TRUE(notice->gameObject().activeSelf());
+    notice->UpdatePanel(true, true, "Login Failed..");
+    Frames(31);
+    PressBack();
+    Frames(31);
+    EXPECT_FALSE(notice->gameObject().activeSelf());
+}
+
 TEST_F(GameScreensTest, TheUpdateScreenOpensTheStorePage) {
     ServiceHub& hub = ServiceHub::Install(*engine);
     GameScreens s = Build();

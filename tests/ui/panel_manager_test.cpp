@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/render/text.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
 #include "run/static_strings.h"
+#include "ui/back_key_close.h"
 #include "ui/panel_manager.h"
 #include "ui/panel_pop_up.h"
 #include "ui/screen_callbacks.h"
@@ -183,6 +187,47 @@ TEST_F(PanelManagerTest, BackKeyTogglesThePausePanelOnlyDuringARun) {
     PressBack();
     EXPECT_EQ(calls, (std::vector<std::string>{"pause 0", "pause 0"}));
     EXPECT_FALSE(dialog->gameObject().activeSelf());
+}
+
+// Marked dialogs take the key before the state's own meaning, the one drawn on top first: the
+// canvas with the higher order, then the later in the tree.
+TEST_F(PanelManagerTest, BackKeyGoesToTheTopmostMarkedDialogFirst) {
+    GameObject& high = GameObject::Create("High");
+    high.AddComponent<Canvas>().sortingOrder = 5;
+    GameObject& low = GameObject::Create("Low");
+    low.AddComponent<Canvas>();
+    auto dialogOn = [this](GameObject& canvas, const std::string& name) -> GameObject& {
+        GameObject& d = GameObject::Create(name, &canvas.transform());
+        CloseOnBack(d, [this, name] { calls.push_back(name); });
+        return d;
+    };
+    GameObject& over = dialogOn(high, "over");
+    GameObject& first = dialogOn(low, "first");
+    GameObject& later = dialogOn(low, "later");
+    GameObject& button = GameObject::Create("Button", &low.transform());
+    Button& close = button.AddComponent<Button>();
+    close.onClick += [this] { calls.push_back("button"); };
+    GameObject& pressed = GameObject::Create("Pressed", &first.transform());
+    CloseOnBack(pressed, &close);
+    manager->SetCanvasState("Game");
+    Frames(1);
+
+    PressBack();
+    over.SetActive(false);
+    PressBack();
+    later.SetActive(false);
+    PressBack();
+    pressed.SetActive(false);
+    PressBack();
+    first.SetActive(false);
+    PressBack();
+    EXPECT_EQ(calls, (std::vector<std::string>{"over", "later", "button", "first", "pause 0"}));
+
+    // One that cannot be closed only takes the key.
+    calls.clear();
+    CloseOnBack(GameObject::Create("Busy", &low.transform()), std::function<void()>());
+    PressBack();
+    EXPECT_TRUE(calls.empty());
 }
 
 TEST_F(PanelManagerTest, TheLayersBelowReachTheLiveManager) {
