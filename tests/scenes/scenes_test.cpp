@@ -15,7 +15,9 @@
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
+#include "engine/input/input.h"
 #include "engine/input/scripted_input.h"
+#include "engine/physics/rigidbody_2d.h"
 #include "engine/input/screen.h"
 #include "engine/ui/button.h"
 #include "engine/prefs/prefs_store.h"
@@ -26,6 +28,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/slider.h"
 #include "feedback/audio_manager.h"
+#include "feedback/critical_jump.h"
 #include "feedback/end_panel.h"
 #include "feedback/parallax_controller.h"
 #include "feedback/particle_controller.h"
@@ -200,6 +203,80 @@ TEST_F(ScenesTest, ALostRunOffersItsRevivesAndEndsInTheMenu) {
     engine->RunFor(1.5f, kFrame);
     EXPECT_EQ(panels.selectedPanel, PanelTypes::Menu);
     EXPECT_FALSE(results->endPanel->activeInHierarchy());
+}
+
+// The shielded brick knocks a side piece of the first row away; the run ends and the next one
+// lays that row out again. Every side piece of the new run stands still where it was laid,
+// turned square, rather than carrying its old knock-back through the column.
+TEST_F(ScenesTest, APieceKnockedAwayIsStillWhenItsRowIsLaidOutAgain) {
+    engine = MakeGame(19, {});
+    ASSERT_TRUE(ReachGame(*engine, 5.0f));
+    Gameplay& director = *Gameplay::Instance();
+    BrickController& brick = *director.controller;
+    auto* shield = dynamic_cast<CriticalJump*>(brick.shield.get());
+    ASSERT_TRUE(shield);
+
+    director.SetGameplayMode(0);
+    brick.HandleInput({10, kHeight / 2.0f});
+    ASSERT_EQ(brick._gameState, GameState::GameStart);
+    shield->AddShieldBuild(shield->maxShieldBuildUp, 0.1f);
+    ASSERT_TRUE(shield->IsShieldActive());
+
+    // Hold the brick below the first row until the row's left piece has slid in, then throw
+    // it up into the piece's inner end.
+    PlatformManager& row = *director.pooledPlatforms[0];
+    ASSERT_TRUE(row.gameObject().activeSelf());
+    Platform& struck = *row.LeftWall;
+    const float rowY = row.transform().position().y;
+    auto hold = [&brick](Vector2 at) {
+        brick.transform().SetPosition({at.x, at.y, 0});
+        brick._rigidbody2D->SetVelocity({0, 0});
+    };
+    for (int i = 0; i < 300 && !struck.doneAnimation; ++i) {
+        hold({0, rowY - 6});
+        engine->Step(kFrame);
+    }
+    ASSERT_TRUE(struck.doneAnimation);
+    // A left piece reaches from its outer end inward by 20 units at scale 1.
+    const float inner = struck.transform().position().x + 20 * struck.transform().localScale().x;
+    hold({inner - 0.6f, rowY - 2});
+    brick._rigidbody2D->SetVelocity({0, 15});
+    for (int i = 0; i < 100 && !struck.collided; ++i) engine->Step(kFrame);
+    ASSERT_TRUE(struck.collided) << "the shielded brick breaks through";
+
+    // The brick falls to its death; the offer runs out and the results offer to play again.
+    auto* results = GameObject::FindObjectOfType<EndPanel>(true);
+    ASSERT_TRUE(results && results->endPanel);
+    for (int i = 0; i < 2000 && !results->endPanel->activeInHierarchy(); ++i) engine->Step(kFrame);
+    ASSERT_TRUE(results->endPanel->activeInHierarchy());
+    results->AnimateClosePanel(true);
+    for (int i = 0; i < 200 && brick._gameState != GameState::Idle; ++i) engine->Step(kFrame);
+    engine->RunFor(1.0f, kFrame);
+    ASSERT_TRUE(row.gameObject().activeSelf()) << "the first row is laid out again";
+
+    struct Laid {
+        Platform* piece;
+        Vector3 position;
+    };
+    std::vector<Laid> laid;
+    for (const auto& r : director.pooledPlatforms) {
+        if (!r->gameObject().activeSelf()) continue;
+        for (Platform* side : {r->LeftWall.get(), r->RightWall.get()}) {
+            ASSERT_TRUE(side->gameObject().activeInHierarchy());
+            laid.push_back({side, side->transform().position()});
+        }
+    }
+    ASSERT_EQ(laid.size(), 8u);
+    engine->RunFor(2.0f, kFrame);
+    for (const Laid& l : laid) {
+        const Rigidbody2D& body = *l.piece->rigidBody;
+        EXPECT_EQ(body.velocity(), Vector2(0, 0)) << l.piece->gameObject().name();
+        EXPECT_EQ(body.angularVelocity(), 0.0f);
+        EXPECT_NEAR(body.rotation(), 0.0f, 1e-4f);
+        const Vector3 now = l.piece->transform().position();
+        EXPECT_NEAR(now.x, l.position.x, 1e-4f) << "the piece stays in the column";
+        EXPECT_NEAR(now.y, l.position.y, 1e-4f);
+    }
 }
 
 // Each graphics level puts its own backdrop material on; the stars go on scrolling with the
