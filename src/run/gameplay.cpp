@@ -263,6 +263,8 @@ void Gameplay::ResetCameras() {
 void Gameplay::ResetCameraOnMenu() {
     SetVirtualCameraEnabled(false);
     ResetCameras();
+    // The menu frames the brick at its start, whatever the last run left of it.
+    if (controller) controller->RestOnMenu();
 }
 
 }  // namespace kolvant

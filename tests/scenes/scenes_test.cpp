@@ -22,6 +22,7 @@
 #include "engine/ui/button.h"
 #include "engine/prefs/prefs_store.h"
 #include "engine/render/camera.h"
+#include "engine/render/post_processing.h"
 #include "engine/render/shader.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/render/text.h"
@@ -37,9 +38,11 @@
 #include "player/cloud_data.h"
 #include "player/db_manager.h"
 #include "player/game_manager.h"
+#include "player/login_manager.h"
 #include "run/brick_controller.h"
 #include "run/gameplay.h"
 #include "run/platform_manager.h"
+#include "scenes/menu_player_card.h"
 #include "scenes/run_recorder.h"
 #include "scenes/scenes.h"
 #include "services/services.h"
@@ -60,7 +63,7 @@ constexpr int kWidth = 540;
 constexpr int kHeight = 1170;
 
 // Everything the app installs, on a fresh engine.
-std::unique_ptr<Engine> MakeGame(uint32_t seed, const SceneOptions& scenes) {
+std::unique_ptr<Engine> MakeGame(uint32_t seed, const SceneOptions& scenes, bool offline = false) {
     EngineOptions options;
     options.seeded = true;
     options.seed = seed;
@@ -72,6 +75,7 @@ std::unique_ptr<Engine> MakeGame(uint32_t seed, const SceneOptions& scenes) {
     ServiceOptions so;
     so.settings = LoadServiceSettings(DefaultConfigDir() + "/kolvant.json");
     so.settings.passwordHashCost = "minimum";
+    so.offline = offline;
     ServiceHub::Install(*engine, so);
     Camera::SetScreenSize(kWidth, kHeight);
     Screen::SetSize(kWidth, kHeight);
@@ -277,6 +281,80 @@ TEST_F(ScenesTest, APieceKnockedAwayIsStillWhenItsRowIsLaidOutAgain) {
         EXPECT_NEAR(now.x, l.position.x, 1e-4f) << "the piece stays in the column";
         EXPECT_NEAR(now.y, l.position.y, 1e-4f);
     }
+}
+
+// Until the game scene shows, a first start says "Loading" alone: the login form stays away
+// unless the guest sign-in fails. The menu's first frame already shows the player's record.
+TEST_F(ScenesTest, AFirstStartShowsLoadingAloneAndTheCardShowsTheRecordAtOnce) {
+    for (bool offline : {false, true}) {
+        engine = MakeGame(23, {}, offline);
+        auto* login = GameObject::FindObjectOfType<LoginManager>();
+        ASSERT_TRUE(login && login->FirstPanel && login->FirstPanel->transform().parent());
+        // The form holds the sign-in panel.
+        const Ref<GameObject> form(&login->FirstPanel->transform().parent()->gameObject());
+        bool formShown = false;
+        for (int i = 0; i < 500 && engine->scenes().activeBuildIndex() != 1; ++i) {
+            formShown = formShown || form->activeInHierarchy();
+            engine->Step(kFrame);
+        }
+        ASSERT_EQ(engine->scenes().activeBuildIndex(), 1) << offline;
+        EXPECT_EQ(formShown, offline) << "the form is offered only when the guest sign-in fails";
+
+        // What this frame draws.
+        const DBManager& db = *DBManager::Instance();
+        auto* card = GameObject::FindObjectOfType<MenuPlayerCard>();
+        ASSERT_TRUE(card && card->playerName && card->money);
+        ASSERT_FALSE(db.userName.empty());
+        EXPECT_EQ(card->playerName->text, db.userName) << offline;
+        EXPECT_EQ(card->money->text, std::to_string(db.money));
+        engine.reset();
+    }
+}
+
+// The menu frames the brick waiting at its start with the scene's own look, before the first
+// run and after it; a tap on the menu beside its buttons starts nothing.
+TEST_F(ScenesTest, TheMenuShowsTheWaitingBrickBeforeAndAfterARun) {
+    engine = MakeGame(29, {});
+    ASSERT_TRUE(ReachGame(*engine, 5.0f));
+    engine->RunFor(1.0f, kFrame);
+    Gameplay& director = *Gameplay::Instance();
+    BrickController& brick = *director.controller;
+    PanelManager& panels = *PanelManager::Instance();
+    ScriptedInput& input = ScriptedInput::Attach();
+    auto frame = [this] { return static_cast<int64_t>(engine->clock().frameCount); };
+    ASSERT_TRUE(director.PostProcess);
+    const Vignette& vignette = *director.PostProcess->GetComponent<Volume>()->profile->Get<Vignette>();
+    const float look = vignette.intensity;
+    EXPECT_GT(look, 0.0f);
+    const Vector3 rest = brick.GetBrickPosition();
+    auto* sprite = brick.gameObject().GetComponentInChildren<SpriteRenderer>();
+    ASSERT_TRUE(sprite);
+
+    auto expectWaitingOnTheMenu = [&](const char* when) {
+        EXPECT_EQ(panels.selectedPanel, PanelTypes::Menu) << when;
+        EXPECT_TRUE(sprite->enabled()) << when;
+        EXPECT_EQ(brick.GetBrickPosition(), rest) << when;
+        EXPECT_FLOAT_EQ(vignette.intensity, look) << when;
+        // Beside the buttons, below the player card.
+        const GameState before = brick._gameState;
+        input.Tap(frame() + 1, {kWidth * 0.1f, kHeight * 0.5f});
+        engine->RunFor(0.5f, kFrame);
+        EXPECT_EQ(brick._gameState, before) << when;
+        EXPECT_EQ(brick.GetBrickPosition(), rest) << when;
+        EXPECT_EQ(panels.selectedPanel, PanelTypes::Menu) << when;
+    };
+    expectWaitingOnTheMenu("before the first run");
+
+    director.SetGameplayMode(0);
+    brick.HandleInput({10, kHeight / 2.0f});
+    auto* offer = GameObject::FindObjectOfType<WatchAd>(true);
+    auto* results = GameObject::FindObjectOfType<EndPanel>(true);
+    ASSERT_TRUE(offer && results && results->endPanel);
+    for (int i = 0; i < 2000 && !results->endPanel->activeInHierarchy(); ++i) engine->Step(kFrame);
+    ASSERT_TRUE(results->endPanel->activeInHierarchy());
+    results->AnimateClosePanel(false);
+    engine->RunFor(1.5f, kFrame);
+    expectWaitingOnTheMenu("after a run");
 }
 
 // Each graphics level puts its own backdrop material on; the stars go on scrolling with the
