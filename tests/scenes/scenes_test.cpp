@@ -31,6 +31,7 @@
 #include "feedback/audio_manager.h"
 #include "feedback/critical_jump.h"
 #include "feedback/end_panel.h"
+#include "feedback/in_game_setting.h"
 #include "feedback/parallax_controller.h"
 #include "feedback/particle_controller.h"
 #include "run/platform.h"
@@ -355,6 +356,20 @@ TEST_F(ScenesTest, TheMenuShowsTheWaitingBrickBeforeAndAfterARun) {
     results->AnimateClosePanel(false);
     engine->RunFor(1.5f, kFrame);
     expectWaitingOnTheMenu("after a run");
+
+    // A run left from the pause panel.
+    auto* pause = GameObject::FindObjectOfType<InGameSetting>(true);
+    ASSERT_TRUE(pause);
+    director.SetGameplayMode(1);
+    brick.HandleInput({10, kHeight / 2.0f});
+    engine->RunFor(0.2f, kFrame);
+    pause->PanelStatus(0);
+    engine->RunFor(0.5f, kFrame);
+    ASSERT_EQ(brick._gameState, GameState::GamePaused);
+    pause->ExitMatch();
+    engine->RunFor(1.5f, kFrame);
+    EXPECT_TRUE(director.PostProcess->activeSelf()) << "the menu keeps the scene's look";
+    expectWaitingOnTheMenu("after leaving a paused run");
 }
 
 // Each graphics level puts its own backdrop material on; the stars go on scrolling with the
