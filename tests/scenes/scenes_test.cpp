@@ -437,6 +437,55 @@ TEST_F(ScenesTest, TapsPlayFromTheMenuAndTheBackKeyPausesTheRun) {
     EXPECT_EQ(brick._gameState, GameState::GamePaused);
 }
 
+// A tap acts in the frame it is pressed, held or not: the run's first (which also starts it)
+// and every later one, by finger, mouse or tap key.
+TEST_F(ScenesTest, EveryTapActsOnItsPress) {
+    engine = MakeGame(31, {});
+    ASSERT_TRUE(ReachGame(*engine, 5.0f));
+    engine->RunFor(1.0f, kFrame);
+    BrickController& brick = *Gameplay::Instance()->controller;
+    ScriptedInput& input = ScriptedInput::Attach();
+    auto frame = [this] { return static_cast<int64_t>(engine->clock().frameCount); };
+    InputSystem& in = InputSystem::Get();
+    const Vector2 left{kWidth * 0.25f, kHeight * 0.5f};
+    enum class Kind { Finger, Mouse, Key };
+    auto press = [&](Kind kind, bool down) {
+        switch (kind) {
+            case Kind::Finger:
+                if (down) input.TouchDown(frame() + 1, 3, left);
+                else input.TouchUp(frame() + 1, 3, left);
+                break;
+            case Kind::Mouse: in.QueueMouseButton(0, down, left); break;
+            case Kind::Key:
+                if (down) input.KeyDown(frame() + 1, KeyCode::A);
+                else input.KeyUp(frame() + 1, KeyCode::A);
+                break;
+        }
+    };
+
+    for (Kind kind : {Kind::Finger, Kind::Mouse, Kind::Key}) {
+        const std::optional<Vector2> normal = ButtonAt("NORMAL");
+        ASSERT_TRUE(normal);
+        input.Click(frame() + 1, *normal);
+        engine->RunFor(0.5f, kFrame);
+        ASSERT_EQ(brick._gameState, GameState::Idle);
+        for (int tap = 0; tap < 3; ++tap) {
+            // Each tap comes once the brick is falling, so only a jump can turn it upward.
+            for (int i = 0; i < 200 && tap > 0 && brick._rigidbody2D->velocity().y >= 0; ++i) engine->Step(kFrame);
+            press(kind, true);
+            engine->Step(kFrame);
+            EXPECT_EQ(brick._gameState, GameState::GameStart) << static_cast<int>(kind) << " " << tap;
+            EXPECT_GT(brick._rigidbody2D->velocity().y, 15.0f) << "jumped on the press " << static_cast<int>(kind) << " " << tap;
+            engine->RunFor(0.26f, kFrame);  // held
+            press(kind, false);
+            engine->Step(kFrame);
+        }
+        // Back to the menu for the next kind.
+        PanelManager::Instance()->SetCanvasState("Menu");
+        engine->RunFor(0.5f, kFrame);
+    }
+}
+
 struct Session {
     int runs = 0, deaths = 0, revivesOffered = 0, score = 0;
     std::vector<int> scores;
