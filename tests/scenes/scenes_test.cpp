@@ -328,14 +328,18 @@ TEST_F(ScenesTest, TheMenuShowsTheWaitingBrickBeforeAndAfterARun) {
     const float look = vignette.intensity;
     EXPECT_GT(look, 0.0f);
     const Vector3 rest = brick.GetBrickPosition();
-    auto* sprite = brick.gameObject().GetComponentInChildren<SpriteRenderer>();
+    auto* sprite = brick._spriteRenderer.get();
     ASSERT_TRUE(sprite);
+    auto* shield = dynamic_cast<CriticalJump*>(brick.shield.get());
+    ASSERT_TRUE(shield && shield->spriteRenderer);
+    const int gaugeClip = Shader::PropertyToID("_RadialClip2");
 
     auto expectWaitingOnTheMenu = [&](const char* when) {
         EXPECT_EQ(panels.selectedPanel, PanelTypes::Menu) << when;
         EXPECT_TRUE(sprite->enabled()) << when;
         EXPECT_EQ(brick.GetBrickPosition(), rest) << when;
         EXPECT_FLOAT_EQ(vignette.intensity, look) << when;
+        EXPECT_FLOAT_EQ(shield->spriteRenderer->GetFloat(gaugeClip), 360.0f) << "an empty shield gauge " << when;
         // Beside the buttons, below the player card.
         const GameState before = brick._gameState;
         input.Tap(frame() + 1, {kWidth * 0.1f, kHeight * 0.5f});
