@@ -298,6 +298,8 @@ void BrickController::ResetBrick(bool restart) {
 void BrickController::RestOnMenu() {
     // The state is left as the run left it; the next run's start resets it and says so.
     runLaidOut_ = false;
+    // A run left from the pause panel may still hold its shield.
+    if (shield) shield->ResetShield();
     Tweens::Kill(&transform(), true);
     if (normalDieParticles) normalDieParticles->gameObject().SetActive(false);
     if (colorDieParticles) colorDieParticles->gameObject().SetActive(false);

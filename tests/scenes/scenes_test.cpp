@@ -366,13 +366,17 @@ TEST_F(ScenesTest, TheMenuShowsTheWaitingBrickBeforeAndAfterARun) {
     ASSERT_TRUE(pause);
     director.SetGameplayMode(1);
     brick.HandleInput({10, kHeight / 2.0f});
+    shield->AddShieldBuild(shield->maxShieldBuildUp, 0.1f);
     engine->RunFor(0.2f, kFrame);
+    ASSERT_TRUE(shield->IsShieldActive());
     pause->PanelStatus(0);
     engine->RunFor(0.5f, kFrame);
     ASSERT_EQ(brick._gameState, GameState::GamePaused);
     pause->ExitMatch();
     engine->RunFor(1.5f, kFrame);
     EXPECT_TRUE(director.PostProcess->activeSelf()) << "the menu keeps the scene's look";
+    EXPECT_FALSE(shield->IsShieldActive()) << "the run's shield ends with it";
+    EXPECT_FALSE(shield->ShieldSprite->gameObject().activeInHierarchy());
     expectWaitingOnTheMenu("after leaving a paused run");
 }
 
