@@ -49,6 +49,8 @@ void CriticalJump::Awake() {
     // default.
     slowMoWait = {SlowMoValue};
     InitializeProperties();
+    // Created charging at zero: the gauge is empty until the first near miss, on the menu too.
+    SetRadialFillProperty(kEmptyGauge);
 }
 
 void CriticalJump::InitializeProperties() {

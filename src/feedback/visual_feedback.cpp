@@ -14,6 +14,11 @@ void VisualFeedback::Awake() {
         colorAdjust = profile.Get<ColorAdjustments>();
         lensDistortion = profile.Get<LensDistortion>();
     }
+    // The scene may tune the look at rest (the menu's vignette); the exit goes back to it.
+    if (vignette) restVignette = vignette->intensity;
+    if (chromatic) restChromatic = chromatic->intensity;
+    if (colorAdjust) restSaturation = colorAdjust->saturation;
+    if (lensDistortion) restDistortion = lensDistortion->intensity;
 }
 
 void VisualFeedback::OnDestroy() {
@@ -58,7 +63,7 @@ void VisualFeedback::PlayEnterSlowMoEffect(float duration, std::function<void()>
 void VisualFeedback::PlayExitSlowMoEffect(float duration, std::function<void()> onComplete) {
     KillSequence();
     if (AudioManager* audio = AudioManager::Instance()) audio->SetTempo_Normal(false, 0.01f);
-    effectSequence = BuildLook(0, 0, 0, 0, duration);
+    effectSequence = BuildLook(restVignette, restChromatic, restSaturation, restDistortion, duration);
     if (onComplete) effectSequence.OnComplete(std::move(onComplete));
 }
 

@@ -33,6 +33,11 @@ public:
     ColorAdjustments* colorAdjust = nullptr;
     LensDistortion* lensDistortion = nullptr;
     Sequence effectSequence;
+    /// The scene's own look, taken when created: what the exit returns to.
+    float restVignette = 0;
+    float restChromatic = 0;
+    float restSaturation = 0;
+    float restDistortion = 0;
 
     void PlayEnterSlowMoEffect(float duration, std::function<void()> onComplete);
     void PlayExitSlowMoEffect(float duration, std::function<void()> onComplete);

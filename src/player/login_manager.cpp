@@ -49,6 +49,7 @@ void LoginManager::AnonymousGuestLogin() { StartCoroutine(AnonymousLoginBtn()); 
 Routine LoginManager::AnonymousLoginBtn() {
     if (!auth) {
         Log::Error("An unexpected error occurred: {0}", "the sign-in service is not ready");
+        OfferLoginForm();
         co_return;
     }
     Task<AuthResult> task = auth->SignInAnonymouslyAsync();
@@ -56,6 +57,7 @@ Routine LoginManager::AnonymousLoginBtn() {
     if (!task.IsCompletedSuccessfully()) {
         Log::Error("SignInAnonymouslyAsync encountered an error: {0}",
                    task.IsCanceled() ? std::string("Cancelled") : task.Error().message);
+        OfferLoginForm();
         co_return;
     }
     const AuthUser& user = task.Result().User;
@@ -70,9 +72,14 @@ Routine LoginManager::AnonymousLoginBtn() {
     UpdateUserBaseData(user.UserId, name, "Guest");
     if (!CloudData::Instance()) {
         Log::Error("An unexpected error occurred: {0}", "no cloud data component");
+        OfferLoginForm();
         co_return;
     }
     CheckAccountRecord(userId, userName);
+}
+
+void LoginManager::OfferLoginForm() {
+    if (loginForm) loginForm->SetActive(true);
 }
 
 void LoginManager::Login_Register(bool firstPanel) {

@@ -24,6 +24,9 @@ public:
     Ref<Animator> loginAnimator;
     Ref<GameObject> FirstPanel;
     Ref<GameObject> SecondPanel;
+    /// The start-up screen's login form, when there is one: the scene builds it hidden and the
+    /// guest sign-in shows it only when it fails, so the form never flashes on the way in.
+    Ref<GameObject> loginForm;
 
     /// Taken once the services are usable.
     AuthService* auth = nullptr;
@@ -58,6 +61,8 @@ protected:
     void Awake() override;
 
 private:
+    /// The guest sign-in stopped short: the player may sign in another way.
+    void OfferLoginForm();
     /// Checks the signed-in account's record; a first record carries `id` and `name`.
     void CheckAccountRecord(const std::string& id, const std::string& name);
     void FirstTimeSaveUserData(const DataSnapshot& snapshot, const std::string& id,

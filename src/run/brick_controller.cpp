@@ -89,7 +89,7 @@ void BrickController::HandleInput(Vector2 screenPosition) {
 }
 
 void BrickController::StartGame(Vector2 screenPosition) {
-    if (_gameState != GameState::Idle) return;
+    if (_gameState != GameState::Idle || !runLaidOut_) return;
     if (Settings && Settings->IsPaused()) return;
     if (Gameplay* g = Gameplay::Instance()) g->UpdateCameraState(1.0f);
     UpdateBrickState(GameState::GameStart);
@@ -270,6 +270,7 @@ Routine BrickController::GameOverSequence() {
 
 void BrickController::ResetBrick(bool restart) {
     _gameState = GameState::Idle;
+    runLaidOut_ = true;
     Tweens::Kill(&transform(), true);
     wallTouched = false;
     lavaDeath = false;
@@ -290,6 +291,23 @@ void BrickController::ResetBrick(bool restart) {
     StopTimer();
     colorId = Color::White();
     if (_spriteRenderer) _spriteRenderer->color = colorId;
+    transform().SetPosition(_originalPosition);
+    SetBody(0.0f, false);
+}
+
+void BrickController::RestOnMenu() {
+    // The state is left as the run left it; the next run's start resets it and says so.
+    runLaidOut_ = false;
+    // A run left from the pause panel may still hold its shield.
+    if (shield) shield->ResetShield();
+    Tweens::Kill(&transform(), true);
+    if (normalDieParticles) normalDieParticles->gameObject().SetActive(false);
+    if (colorDieParticles) colorDieParticles->gameObject().SetActive(false);
+    if (_spriteRenderer) {
+        _spriteRenderer->SetEnabled(true);
+        _spriteRenderer->color = Color::White();
+    }
+    transform().SetLocalScale(_originalScale);
     transform().SetPosition(_originalPosition);
     SetBody(0.0f, false);
 }

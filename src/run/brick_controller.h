@@ -76,6 +76,8 @@ public:
 
     /// A tap at a screen position in pixels (origin bottom-left).
     void HandleInput(Vector2 screenPosition);
+    /// The menu shows the brick waiting at its start; taps start nothing until a run is laid.
+    void RestOnMenu();
     /// Clamps to [1, MaxMultiplier] and shows it; `onComplete` may be empty.
     void UpdateMultiplier(int value, std::function<void(bool)> onComplete);
 
@@ -105,6 +107,8 @@ private:
     EventHandle tickHandler_ = 0;
     EventHandle progressHandler_ = 0;
     RoutineHandle gameOverSequence_;
+    // Off on the menu: only a run's start (or a revive) lays the rows a first tap plays.
+    bool runLaidOut_ = false;
 };
 
 }  // namespace kolvant

@@ -269,6 +269,10 @@ void Gameplay::ResetCameras() {
 void Gameplay::ResetCameraOnMenu() {
     SetVirtualCameraEnabled(false);
     ResetCameras();
+    // The menu frames the brick at its start with the scene's look, whatever the last run
+    // left of them (a paused run hides the look).
+    UpdatePostProcessState(true);
+    if (controller) controller->RestOnMenu();
 }
 
 }  // namespace kolvant

@@ -28,6 +28,14 @@ void PlaySound(int channel, const char* clip) {
     if (SoundPlayer* s = SoundPlayer::Current()) s->PlayAudioClip(channel, clip);
 }
 
+// A knocked-away piece keeps its flight in its body (through a change to kinematic and while
+// disabled): a piece that is laid out again or turns back into a trigger must stand still.
+void Still(Rigidbody2D* body) {
+    if (!body) return;
+    body->SetVelocity(Vector2(0, 0));
+    body->SetAngularVelocity(0);
+}
+
 float ScreenWidthPos(float offset) {
     Gameplay* director = Gameplay::Instance();
     return director ? director->GetScreenWidthPos(offset) : offset;
@@ -133,6 +141,7 @@ void Platform::UpdateColorWall(const Color& selectedColor, const Color& randomCo
     if (boxCollider) boxCollider->SetSize(colorWallSize);
     transform().SetLocalPosition(Vector3(0, 0, 0));
     transform().SetLocalRotation(Quaternion(1, 0, 0, 0));
+    Still(rigidBody.get());
     Gameplay* director = Gameplay::Instance();
     if (director && director->TryGetColorChange(colorWallChangeInterval) &&
         !ColorsEqual(selectedColor, randomColor))
@@ -153,6 +162,7 @@ void Platform::UpdateWallScale(float newXScale, float width, float targetPositio
     transform().SetPosition(Vector3(x, transform().position().y, 0));
     transform().SetLocalPosition(Vector3(transform().localPosition().x, 0, 0));
     transform().SetLocalRotation(Quaternion(1, 0, 0, 0));
+    Still(rigidBody.get());
     gameObject().SetActive(true);
 }
 
@@ -166,6 +176,7 @@ void Platform::UpdateOrbPosition() {
     transform().SetPosition(Vector3(startXPosition, transform().position().y, 0));
     transform().SetLocalPosition(Vector3(transform().localPosition().x, right ? -11.0f : -4.0f, 0));
     transform().SetLocalRotation(Quaternion(1, 0, 0, 0));
+    Still(rigidBody.get());
 }
 
 std::pair<float, float> Platform::GetOrbRange() const {
@@ -241,7 +252,9 @@ void Platform::AnimatePosition(float xPosition) {
 
 void Platform::UpdateTriggerState(bool trigger) {
     if (boxCollider) boxCollider->SetIsTrigger(trigger);
-    if (rigidBody) rigidBody->SetBodyType(trigger ? RigidbodyType2D::Kinematic : RigidbodyType2D::Dynamic);
+    if (!rigidBody) return;
+    rigidBody->SetBodyType(trigger ? RigidbodyType2D::Kinematic : RigidbodyType2D::Dynamic);
+    if (trigger) Still(rigidBody.get());
 }
 
 void Platform::SetMaterialColors(const Color& color) {

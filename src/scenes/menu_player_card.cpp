@@ -7,7 +7,11 @@
 
 namespace kolvant {
 
-void MenuPlayerCard::Update() {
+void MenuPlayerCard::OnEnable() { Refresh(); }
+
+void MenuPlayerCard::Update() { Refresh(); }
+
+void MenuPlayerCard::Refresh() {
     const DBManager* db = DBManager::Instance();
     if (!db) return;
     // Cheap to compare each frame; a change of name or coins shows at once.

@@ -14,7 +14,12 @@ public:
     Ref<Text> money;
 
 protected:
+    // Filled as soon as the card is shown, so its first frame never shows the placeholders.
+    void OnEnable() override;
     void Update() override;
+
+private:
+    void Refresh();
 };
 
 }  // namespace kolvant

@@ -90,6 +90,9 @@ void BuildStartupScene() {
     GoogleManager& google = signIn.AddComponent<GoogleManager>();
     google.thirdPartyLogin = &login;
     LoginScreen loginScreen = BuildLoginScreen(screen.root->transform(), login, &google);
+    // "Loading" alone while the guest sign-in runs; the form appears only if it fails.
+    loginScreen.root->SetActive(false);
+    login.loginForm = loginScreen.root;
 
     // The stop screen takes the login screen's place.
     Ref<GameObject> loginRoot(loginScreen.root);

@@ -89,6 +89,27 @@ TEST_F(EffectsTest, ExitCarriesOnFromWhereTheLookStands) {
     for (float v : Values(look)) EXPECT_FLOAT_EQ(v, 0.0f);
 }
 
+// The scene's look at rest (the menu's vignette) is where every exit returns, the shield
+// reset's immediate one included.
+TEST_F(EffectsTest, ExitReturnsToTheScenesOwnLook) {
+    auto profile = VolumeProfile::CreateDefault();
+    profile->Get<Vignette>()->intensity = 0.25f;
+    profile->Get<ChromaticAberration>()->intensity = 0.1f;
+    profile->Get<ColorAdjustments>()->saturation = 10.0f;
+    profile->Get<LensDistortion>()->intensity = 0.05f;
+    VisualFeedback& look = Look(profile);
+    const std::array<float, 4> rest{0.25f, 0.1f, 10.0f, 0.05f};
+
+    for (float exit : {0.5f, 0.0f}) {
+        look.PlayEnterSlowMoEffect(0.1f, nullptr);
+        Real(0.15f);
+        EXPECT_NEAR(look.vignette->intensity, 0.4f, 1e-5f);
+        look.PlayExitSlowMoEffect(exit, nullptr);
+        Real(exit + 0.1f);
+        for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(Values(look)[i], rest[i], 1e-5f) << exit << " " << i;
+    }
+}
+
 TEST_F(EffectsTest, MissingOverridesAreLeftOut) {
     auto profile = std::make_shared<VolumeProfile>();
     profile->Add<Vignette>();

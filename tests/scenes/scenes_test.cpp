@@ -15,18 +15,23 @@
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
+#include "engine/input/input.h"
 #include "engine/input/scripted_input.h"
+#include "engine/physics/rigidbody_2d.h"
 #include "engine/input/screen.h"
 #include "engine/ui/button.h"
 #include "engine/prefs/prefs_store.h"
 #include "engine/render/camera.h"
+#include "engine/render/post_processing.h"
 #include "engine/render/shader.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/render/text.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/slider.h"
 #include "feedback/audio_manager.h"
+#include "feedback/critical_jump.h"
 #include "feedback/end_panel.h"
+#include "feedback/in_game_setting.h"
 #include "feedback/parallax_controller.h"
 #include "feedback/particle_controller.h"
 #include "run/platform.h"
@@ -34,9 +39,11 @@
 #include "player/cloud_data.h"
 #include "player/db_manager.h"
 #include "player/game_manager.h"
+#include "player/login_manager.h"
 #include "run/brick_controller.h"
 #include "run/gameplay.h"
 #include "run/platform_manager.h"
+#include "scenes/menu_player_card.h"
 #include "scenes/run_recorder.h"
 #include "scenes/scenes.h"
 #include "services/services.h"
@@ -57,7 +64,7 @@ constexpr int kWidth = 540;
 constexpr int kHeight = 1170;
 
 // Everything the app installs, on a fresh engine.
-std::unique_ptr<Engine> MakeGame(uint32_t seed, const SceneOptions& scenes) {
+std::unique_ptr<Engine> MakeGame(uint32_t seed, const SceneOptions& scenes, bool offline = false) {
     EngineOptions options;
     options.seeded = true;
     options.seed = seed;
@@ -69,6 +76,7 @@ std::unique_ptr<Engine> MakeGame(uint32_t seed, const SceneOptions& scenes) {
     ServiceOptions so;
     so.settings = LoadServiceSettings(DefaultConfigDir() + "/kolvant.json");
     so.settings.passwordHashCost = "minimum";
+    so.offline = offline;
     ServiceHub::Install(*engine, so);
     Camera::SetScreenSize(kWidth, kHeight);
     Screen::SetSize(kWidth, kHeight);
@@ -202,6 +210,176 @@ TEST_F(ScenesTest, ALostRunOffersItsRevivesAndEndsInTheMenu) {
     EXPECT_FALSE(results->endPanel->activeInHierarchy());
 }
 
+// The shielded brick knocks a side piece of the first row away; the run ends and the next one
+// lays that row out again. Every side piece of the new run stands still where it was laid,
+// turned square, rather than carrying its old knock-back through the column.
+TEST_F(ScenesTest, APieceKnockedAwayIsStillWhenItsRowIsLaidOutAgain) {
+    engine = MakeGame(19, {});
+    ASSERT_TRUE(ReachGame(*engine, 5.0f));
+    Gameplay& director = *Gameplay::Instance();
+    BrickController& brick = *director.controller;
+    auto* shield = dynamic_cast<CriticalJump*>(brick.shield.get());
+    ASSERT_TRUE(shield);
+
+    director.SetGameplayMode(0);
+    brick.HandleInput({10, kHeight / 2.0f});
+    ASSERT_EQ(brick._gameState, GameState::GameStart);
+    shield->AddShieldBuild(shield->maxShieldBuildUp, 0.1f);
+    ASSERT_TRUE(shield->IsShieldActive());
+
+    // Hold the brick below the first row until the row's left piece has slid in, then throw
+    // it up into the piece's inner end.
+    PlatformManager& row = *director.pooledPlatforms[0];
+    ASSERT_TRUE(row.gameObject().activeSelf());
+    Platform& struck = *row.LeftWall;
+    const float rowY = row.transform().position().y;
+    auto hold = [&brick](Vector2 at) {
+        brick.transform().SetPosition({at.x, at.y, 0});
+        brick._rigidbody2D->SetVelocity({0, 0});
+    };
+    for (int i = 0; i < 300 && !struck.doneAnimation; ++i) {
+        hold({0, rowY - 6});
+        engine->Step(kFrame);
+    }
+    ASSERT_TRUE(struck.doneAnimation);
+    // A left piece reaches from its outer end inward by 20 units at scale 1.
+    const float inner = struck.transform().position().x + 20 * struck.transform().localScale().x;
+    hold({inner - 0.6f, rowY - 2});
+    brick._rigidbody2D->SetVelocity({0, 15});
+    for (int i = 0; i < 100 && !struck.collided; ++i) engine->Step(kFrame);
+    ASSERT_TRUE(struck.collided) << "the shielded brick breaks through";
+
+    // The brick falls to its death; the offer runs out and the results offer to play again.
+    auto* results = GameObject::FindObjectOfType<EndPanel>(true);
+    ASSERT_TRUE(results && results->endPanel);
+    for (int i = 0; i < 2000 && !results->endPanel->activeInHierarchy(); ++i) engine->Step(kFrame);
+    ASSERT_TRUE(results->endPanel->activeInHierarchy());
+    results->AnimateClosePanel(true);
+    for (int i = 0; i < 200 && brick._gameState != GameState::Idle; ++i) engine->Step(kFrame);
+    engine->RunFor(1.0f, kFrame);
+    ASSERT_TRUE(row.gameObject().activeSelf()) << "the first row is laid out again";
+
+    struct Laid {
+        Platform* piece;
+        Vector3 position;
+    };
+    std::vector<Laid> laid;
+    for (const auto& r : director.pooledPlatforms) {
+        if (!r->gameObject().activeSelf()) continue;
+        for (Platform* side : {r->LeftWall.get(), r->RightWall.get()}) {
+            ASSERT_TRUE(side->gameObject().activeInHierarchy());
+            laid.push_back({side, side->transform().position()});
+        }
+    }
+    ASSERT_EQ(laid.size(), 8u);
+    engine->RunFor(2.0f, kFrame);
+    for (const Laid& l : laid) {
+        const Rigidbody2D& body = *l.piece->rigidBody;
+        EXPECT_EQ(body.velocity(), Vector2(0, 0)) << l.piece->gameObject().name();
+        EXPECT_EQ(body.angularVelocity(), 0.0f);
+        EXPECT_NEAR(body.rotation(), 0.0f, 1e-4f);
+        const Vector3 now = l.piece->transform().position();
+        EXPECT_NEAR(now.x, l.position.x, 1e-4f) << "the piece stays in the column";
+        EXPECT_NEAR(now.y, l.position.y, 1e-4f);
+    }
+}
+
+// Until the game scene shows, a first start says "Loading" alone: the login form stays away
+// unless the guest sign-in fails. The menu's first frame already shows the player's record.
+TEST_F(ScenesTest, AFirstStartShowsLoadingAloneAndTheCardShowsTheRecordAtOnce) {
+    for (bool offline : {false, true}) {
+        engine = MakeGame(23, {}, offline);
+        auto* login = GameObject::FindObjectOfType<LoginManager>();
+        ASSERT_TRUE(login && login->FirstPanel && login->FirstPanel->transform().parent());
+        // The form holds the sign-in panel.
+        const Ref<GameObject> form(&login->FirstPanel->transform().parent()->gameObject());
+        bool formShown = false;
+        for (int i = 0; i < 500 && engine->scenes().activeBuildIndex() != 1; ++i) {
+            formShown = formShown || form->activeInHierarchy();
+            engine->Step(kFrame);
+        }
+        ASSERT_EQ(engine->scenes().activeBuildIndex(), 1) << offline;
+        EXPECT_EQ(formShown, offline) << "the form is offered only when the guest sign-in fails";
+
+        // What this frame draws.
+        const DBManager& db = *DBManager::Instance();
+        auto* card = GameObject::FindObjectOfType<MenuPlayerCard>();
+        ASSERT_TRUE(card && card->playerName && card->money);
+        ASSERT_FALSE(db.userName.empty());
+        EXPECT_EQ(card->playerName->text, db.userName) << offline;
+        EXPECT_EQ(card->money->text, std::to_string(db.money));
+        engine.reset();
+    }
+}
+
+// The menu frames the brick waiting at its start with the scene's own look, before the first
+// run and after it; a tap on the menu beside its buttons starts nothing.
+TEST_F(ScenesTest, TheMenuShowsTheWaitingBrickBeforeAndAfterARun) {
+    engine = MakeGame(29, {});
+    ASSERT_TRUE(ReachGame(*engine, 5.0f));
+    engine->RunFor(1.0f, kFrame);
+    Gameplay& director = *Gameplay::Instance();
+    BrickController& brick = *director.controller;
+    PanelManager& panels = *PanelManager::Instance();
+    ScriptedInput& input = ScriptedInput::Attach();
+    auto frame = [this] { return static_cast<int64_t>(engine->clock().frameCount); };
+    ASSERT_TRUE(director.PostProcess);
+    const Vignette& vignette = *director.PostProcess->GetComponent<Volume>()->profile->Get<Vignette>();
+    const float look = vignette.intensity;
+    EXPECT_GT(look, 0.0f);
+    const Vector3 rest = brick.GetBrickPosition();
+    auto* sprite = brick._spriteRenderer.get();
+    ASSERT_TRUE(sprite);
+    auto* shield = dynamic_cast<CriticalJump*>(brick.shield.get());
+    ASSERT_TRUE(shield && shield->spriteRenderer);
+    const int gaugeClip = Shader::PropertyToID("_RadialClip2");
+
+    auto expectWaitingOnTheMenu = [&](const char* when) {
+        EXPECT_EQ(panels.selectedPanel, PanelTypes::Menu) << when;
+        EXPECT_TRUE(sprite->enabled()) << when;
+        EXPECT_EQ(brick.GetBrickPosition(), rest) << when;
+        EXPECT_FLOAT_EQ(vignette.intensity, look) << when;
+        EXPECT_FLOAT_EQ(shield->spriteRenderer->GetFloat(gaugeClip), 360.0f) << "an empty shield gauge " << when;
+        // Beside the buttons, below the player card.
+        const GameState before = brick._gameState;
+        input.Tap(frame() + 1, {kWidth * 0.1f, kHeight * 0.5f});
+        engine->RunFor(0.5f, kFrame);
+        EXPECT_EQ(brick._gameState, before) << when;
+        EXPECT_EQ(brick.GetBrickPosition(), rest) << when;
+        EXPECT_EQ(panels.selectedPanel, PanelTypes::Menu) << when;
+    };
+    expectWaitingOnTheMenu("before the first run");
+
+    director.SetGameplayMode(0);
+    brick.HandleInput({10, kHeight / 2.0f});
+    auto* offer = GameObject::FindObjectOfType<WatchAd>(true);
+    auto* results = GameObject::FindObjectOfType<EndPanel>(true);
+    ASSERT_TRUE(offer && results && results->endPanel);
+    for (int i = 0; i < 2000 && !results->endPanel->activeInHierarchy(); ++i) engine->Step(kFrame);
+    ASSERT_TRUE(results->endPanel->activeInHierarchy());
+    results->AnimateClosePanel(false);
+    engine->RunFor(1.5f, kFrame);
+    expectWaitingOnTheMenu("after a run");
+
+    // A run left from the pause panel.
+    auto* pause = GameObject::FindObjectOfType<InGameSetting>(true);
+    ASSERT_TRUE(pause);
+    director.SetGameplayMode(1);
+    brick.HandleInput({10, kHeight / 2.0f});
+    shield->AddShieldBuild(shield->maxShieldBuildUp, 0.1f);
+    engine->RunFor(0.2f, kFrame);
+    ASSERT_TRUE(shield->IsShieldActive());
+    pause->PanelStatus(0);
+    engine->RunFor(0.5f, kFrame);
+    ASSERT_EQ(brick._gameState, GameState::GamePaused);
+    pause->ExitMatch();
+    engine->RunFor(1.5f, kFrame);
+    EXPECT_TRUE(director.PostProcess->activeSelf()) << "the menu keeps the scene's look";
+    EXPECT_FALSE(shield->IsShieldActive()) << "the run's shield ends with it";
+    EXPECT_FALSE(shield->ShieldSprite->gameObject().activeInHierarchy());
+    expectWaitingOnTheMenu("after leaving a paused run");
+}
+
 // Each graphics level puts its own backdrop material on; the stars go on scrolling with the
 // view on whichever one is drawn, from where they stood, and the level's look is kept.
 TEST_F(ScenesTest, TheDrawnBackdropScrollsWithTheViewAtEveryGraphicsLevel) {
@@ -265,6 +443,55 @@ TEST_F(ScenesTest, TapsPlayFromTheMenuAndTheBackKeyPausesTheRun) {
     input.KeyPress(frame() + 1, KeyCode::Back);
     engine->StepFrames(3, kFrame);
     EXPECT_EQ(brick._gameState, GameState::GamePaused);
+}
+
+// A tap acts in the frame it is pressed, held or not: the run's first (which also starts it)
+// and every later one, by finger, mouse or tap key.
+TEST_F(ScenesTest, EveryTapActsOnItsPress) {
+    engine = MakeGame(31, {});
+    ASSERT_TRUE(ReachGame(*engine, 5.0f));
+    engine->RunFor(1.0f, kFrame);
+    BrickController& brick = *Gameplay::Instance()->controller;
+    ScriptedInput& input = ScriptedInput::Attach();
+    auto frame = [this] { return static_cast<int64_t>(engine->clock().frameCount); };
+    InputSystem& in = InputSystem::Get();
+    const Vector2 left{kWidth * 0.25f, kHeight * 0.5f};
+    enum class Kind { Finger, Mouse, Key };
+    auto press = [&](Kind kind, bool down) {
+        switch (kind) {
+            case Kind::Finger:
+                if (down) input.TouchDown(frame() + 1, 3, left);
+                else input.TouchUp(frame() + 1, 3, left);
+                break;
+            case Kind::Mouse: in.QueueMouseButton(0, down, left); break;
+            case Kind::Key:
+                if (down) input.KeyDown(frame() + 1, KeyCode::A);
+                else input.KeyUp(frame() + 1, KeyCode::A);
+                break;
+        }
+    };
+
+    for (Kind kind : {Kind::Finger, Kind::Mouse, Kind::Key}) {
+        const std::optional<Vector2> normal = ButtonAt("NORMAL");
+        ASSERT_TRUE(normal);
+        input.Click(frame() + 1, *normal);
+        engine->RunFor(0.5f, kFrame);
+        ASSERT_EQ(brick._gameState, GameState::Idle);
+        for (int tap = 0; tap < 3; ++tap) {
+            // Each tap comes once the brick is falling, so only a jump can turn it upward.
+            for (int i = 0; i < 200 && tap > 0 && brick._rigidbody2D->velocity().y >= 0; ++i) engine->Step(kFrame);
+            press(kind, true);
+            engine->Step(kFrame);
+            EXPECT_EQ(brick._gameState, GameState::GameStart) << static_cast<int>(kind) << " " << tap;
+            EXPECT_GT(brick._rigidbody2D->velocity().y, 15.0f) << "jumped on the press " << static_cast<int>(kind) << " " << tap;
+            engine->RunFor(0.26f, kFrame);  // held
+            press(kind, false);
+            engine->Step(kFrame);
+        }
+        // Back to the menu for the next kind.
+        PanelManager::Instance()->SetCanvasState("Menu");
+        engine->RunFor(0.5f, kFrame);
+    }
 }
 
 struct Session {
