@@ -1,5 +1,6 @@
 #include "engine/core/frame_pacer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -29,9 +30,13 @@ FramePacer::FramePacer(Now now, Sleep sleep) : now_(std::move(now)), sleep_(std:
 
 float FramePacer::BeginFrame(int capFps, bool hidden) {
     const double now = now_();
-    const double dt = last_ < 0 ? Period(capFps) : now - last_;
+    double dt = last_ < 0 ? Period(capFps) : now - last_;
     last_ = now;
+    const bool back = wasHidden_;
+    wasHidden_ = hidden;
     if (hidden) return 0.0f;
+    // However long the system kept a hidden window asleep, coming back is one frame.
+    if (back) dt = std::min(dt, Period(capFps));
     return static_cast<float>(dt > 0 ? dt : 0);
 }
 

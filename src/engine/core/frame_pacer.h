@@ -35,6 +35,7 @@ private:
     Sleep sleep_;
     double last_ = -1;      // start of the last frame
     double deadline_ = -1;  // when the next frame is due, without vsync
+    bool wasHidden_ = false;
 };
 
 }  // namespace kolvant

@@ -48,7 +48,7 @@ void Rigidbody2D::OnEnable() {
     def.userData.pointer = reinterpret_cast<uintptr_t>(this);
     body_ = world_->world().CreateBody(&def);
     RememberBodyPose();
-    movedByCode_ = true;
+    HoldStepPose();
     world_->AddRigidbody(*this);
     // Colliders below us that sat on a parent's body or on their own now move with us.
     world_->ReattachUnder(*this);
@@ -250,7 +250,7 @@ void Rigidbody2D::PushTransform() {
     syncedRotation_ = q;
     syncedAngle_ = a;
     body_->SetTransform({p.x, p.y}, a);
-    movedByCode_ = true;
+    HoldStepPose();
     // A moved body wakes so its contacts are brought up to date. A kinematic body that only
     // carries triggers has nothing to wake for: the trigger pass reads its bounds, which
     // SetTransform refreshed, and keeping it asleep spares the solver a body per moved piece.
@@ -276,17 +276,20 @@ void Rigidbody2D::WriteBack() {
     bodyAngle_ = ba;
 }
 
-void Rigidbody2D::RecordStepPose() {
+void Rigidbody2D::HoldStepPose() {
     const Transform& t = transform();
-    const Vector3 p = t.position();
-    const Quaternion q = t.rotation();
-    const bool snap = movedByCode_ || !hasStepPose_;
-    stepFromPosition_ = snap ? p : stepToPosition_;
-    stepFromRotation_ = snap ? q : stepToRotation_;
-    stepToPosition_ = p;
-    stepToRotation_ = q;
+    stepFromPosition_ = stepToPosition_ = t.position();
+    stepFromRotation_ = stepToRotation_ = t.rotation();
     hasStepPose_ = true;
-    movedByCode_ = false;
+}
+
+void Rigidbody2D::RecordStepPose() {
+    if (!hasStepPose_) HoldStepPose();
+    const Transform& t = transform();
+    stepFromPosition_ = stepToPosition_;
+    stepFromRotation_ = stepToRotation_;
+    stepToPosition_ = t.position();
+    stepToRotation_ = t.rotation();
 }
 
 bool Rigidbody2D::DrawnPose(float fraction, Vector3& position, Quaternion& rotation) const {

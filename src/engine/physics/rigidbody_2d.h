@@ -94,8 +94,10 @@ private:
     /// Copies a pose the simulation changed back to the transform.
     void WriteBack();
     void RememberBodyPose();
-    /// After a step: the pose it left, and the one before it (the same one after code moved
-    /// the body, so a teleport never shows as a slide).
+    /// Where code put the body (or where it was enabled) stands for the last step's pose: the
+    /// next step moves on from there, so a teleport never shows as a slide.
+    void HoldStepPose();
+    /// After a step: the pose it left, and the one before it.
     void RecordStepPose();
     /// The pose to draw, when the body is between two step poses of its own.
     bool DrawnPose(float fraction, Vector3& position, Quaternion& rotation) const;
@@ -129,7 +131,6 @@ private:
     Vector3 stepFromPosition_{0, 0, 0}, stepToPosition_{0, 0, 0};
     Quaternion stepFromRotation_{1, 0, 0, 0}, stepToRotation_{1, 0, 0, 0};
     bool hasStepPose_ = false;
-    bool movedByCode_ = true;  // since the last step
     Vector3 heldLocalPosition_{0, 0, 0};
     Quaternion heldLocalRotation_{1, 0, 0, 0};
 
