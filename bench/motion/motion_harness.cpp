@@ -8,15 +8,23 @@
 //   delay  - from the frame that read the tap to the first frame with drawn motion (goal: at
 //            most one physics step plus one frame);
 //   camera - frames where the drawn view stood still while the rig was climbing.
+// Then a seeded bot session at 144 frames a second (revives, new runs, shield break-throughs)
+// checks that nothing slides after a teleport: a drawn pose is never further from the simulated
+// one than the body moves in a step at its speed; a teleport shown as a slide would leave the
+// whole jump between them.
 // Exit status 1 when a goal is missed. Not a benchmark: it measures what is shown, not speed.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/audio/audio_system.h"
+#include "engine/core/game_object.h"
+#include "engine/physics/rigidbody_2d.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
@@ -28,7 +36,9 @@
 #include "run/brick_controller.h"
 #include "run/camera_rig.h"
 #include "run/gameplay.h"
+#include "run/platform.h"
 #include "run/static_strings.h"
+#include "scenes/run_recorder.h"
 #include "scenes/scenes.h"
 #include "services/services.h"
 
@@ -40,7 +50,7 @@ constexpr int kWidth = 540;
 constexpr int kHeight = 1170;
 constexpr float kStep = 0.02f;  // the physics step at normal speed
 
-std::unique_ptr<Engine> MakeGame() {
+std::unique_ptr<Engine> MakeGame(bool autoplay = false) {
     EngineOptions options;
     options.seeded = true;
     options.seed = 7;
@@ -55,7 +65,9 @@ std::unique_ptr<Engine> MakeGame() {
     ServiceHub::Install(*engine, so);
     Camera::SetScreenSize(kWidth, kHeight);
     Screen::SetSize(kWidth, kHeight);
-    RegisterScenes(engine->scenes());
+    SceneOptions scenes;
+    scenes.autoplay = autoplay;
+    RegisterScenes(engine->scenes(), scenes);
     engine->scenes().LoadSceneNow(kStartupSceneIndex);
     return engine;
 }
@@ -148,6 +160,93 @@ Result Measure(int fps, bool slow) {
     return r;
 }
 
+struct Teleports {
+    int frames = 0, runs = 0, deaths = 0, revives = 0, struck = 0;
+    int brickJumps = 0, pieceJumps = 0, viewJumps = 0;
+    float brickGap = 0, pieceGap = 0, viewGap = 0;
+};
+
+float Distance(const Vector3& a, const Vector3& b) {
+    const Vector3 d = a - b;
+    return std::sqrt(d.x * d.x + d.y * d.y);
+}
+
+// A simulated pose that moved further in one frame than physics can: code put it there.
+constexpr float kTeleport = 1.5f;
+// Frames after a teleport in which the drawn pose is watched.
+constexpr int kWatch = 4;
+
+Teleports WatchTeleports(int frames) {
+    Teleports t;
+    t.frames = frames;
+    auto engine = MakeGame(true);
+    const float dt = 1.0f / 144;
+    struct Track {
+        Vector3 last;
+        int watch = 0;
+    };
+    std::unordered_map<const Rigidbody2D*, Track> tracks;
+    Track view{{0, 0, 0}, 0};
+    std::vector<Rigidbody2D*> bodies;
+    std::vector<Vector3> simulated;
+    std::vector<float> stepMotion;
+    std::unordered_set<const Platform*> struck;
+    for (int i = 0; i < frames; ++i) {
+        engine->Step(dt);
+        Gameplay* director = Gameplay::Instance();
+        if (!director) continue;
+        bodies.clear();
+        simulated.clear();
+        stepMotion.clear();
+        const float step = Time::fixedDeltaTime();
+        for (Rigidbody2D* rb : GameObject::FindObjectsOfType<Rigidbody2D>()) {
+            if (rb->interpolation != RigidbodyInterpolation2D::Interpolate || !rb->simulated()) continue;
+            bodies.push_back(rb);
+            simulated.push_back(rb->transform().position());
+            const Vector2 v = rb->velocity();
+            stepMotion.push_back(std::sqrt(v.x * v.x + v.y * v.y) * step);
+        }
+        const Vector3 rig = director->virtualCamera->transform().position();
+        const Transform& camera = Camera::main()->transform();
+        for (Platform* piece : GameObject::FindObjectsOfType<Platform>())
+            if (piece->collided && struck.insert(piece).second) ++t.struck;
+
+        Engine::DrawScope drawing(*engine);
+        for (size_t b = 0; b < bodies.size(); ++b) {
+            const bool isBrick = &bodies[b]->transform() == &director->controller->transform();
+            auto [it, fresh] = tracks.try_emplace(bodies[b], Track{simulated[b], 0});
+            Track& track = it->second;
+            if (!fresh && Distance(simulated[b], track.last) > kTeleport) {
+                track.watch = kWatch;
+                ++(isBrick ? t.brickJumps : t.pieceJumps);
+            }
+            track.last = simulated[b];
+            if (track.watch > 0) {
+                --track.watch;
+                // Drawn a step behind at most: where it moves within a step at its speed.
+                const float gap = Distance(bodies[b]->transform().position(), simulated[b]) - stepMotion[b];
+                float& worst = isBrick ? t.brickGap : t.pieceGap;
+                worst = std::max(worst, gap);
+            }
+        }
+        if (i > 0 && std::fabs(rig.y - view.last.y) > kTeleport) {
+            view.watch = kWatch;
+            ++t.viewJumps;
+        }
+        view.last = rig;
+        if (view.watch > 0) {
+            --view.watch;
+            t.viewGap = std::max(t.viewGap, std::fabs(camera.position().y - rig.y));
+        }
+    }
+    if (const RunRecorder* recorder = RunRecorder::Instance()) {
+        t.runs = recorder->runs;
+        t.deaths = recorder->deaths;
+        t.revives = recorder->revivesOffered;
+    }
+    return t;
+}
+
 }  // namespace
 
 int main() {
@@ -174,6 +273,15 @@ int main() {
         std::printf("  apex spread across frame rates: %.2f %% (goal at most 1 %%)\n\n", spread);
         if (spread > 1.0f) ok = false;
     }
+    const Teleports t = WatchTeleports(144 * 240);
+    std::printf("teleports: a bot session of %d frames at 144 fps: %d runs ended, %d deaths, %d revive offers,\n"
+                "  %d pieces struck through the shield; teleports seen: brick %d, pieces %d, view %d\n"
+                "  in the %d frames after each, drawn beyond a step of motion from the simulated pose at most:\n"
+                "  brick %.3f m, pieces %.3f m, view %.3f m (goal under 0.05 m: no slide)\n\n",
+                t.frames, t.runs, t.deaths, t.revives, t.struck, t.brickJumps, t.pieceJumps, t.viewJumps, kWatch,
+                t.brickGap, t.pieceGap, t.viewGap);
+    if (t.brickGap >= 0.05f || t.pieceGap >= 0.05f || t.viewGap >= 0.05f || t.brickJumps == 0) ok = false;
+
     std::printf("%s\n", ok ? "all goals met" : "a goal was missed");
     return ok ? 0 : 1;
 }
