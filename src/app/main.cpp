@@ -223,6 +223,10 @@ int main(int argc, char** argv) {
 #endif
         // Refused by the driver, the loop holds the cap itself.
         pacer.vsync = context->SetVSync(vsync);
+        if (pacer.vsync)
+            Log::Info("Frames wait for the display's refresh");
+        else
+            Log::Info("Frames are held at the frame-rate cap (vsync {})", vsync ? "refused" : "off");
     }
 
     int64_t ran = 0;
