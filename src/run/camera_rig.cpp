@@ -48,7 +48,7 @@ void FollowCamera::LateUpdate() {
         position.y += (target - position.y) * k;
         transform().SetPosition(position);
     }
-    placed_ = position;
+    placed_ = transform().position();
     const float drawnTarget = FramedHeightOf(DrawnTargetY());
     if (drawnTarget > drawn_.y) drawn_.y += (drawnTarget - drawn_.y) * k;
     drawn_.x = position.x;

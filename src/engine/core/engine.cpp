@@ -110,7 +110,7 @@ Engine::DrawScope::DrawScope(Engine& engine) : engine_(engine) {
 }
 
 Engine::DrawScope::~DrawScope() {
-    // Newest first, so poses that stack come off in the order they went on.
+    // Newest system first: poses that stack come off in the reverse of the order they went on.
     for (size_t i = engine_.systems_.size(); i-- > 0;) engine_.systems_[i]->EndDraw();
 }
 
