@@ -14,6 +14,7 @@
 #include "app/option_checks.h"
 #include "app/showcase_scene.h"
 #include "engine/core/engine.h"
+#include "engine/core/frame_pacer.h"
 #include "engine/core/log.h"
 #include "engine/render/camera.h"
 #include "engine/render/render_context.h"
@@ -38,6 +39,9 @@
 #include "engine/tween/tween_system.h"
 #include "scenes/run_recorder.h"
 #include "scenes/scenes.h"
+#endif
+#ifdef KOLVANT_HAS_SETTINGS
+#include "settings/vsync_setting.h"
 #endif
 
 using namespace kolvant;
@@ -217,12 +221,25 @@ int main(int argc, char** argv) {
 #endif
     }
 
+    FramePacer pacer;
+    if (windowed) {
+        bool vsync = true;
+#ifdef KOLVANT_HAS_SETTINGS
+        vsync = LoadVSync();
+#endif
+        // Refused by the driver, the loop holds the cap itself.
+        pacer.vsync = context->SetVSync(vsync);
+        if (pacer.vsync)
+            Log::Info("Frames wait for the display's refresh");
+        else
+            Log::Info("Frames are held at the frame-rate cap (vsync {})", vsync ? "refused" : "off");
+    }
+
     int64_t ran = 0;
-    auto last = std::chrono::steady_clock::now();
     bool quit = false;
     while (!quit && !engine.quitRequested && (o.frames < 0 || ran < o.frames)) {
         const int fps = engine.targetFrameRate > 0 ? engine.targetFrameRate : 60;
-        const auto frameStart = std::chrono::steady_clock::now();
+        bool hidden = false;
         if (windowed) {
             // Every event that arrived before this frame's step is input for this frame.
             SDL_Event e;
@@ -235,13 +252,9 @@ int main(int argc, char** argv) {
             int w, h;
             context->DrawableSize(w, h);
             SetScreenSize(w, h);
+            hidden = (SDL_GetWindowFlags(context->window()) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0;
         }
-        float dt = 1.0f / static_cast<float>(fps);
-        if (!fixedStep) {
-            const auto now = std::chrono::steady_clock::now();
-            dt = std::chrono::duration<float>(now - last).count();
-            last = now;
-        }
+        const float dt = fixedStep ? 1.0f / static_cast<float>(fps) : pacer.BeginFrame(fps, hidden);
         engine.Step(dt);
         ++ran;
         if (context) {
@@ -249,15 +262,13 @@ int main(int argc, char** argv) {
             if (windowed) context->DrawableSize(w, h);
             // Offscreen, only the frame that is saved needs drawing.
             const bool finalFrame = o.frames >= 0 && ran >= o.frames;
-            if (windowed || finalFrame) context->renderer().Render(w, h, windowed);
+            if ((windowed && !hidden) || finalFrame) {
+                Engine::DrawScope drawing(engine);
+                context->renderer().Render(w, h, windowed);
+            }
             if (windowed) {
-                context->Swap();
-                // Without vsync, hold the target frame rate rather than spinning.
-                const auto spent = std::chrono::steady_clock::now() - frameStart;
-                const auto frame = std::chrono::duration<double>(1.0 / fps);
-                if (spent < frame)
-                    SDL_Delay(static_cast<Uint32>(
-                        std::chrono::duration_cast<std::chrono::milliseconds>(frame - spent).count()));
+                if (!hidden) context->Swap();
+                pacer.EndFrame(fps, hidden);
             }
         }
         if (!windowed && o.frames < 0 && ran >= 100 * 60) break;  // without a window, a minute
@@ -270,6 +281,7 @@ int main(int argc, char** argv) {
             status = 1;
         } else {
             if (!windowed && (o.frames < 0 || ran < o.frames)) {
+                Engine::DrawScope drawing(engine);
                 context->renderer().Render(o.width, o.height, false);
             }
             if (!context->renderer().SaveScreenshot(o.screenshot)) status = 1;

@@ -9,6 +9,7 @@
 namespace kolvant {
 
 class Camera;
+class Rigidbody2D;
 
 class CameraFraming : public Behaviour {
 public:
@@ -28,13 +29,24 @@ public:
 
     /// The height that puts the target at the framing's screen-Y.
     float FramedHeight() const;
+    /// Where the camera is drawn: the same ease towards where the target is drawn (between
+    /// physics steps), so the view glides at any frame rate. Gameplay keeps the rig's pose.
+    Vector3 drawnPosition() const { return drawn_; }
 
 protected:
     void Awake() override;
     void LateUpdate() override;
 
 private:
+    float FramedHeightOf(float targetY) const;
+    float DrawnTargetY();
+
     Ref<CameraFraming> framing_;
+    Ref<Transform> followed_;  // the target followBody_ was looked up for
+    Ref<Rigidbody2D> followBody_;
+    Vector3 drawn_{0, 0, 0};
+    Vector3 placed_{0, 0, 0};  // where the rig put itself last frame
+    bool hasDrawn_ = false;
 };
 
 }  // namespace kolvant

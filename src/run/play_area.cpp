@@ -65,6 +65,8 @@ Rigidbody2D& AddKinematicBody(GameObject& o) {
     body.SetBodyType(RigidbodyType2D::Kinematic);
     // Shielded pieces turn dynamic; they must hang where they are until struck.
     body.SetGravityScale(0.0f);
+    // A struck piece flies under physics: drawn between steps like the brick.
+    body.interpolation = RigidbodyInterpolation2D::Interpolate;
     return body;
 }
 
@@ -298,6 +300,7 @@ PlayArea BuildPlayArea() {
     body.SetFreezeRotation(true);
     body.SetBodyType(RigidbodyType2D::Static);
     body.SetGravityScale(0.0f);
+    body.interpolation = RigidbodyInterpolation2D::Interpolate;
     AddCollider(brickObject, Vector2(0.9f, 0.9f), false, PlayLayers::Brick, 0xFFFF);
     GameObject& spriteObject = Child("BrickSprite", &brickObject.transform());
     auto& sprite = spriteObject.AddComponent<SpriteRenderer>();

@@ -56,5 +56,41 @@ TEST_F(PlayAreaTest, ABrickThatStopsTappingFallsOutOfViewAndDies) {
     EXPECT_GT(area.camera->transform().position().y, 0.0f);  // it followed the climb
 }
 
+// Drawn, the brick and the view glide every frame of a climb at 144 frames a second, the view
+// never far from where gameplay has it; a new run puts both back at once, never as a slide.
+TEST_F(PlayAreaTest, TheDrawnViewGlidesAfterTheBrickAndANewRunShowsAtOnce) {
+    constexpr float kFrame144 = 1.0f / 144;
+    area.gameplay->SetGameplayMode(0);
+    Frames(10, kFrame144);
+    area.brick->HandleInput(Vector2(static_cast<float>(Screen::width() - 1), 100));
+    Transform& brick = area.brick->transform();
+    Transform& view = area.camera->transform();
+    auto drawn = [&] {
+        Engine::DrawScope drawing(*engine);
+        return std::pair(brick.position(), view.position());
+    };
+    Frames(4, kFrame144);
+    auto last = drawn();
+    for (int i = 0; i < 60; ++i) {
+        const float rig = area.rig->transform().position().y;
+        Frames(1, kFrame144);
+        const auto now = drawn();
+        EXPECT_NE(now.first.y, last.first.y) << "frame " << i;
+        if (area.rig->transform().position().y > rig) {
+            EXPECT_GT(now.second.y, last.second.y) << "frame " << i;
+        }
+        EXPECT_NEAR(now.second.y, view.position().y, 0.5f) << "frame " << i;
+        last = now;
+    }
+    ASSERT_GT(view.position().y, 1.0f);
+
+    area.gameplay->SetGameplayMode(0);
+    EXPECT_EQ(drawn().first, area.brick->_originalPosition);
+    Frames(1, kFrame144);
+    const auto reset = drawn();
+    EXPECT_EQ(reset.first, area.brick->_originalPosition);
+    EXPECT_NEAR(reset.second.y, 0.0f, 1e-4f) << "the view is back at the start at once";
+}
+
 }  // namespace
 }  // namespace kolvant

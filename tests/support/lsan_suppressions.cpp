@@ -11,3 +11,8 @@ extern "C" const char* __lsan_default_suppressions() {
            "leak:libX11\n"
            "leak:libLLVM\n";
 }
+
+// The leak checker's tracer follows the dynamic TLS of every thread; for the GL driver's
+// dlopen-ed libraries it can read a stale block address and crash at exit (depending on how
+// the environment lays out memory). Their TLS holds nothing of ours.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }

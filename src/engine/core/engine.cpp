@@ -104,6 +104,16 @@ void Engine::RunFor(float seconds, float dt) {
     StepFrames(frames, dt);
 }
 
+Engine::DrawScope::DrawScope(Engine& engine) : engine_(engine) {
+    const float fraction = engine_.clock_.fixedStepFraction();
+    engine_.ForEachSystem([&](EngineSystem& s) { s.BeginDraw(fraction); });
+}
+
+Engine::DrawScope::~DrawScope() {
+    // Newest system first: poses that stack come off in the reverse of the order they went on.
+    for (size_t i = engine_.systems_.size(); i-- > 0;) engine_.systems_[i]->EndDraw();
+}
+
 void Engine::RunPendingStarts() {
     // Only Step calls this, never a Start: the batch member is free to reuse its capacity.
     while (!pendingStarts_.empty()) {

@@ -28,6 +28,10 @@ public:
     virtual void EndFrame() {}
     /// A game object is about to be destroyed (systems drop what refers to it).
     virtual void OnObjectDestroyed(Object& /*object*/) {}
+    /// Before a frame is drawn: show drawn poses, `fraction` of a step past the last one.
+    virtual void BeginDraw(float /*fraction*/) {}
+    /// After it is drawn: put back the poses gameplay works with.
+    virtual void EndDraw() {}
 };
 
 struct EngineOptions {
@@ -56,6 +60,19 @@ public:
     void StepFrames(int frames, float dt);
     /// Steps fixed frames until `seconds` of real time have passed.
     void RunFor(float seconds, float dt);
+
+    /// While one lives, transforms hold the poses to draw (blended between physics steps);
+    /// gameplay must not run meanwhile. Its end puts every pose back exactly.
+    class DrawScope {
+    public:
+        explicit DrawScope(Engine& engine);
+        ~DrawScope();
+        DrawScope(const DrawScope&) = delete;
+        DrawScope& operator=(const DrawScope&) = delete;
+
+    private:
+        Engine& engine_;
+    };
 
     Clock& clock() { return clock_; }
     const Clock& clock() const { return clock_; }

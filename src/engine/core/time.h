@@ -22,6 +22,14 @@ struct Clock {
     bool inFixedTimeStep = false;
     float frameDeltaTime = 0;  // scaled delta of the frame, kept while fixed steps run
     double frameTime = 0;
+
+    /// How far this frame has run past the last fixed step, in steps (0 to 1): the blend
+    /// between the last two physics poses that drawing shows.
+    float fixedStepFraction() const {
+        if (!(fixedDeltaTime > 0.0f)) return 0.0f;
+        const double f = (frameTime - fixedTime) / fixedDeltaTime;
+        return f <= 0.0 ? 0.0f : f >= 1.0 ? 1.0f : static_cast<float>(f);
+    }
 };
 
 /// Static access to the current engine's clock, as game code expects it.

@@ -30,6 +30,12 @@ public:
         localScale_ = s;
         Invalidate();
     }
+    /// Puts back a local position and rotation read earlier from localPosition() and
+    /// localRotation(), without renormalising: the world pose comes back bit for bit.
+    void RestoreLocalPose(const Vector3& position, const Quaternion& rotation) {
+        SetLocalPosition(position);
+        AssignLocalRotation(rotation);
+    }
     Vector3 localEulerAngles() const { return ToEulerDegrees(localRotation_); }
     void SetLocalEulerAngles(const Vector3& degrees) { SetLocalRotation(EulerDegrees(degrees)); }
 

@@ -158,9 +158,32 @@ void PhysicsWorld::FixedStep(float dt) {
         }
         rb->WriteBack();
     }
+    for (Rigidbody2D* rb : bodies_)
+        if (rb->interpolation != RigidbodyInterpolation2D::None) rb->RecordStepPose();
 
     UpdateTriggerPairs();
     Deliver();
+}
+
+void PhysicsWorld::BeginDraw(float fraction) {
+    EndDraw();
+    // Every pose is read before any is changed: a body under another one must be judged by
+    // where the simulation left it, not by where its parent is drawn.
+    shown_.clear();
+    for (Rigidbody2D* rb : bodies_) {
+        Shown s{rb, {}, {}};
+        if (rb->DrawnPose(fraction, s.position, s.rotation)) shown_.push_back(s);
+    }
+    for (const Shown& s : shown_) {
+        s.body->ShowDrawnPose(s.position, s.rotation);
+        drawn_.push_back(s.body);
+    }
+}
+
+void PhysicsWorld::EndDraw() {
+    // Children first: each puts back its own local pose, which does not depend on its parent's.
+    for (size_t i = drawn_.size(); i-- > 0;) drawn_[i]->HideDrawnPose();
+    drawn_.clear();
 }
 
 // ---- contacts ----

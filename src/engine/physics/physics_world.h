@@ -44,6 +44,9 @@ public:
     int positionIterations = 3;
 
     void FixedStep(float fixedDeltaTime) override;
+    /// Interpolated bodies show their drawn pose while a frame is drawn.
+    void BeginDraw(float fraction) override;
+    void EndDraw() override;
     /// Pushes transforms moved by code to the bodies (each step does it first).
     void SyncTransforms();
 
@@ -108,6 +111,13 @@ private:
     std::vector<Event> delivering_;
     std::vector<Ref<Behaviour>> targets_;
     bool inDelivery_ = false;
+    struct Shown {
+        Rigidbody2D* body;
+        Vector3 position;
+        Quaternion rotation;
+    };
+    std::vector<Shown> shown_;         // BeginDraw's scratch
+    std::vector<Rigidbody2D*> drawn_;  // showing a drawn pose now
 };
 
 }  // namespace kolvant

@@ -1,6 +1,9 @@
 #include "engine/physics/rigidbody_2d.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include <glm/gtc/quaternion.hpp>
 
 #include <box2d/box2d.h>
 
@@ -45,6 +48,7 @@ void Rigidbody2D::OnEnable() {
     def.userData.pointer = reinterpret_cast<uintptr_t>(this);
     body_ = world_->world().CreateBody(&def);
     RememberBodyPose();
+    HoldStepPose();
     world_->AddRigidbody(*this);
     // Colliders below us that sat on a parent's body or on their own now move with us.
     world_->ReattachUnder(*this);
@@ -71,6 +75,7 @@ void Rigidbody2D::OnDisable() {
             if (c->isActiveAndEnabled()) c->Attach();
     carried_.clear();
     hasMoveTarget_ = false;
+    hasStepPose_ = false;
 }
 
 void Rigidbody2D::OnDestroy() {
@@ -245,6 +250,7 @@ void Rigidbody2D::PushTransform() {
     syncedRotation_ = q;
     syncedAngle_ = a;
     body_->SetTransform({p.x, p.y}, a);
+    HoldStepPose();
     // A moved body wakes so its contacts are brought up to date. A kinematic body that only
     // carries triggers has nothing to wake for: the trigger pass reads its bounds, which
     // SetTransform refreshed, and keeping it asleep spares the solver a body per moved piece.
@@ -269,5 +275,51 @@ void Rigidbody2D::WriteBack() {
     bodyPosition_ = {bp.x, bp.y};
     bodyAngle_ = ba;
 }
+
+void Rigidbody2D::HoldStepPose() {
+    const Transform& t = transform();
+    stepFromPosition_ = stepToPosition_ = t.position();
+    stepFromRotation_ = stepToRotation_ = t.rotation();
+    hasStepPose_ = true;
+}
+
+void Rigidbody2D::RecordStepPose() {
+    if (!hasStepPose_) HoldStepPose();
+    const Transform& t = transform();
+    stepFromPosition_ = stepToPosition_;
+    stepFromRotation_ = stepToRotation_;
+    stepToPosition_ = t.position();
+    stepToRotation_ = t.rotation();
+}
+
+bool Rigidbody2D::DrawnPose(float fraction, Vector3& position, Quaternion& rotation) const {
+    if (interpolation != RigidbodyInterpolation2D::Interpolate || !body_ || !hasStepPose_) return false;
+    if (stepFromPosition_ == stepToPosition_ && stepFromRotation_ == stepToRotation_) return false;
+    // Code moved it after the step (a reset in Update, a carrier that moves every frame):
+    // where code put it is what shows.
+    const Transform& t = transform();
+    if (t.position() != stepToPosition_ || t.rotation() != stepToRotation_) return false;
+    fraction = std::clamp(fraction, 0.0f, 1.0f);
+    position = stepFromPosition_ + (stepToPosition_ - stepFromPosition_) * fraction;
+    rotation = stepFromRotation_ == stepToRotation_ ? stepToRotation_
+                                                     : glm::slerp(stepFromRotation_, stepToRotation_, fraction);
+    return true;
+}
+
+Vector3 Rigidbody2D::InterpolatedPosition(float fraction) const {
+    Vector3 p;
+    Quaternion q;
+    return DrawnPose(fraction, p, q) ? p : transform().position();
+}
+
+void Rigidbody2D::ShowDrawnPose(const Vector3& position, const Quaternion& rotation) {
+    Transform& t = transform();
+    heldLocalPosition_ = t.localPosition();
+    heldLocalRotation_ = t.localRotation();
+    t.SetPosition(position);
+    if (rotation != t.rotation()) t.SetRotation(rotation);
+}
+
+void Rigidbody2D::HideDrawnPose() { transform().RestoreLocalPose(heldLocalPosition_, heldLocalRotation_); }
 
 }  // namespace kolvant

@@ -15,6 +15,8 @@ class Collider2D;
 class PhysicsWorld;
 
 enum class RigidbodyType2D { Dynamic, Kinematic, Static };
+/// How a body is drawn between physics steps.
+enum class RigidbodyInterpolation2D { None, Interpolate };
 enum class ForceMode2D { Force, Impulse };
 
 class Rigidbody2D final : public Component {
@@ -63,6 +65,14 @@ public:
     /// Rotation about z in degrees.
     float rotation() const;
 
+    /// Interpolate: drawn between the poses of the last two physics steps, by how far the frame
+    /// has run past the last one, so motion is smooth at any frame rate. Gameplay only ever
+    /// sees the simulated pose; a pose set by code shows at once.
+    RigidbodyInterpolation2D interpolation = RigidbodyInterpolation2D::None;
+    /// Where the body is drawn `fraction` of a step past the last one (its transform's
+    /// position when it is not interpolated, or code moved it since that step).
+    Vector3 InterpolatedPosition(float fraction) const;
+
     /// False while the component is disabled: the body then takes no part in the simulation.
     bool simulated() const { return body_ != nullptr; }
     bool IsAwake() const;
@@ -84,6 +94,16 @@ private:
     /// Copies a pose the simulation changed back to the transform.
     void WriteBack();
     void RememberBodyPose();
+    /// Where code put the body (or where it was enabled) stands for the last step's pose: the
+    /// next step moves on from there, so a teleport never shows as a slide.
+    void HoldStepPose();
+    /// After a step: the pose it left, and the one before it.
+    void RecordStepPose();
+    /// The pose to draw, when the body is between two step poses of its own.
+    bool DrawnPose(float fraction, Vector3& position, Quaternion& rotation) const;
+    /// While a frame is drawn: shows a drawn pose, then puts the local pose back exactly.
+    void ShowDrawnPose(const Vector3& position, const Quaternion& rotation);
+    void HideDrawnPose();
 
     RigidbodyType2D type_ = RigidbodyType2D::Dynamic;
     float gravityScale_ = 1.0f;
@@ -106,6 +126,13 @@ private:
     // The body pose at the last sync, to tell when the simulation moved it.
     Vector2 bodyPosition_{0, 0};
     float bodyAngle_ = 0;
+
+    // The transform's world pose after the last two steps, for interpolated drawing.
+    Vector3 stepFromPosition_{0, 0, 0}, stepToPosition_{0, 0, 0};
+    Quaternion stepFromRotation_{1, 0, 0, 0}, stepToRotation_{1, 0, 0, 0};
+    bool hasStepPose_ = false;
+    Vector3 heldLocalPosition_{0, 0, 0};
+    Quaternion heldLocalRotation_{1, 0, 0, 0};
 
     bool hasMoveTarget_ = false;
     Vector2 moveTarget_{0, 0};

@@ -62,6 +62,9 @@ public:
     virtual void DrawableSize(int& width, int& height) const = 0;
     virtual bool offscreen() const = 0;
     virtual WorldRenderer& renderer() = 0;
+    /// Turns waiting for the display's refresh on or off; true when swaps now wait for it
+    /// (never offscreen, nor where the driver refuses).
+    virtual bool SetVSync(bool on) = 0;
 };
 
 }  // namespace kolvant

@@ -887,6 +887,18 @@ public:
     void DrawableSize(int& w, int& h) const override { SDL_GL_GetDrawableSize(window_, &w, &h); }
     bool offscreen() const override { return offscreen_; }
     WorldRenderer& renderer() override { return *renderer_; }
+    bool SetVSync(bool on) override { return ApplySwapInterval(on, offscreen_); }
+
+    /// Adaptive where the driver has it (a late frame tears rather than waiting a whole
+    /// refresh), else plain. True when swaps now wait for the display.
+    static bool ApplySwapInterval(bool on, bool offscreen) {
+        if (on && !offscreen) {
+            if (SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0)
+                return SDL_GL_GetSwapInterval() != 0;
+        }
+        SDL_GL_SetSwapInterval(0);
+        return false;
+    }
 
 private:
     SDL_Window* window_;
@@ -927,8 +939,7 @@ std::unique_ptr<RenderContext> TryCreate(const ContextOptions& o, const char* dr
     // nothing and leaves its allocations unattributable for the leak checker.
     static const bool pinned = SDL_GL_LoadLibrary(nullptr) == 0;
     (void)pinned;
-    if (o.vsync && !offscreen && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
-    if (offscreen || !o.vsync) SDL_GL_SetSwapInterval(0);
+    SdlRenderContext::ApplySwapInterval(o.vsync, offscreen);
     Log::Info("Drawing with {} on {}", reinterpret_cast<const char*>(glGetString(GL_VERSION)),
               reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     return std::make_unique<SdlRenderContext>(w, c, offscreen);
