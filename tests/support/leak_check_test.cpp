@@ -21,10 +21,14 @@ SlotFn LoadProbe() {
     return library ? reinterpret_cast<SlotFn>(dlsym(library, "kolvant_probe_slot")) : nullptr;
 }
 
-bool SixteenBytesIntoAPage(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 4095) == 16; }
+bool SixteenBytesIntoAPage(const void* p) {
+    return (reinterpret_cast<uintptr_t>(p) & 4095) == 16;
+}
 
 // Stores a fresh block in the calling thread's slot and keeps no other copy of its address.
-[[gnu::noinline]] void FillSlot(SlotFn slot) { *slot() = std::malloc(64); }
+[[gnu::noinline]] void FillSlot(SlotFn slot) {
+    *slot() = std::malloc(64);
+}
 
 // Starts threads, each after a different number of small allocations, until one's block of
 // the probe's storage lands 16 bytes into a page (where the runtime took it for an old C
@@ -50,12 +54,15 @@ bool ParkAThreadWithItsBlockSixteenBytesIntoAPage(SlotFn slot) {
 
 // A block address hidden from the checker's scan of memory.
 constexpr uintptr_t kMask = 0x5a5a5a5a5a5a5a5a;
-[[gnu::noinline]] uintptr_t LoseABlock() { return reinterpret_cast<uintptr_t>(std::malloc(48)) ^ kMask; }
+[[gnu::noinline]] uintptr_t LoseABlock() {
+    return reinterpret_cast<uintptr_t>(std::malloc(48)) ^ kMask;
+}
 
 TEST(LeakCheckTest, SurvivesAThreadLocalBlockAnywhereInAPageAndScansIt) {
     const SlotFn slot = LoadProbe();
     ASSERT_NE(slot, nullptr) << dlerror();
-    ASSERT_TRUE(ParkAThreadWithItsBlockSixteenBytesIntoAPage(slot));
+    ASSERT_TRUE(ParkAThreadWithItsBlockSixteenBytesIntoAPage(slot))
+        << "no thread's block landed 16 bytes into a page";
     // Crashed the checker once; the block the parked thread's slot holds is not a leak.
     EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
 }
