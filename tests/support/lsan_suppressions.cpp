@@ -12,7 +12,13 @@ extern "C" const char* __lsan_default_suppressions() {
            "leak:libLLVM\n";
 }
 
-// The leak checker's tracer follows the dynamic TLS of every thread; for the GL driver's
-// dlopen-ed libraries it can read a stale block address and crash at exit (depending on how
-// the environment lays out memory). Their TLS holds nothing of ours.
-extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+// This toolchain's sanitizer runtime takes a thread-local block of a library loaded at run time
+// (the GL driver's) that malloc happened to place 16 bytes into a page for an old C library's
+// header, reads a bogus range from the two words before it, and the leak checker crashes
+// scanning that range at exit. Which heap slot the block gets depends on how many driver threads
+// ran, so it struck on 2-core machines only. Without the interception the blocks are still
+// scanned, reached through each thread's table of them; no leak goes unseen
+// (leak_check_test.cpp holds both).
+extern "C" const char* __asan_default_options() {
+    return "intercept_tls_get_addr=0";
+}

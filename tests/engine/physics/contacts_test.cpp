@@ -105,7 +105,10 @@ TEST_F(ContactsTest, RowOfTriggersEachEnteredOnceAsABodyPassesAlong) {
     // Many pieces spread along x and y: each one meets the passing body exactly once.
     std::vector<ContactRecorder*> recs;
     for (int i = 0; i < 12; ++i) {
-        GameObject& p = MakeBox("P" + std::to_string(i), {i * 1.5f - 8, (i % 3) * 0.3f}, {1, 0.5f}, true);
+        // Appended: GCC 12 at -O3 takes `"P" + std::to_string(i)` for an overlapping copy.
+        std::string name = "P";
+        name += std::to_string(i);
+        GameObject& p = MakeBox(name, {i * 1.5f - 8, (i % 3) * 0.3f}, {1, 0.5f}, true);
         recs.push_back(&p.AddComponent<ContactRecorder>());
     }
     GameObject& far = MakeBox("Far", {0, 5}, {30, 0.5f}, true);
