@@ -25,11 +25,13 @@ float FollowCamera::FramedHeightOf(float targetY) const {
 
 float FollowCamera::FramedHeight() const { return FramedHeightOf(Follow->position().y); }
 
+void FollowCamera::LookUpFollowedBody() {
+    if (followed_.get() == Follow.get()) return;
+    followed_ = Follow;
+    followBody_ = Follow->GetComponent<Rigidbody2D>();
+}
+
 float FollowCamera::DrawnTargetY() {
-    if (followed_.get() != Follow.get()) {
-        followed_ = Follow;
-        followBody_ = Follow->GetComponent<Rigidbody2D>();
-    }
     if (!followBody_) return Follow->position().y;
     return followBody_->InterpolatedPosition(Engine::Current().clock().fixedStepFraction()).y;
 }
@@ -39,8 +41,12 @@ void FollowCamera::LateUpdate() {
     Vector3 position = transform().position();
     // Code moved the rig since it last placed itself (a reset): the drawn view jumps with it.
     if (!hasDrawn_ || position != placed_) drawn_ = position;
+    LookUpFollowedBody();
     const float tau = framing_ ? framing_->damping : 0.4f;
-    const float dt = Time::deltaTime();
+    // A target held in place (a paused run, its countdown) keeps the view where it is: easing on
+    // would lower the brick to the bottom edge and drop it into the wall as play resumes.
+    const bool held = followBody_ && followBody_->bodyType() == RigidbodyType2D::Static;
+    const float dt = held ? 0.0f : Time::deltaTime();
     const float k = tau > 0.0f ? 1.0f - std::exp(-dt / tau) : 1.0f;
     const float target = FramedHeight();
     // Upward only: a brick that drops below the view meets the bottom wall.

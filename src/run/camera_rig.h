@@ -39,6 +39,7 @@ protected:
 
 private:
     float FramedHeightOf(float targetY) const;
+    void LookUpFollowedBody();
     float DrawnTargetY();
 
     Ref<CameraFraming> framing_;

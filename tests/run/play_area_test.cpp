@@ -56,6 +56,26 @@ TEST_F(PlayAreaTest, ABrickThatStopsTappingFallsOutOfViewAndDies) {
     EXPECT_GT(area.camera->transform().position().y, 0.0f);  // it followed the climb
 }
 
+// A paused run and its countdown hold the view: the brick resumes where the player left it on
+// screen, not lowered onto the bottom wall by a camera that went on easing.
+TEST_F(PlayAreaTest, APausedRunHoldsTheViewUntilPlayResumes) {
+    area.gameplay->SetGameplayMode(0);
+    area.brick->HandleInput(Vector2(static_cast<float>(Screen::width() - 1), 100));
+    Frames(15);
+    area.brick->CheckGameOver(GameState::GamePaused);
+    Transform& view = area.camera->transform();
+    const float pausedAt = view.position().y;
+    Frames(300);
+    EXPECT_FLOAT_EQ(view.position().y, pausedAt);
+    area.brick->CheckGameOver(GameState::GameTimer);
+    Frames(300);
+    EXPECT_FLOAT_EQ(view.position().y, pausedAt);
+    area.brick->CheckGameOver(GameState::GameResume);
+    Frames(10);
+    EXPECT_GT(view.position().y, pausedAt) << "the view follows again once play resumes";
+    EXPECT_FALSE(area.brick->CheckIfGameOver());
+}
+
 // Drawn, the brick and the view glide every frame of a climb at 144 frames a second, the view
 // never far from where gameplay has it; a new run puts both back at once, never as a slide.
 TEST_F(PlayAreaTest, TheDrawnViewGlidesAfterTheBrickAndANewRunShowsAtOnce) {
