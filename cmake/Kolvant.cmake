@@ -6,9 +6,8 @@ if(DEFINED ENV{CI})
   target_compile_options(kolvant_options INTERFACE -Werror)
 endif()
 target_include_directories(kolvant_options INTERFACE ${PROJECT_SOURCE_DIR}/src)
-target_compile_definitions(kolvant_options INTERFACE
-  KOLVANT_VERSION="${PROJECT_VERSION}"
-  KOLVANT_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+# The source folder is known to tests only: the programs find their files at run time.
+target_compile_definitions(kolvant_options INTERFACE KOLVANT_VERSION="${PROJECT_VERSION}")
 
 if(KOLVANT_SANITIZE)
   target_compile_options(kolvant_options INTERFACE
@@ -30,6 +29,7 @@ function(kolvant_test name)
   kolvant_sanitizer_suppressions(${name})
   target_link_libraries(${name} PRIVATE kolvant_options kolvant_test_support ${ARG_DEPS}
     GTest::gtest GTest::gmock)
+  target_compile_definitions(${name} PRIVATE KOLVANT_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
 endfunction()
 

@@ -15,6 +15,7 @@
 #include "app/showcase_scene.h"
 #include "engine/core/engine.h"
 #include "engine/core/frame_pacer.h"
+#include "engine/core/install_paths.h"
 #include "engine/core/log.h"
 #include "engine/render/camera.h"
 #include "engine/render/render_context.h"
@@ -54,6 +55,7 @@ struct Options {
     uint32_t seed = 0;
     bool seeded = false;
     std::string dataDir;
+    std::string configDir;
     int width = 540;
     int height = 1170;
     std::string screenshot;
@@ -106,6 +108,11 @@ int main(int argc, char** argv) {
         cli.add_option("--seed", o.seed, "Seed of the random generator and the clock (replays a run)")
             ->check(SeedNumber());
     auto* dataDirOpt = cli.add_option("--data-dir", o.dataDir, "Where the player's data is kept");
+    cli.add_option("--config-dir", o.configDir,
+                   std::string("Where the game's settings and templates are read from (default: beside "
+                               "the program, then the XDG data directories; also $") +
+                       kConfigDirVariable + ")");
+    cli.set_version_flag("--version", std::string("kolvant ") + KOLVANT_VERSION, "Print the version and exit");
     cli.add_option("--window", window, "Window size in pixels, WxH (default 540x1170)");
     cli.add_option("--screenshot", o.screenshot, "Save the last frame as a PNG file (works without a display)");
     cli.add_flag("--offline", o.offline, "Act as if there were no internet: every online service fails at once");
@@ -177,6 +184,8 @@ int main(int argc, char** argv) {
 #endif
 #ifdef KOLVANT_HAS_SERVICES
     ServiceOptions serviceOptions;
+    serviceOptions.configDir = FindConfigDir(o.configDir).string();
+    Log::Info("Settings from {}", serviceOptions.configDir);
     // Keys, ids and addresses come from the settings file, not from the code.
     serviceOptions.settings = LoadServiceSettings(serviceOptions.configDir + "/kolvant.json");
     serviceOptions.offline = o.offline;

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/install_paths.h"
 #include "engine/core/log.h"
 
 namespace kolvant {
@@ -99,6 +100,6 @@ ServiceSettings LoadServiceSettings(const std::string& path) {
     return s;
 }
 
-std::string DefaultConfigDir() { return std::string(KOLVANT_SOURCE_DIR) + "/config"; }
+std::string DefaultConfigDir() { return FindConfigDir().string(); }
 
 }  // namespace kolvant

@@ -59,7 +59,7 @@ ServiceSettings LoadServiceSettings(const std::string& path);
 /// The same from JSON text (tests).
 ServiceSettings ParseServiceSettings(const std::string& json, bool* ok = nullptr);
 
-/// Where config/ lives in the source tree; the app may point elsewhere.
+/// The config folder found beside the program or in the data directories (FindConfigDir).
 std::string DefaultConfigDir();
 
 }  // namespace kolvant

@@ -1,0 +1,47 @@
+# The Debian packages (cpack -G DEB in the build folder): `kolvant`, the game, and
+# `kolvant-server` when the server is part of the build. Linked libraries become dependencies
+# through dpkg-shlibdeps; what the game loads at run time without linking is declared by hand.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME kolvant)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "The Kolvant developers")
+set(CPACK_PACKAGE_CONTACT "The Kolvant developers <packages@kolvant.local>")
+set(CPACK_PACKAGE_HOMEPAGE_URL ${KOLVANT_HOMEPAGE})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Portrait arcade game: throw a brick up through the gaps")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
+
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL game)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+set(CPACK_DEBIAN_GAME_PACKAGE_NAME kolvant)
+set(CPACK_DEBIAN_GAME_PACKAGE_SECTION games)
+set(CPACK_COMPONENT_GAME_DESCRIPTION
+  "Portrait arcade game: throw a brick up through the gaps\n"
+  "Tap the left or right half of the screen to throw a small square brick up and sideways\n"
+  "through the gaps of an endless column of platform rows. A Color mode adds orbs, colour\n"
+  "walls and rising lava.")
+# Read at run time, not linked: the fonts, and the GL drivers that libGL and libEGL load (the
+# headless screenshot needs the EGL one).
+set(CPACK_DEBIAN_GAME_PACKAGE_DEPENDS "fonts-dejavu-core, libgl1-mesa-dri, libegl-mesa0")
+
+if(TARGET kolvant-server)
+  list(APPEND CPACK_COMPONENTS_ALL server)
+  set(CPACK_DEBIAN_SERVER_PACKAGE_NAME kolvant-server)
+  set(CPACK_DEBIAN_SERVER_PACKAGE_SECTION net)
+  set(CPACK_COMPONENT_SERVER_DESCRIPTION
+    "Kolvant back-end server\n"
+    "Sign-in, player records, remote configuration and leaderboards for the game over HTTP,\n"
+    "run as a system service that keeps its store in /var/lib/kolvant-server.")
+  set(CPACK_DEBIAN_SERVER_PACKAGE_DEPENDS "adduser")
+  set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_EXTRA
+    ${KOLVANT_PACKAGING_DIR}/debian-server/postinst
+    ${KOLVANT_PACKAGING_DIR}/debian-server/prerm
+    ${KOLVANT_PACKAGING_DIR}/debian-server/postrm)
+  set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+endif()
+
+include(CPack)
