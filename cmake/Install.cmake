@@ -47,29 +47,36 @@ else()
   message(WARNING "rsvg-convert not found (librsvg2-bin): only the scalable icon is installed")
 endif()
 
-# AppStream metadata. Its screenshot is the game's own, taken by the build; a release publishes
-# the picture at KOLVANT_SCREENSHOT_URL, where software centres fetch it.
+# AppStream metadata. Its screenshots are the game's own, taken by the build (a run in play by
+# the bot, and the menu); a release publishes them under KOLVANT_SCREENSHOT_URL, where software
+# centres fetch them.
 set(KOLVANT_SCREENSHOT_WIDTH 540)
 set(KOLVANT_SCREENSHOT_HEIGHT 1170)
-set(KOLVANT_SCREENSHOT_FILE ${PROJECT_BINARY_DIR}/appstream/screenshots/${KOLVANT_APP_ID}-1.png)
-set(KOLVANT_SCREENSHOT_URL
-  "https://kolvant.local/screenshots/${PROJECT_VERSION}/${KOLVANT_APP_ID}-1.png"
-  CACHE STRING "Where the release publishes the build's screenshot (AppStream)")
+set(KOLVANT_SCREENSHOT_DIR ${PROJECT_BINARY_DIR}/appstream/screenshots)
+set(KOLVANT_SCREENSHOT_URL "https://kolvant.local/screenshots/${PROJECT_VERSION}"
+  CACHE STRING "Where the release publishes the build's screenshots (AppStream)")
 set(KOLVANT_METAINFO ${PROJECT_BINARY_DIR}/appstream/${KOLVANT_APP_ID}.metainfo.xml)
 configure_file(${KOLVANT_PACKAGING_DIR}/${KOLVANT_APP_ID}.metainfo.xml.in ${KOLVANT_METAINFO} @ONLY)
 install(FILES ${KOLVANT_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT game)
 if(TARGET kolvant)
-  # A seeded run, its own data folder, no network: the same picture every build.
-  add_custom_command(OUTPUT ${KOLVANT_SCREENSHOT_FILE}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/appstream/data
-    COMMAND $<TARGET_FILE:kolvant> --headless --offline --seed 1 --frames 150
-      --window ${KOLVANT_SCREENSHOT_WIDTH}x${KOLVANT_SCREENSHOT_HEIGHT}
-      --data-dir ${PROJECT_BINARY_DIR}/appstream/data --screenshot ${KOLVANT_SCREENSHOT_FILE}
-    COMMAND ${CMAKE_COMMAND} -E rm -rf ${PROJECT_BINARY_DIR}/appstream/data
-    DEPENDS kolvant ${KOLVANT_CONFIG_FILES}
-    COMMENT "Taking the AppStream screenshot"
-    VERBATIM)
-  add_custom_target(kolvant_screenshot ALL DEPENDS ${KOLVANT_SCREENSHOT_FILE})
+  # Seeded runs in a data folder of their own: the same pictures every build.
+  set(shots)
+  foreach(shot "play;--autoplay;--frames;600" "menu;--frames;150")
+    list(POP_FRONT shot name)
+    set(png ${KOLVANT_SCREENSHOT_DIR}/${KOLVANT_APP_ID}-${name}.png)
+    set(data ${PROJECT_BINARY_DIR}/appstream/data-${name})
+    add_custom_command(OUTPUT ${png}
+      COMMAND ${CMAKE_COMMAND} -E rm -rf ${data}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${data} ${KOLVANT_SCREENSHOT_DIR}
+      COMMAND $<TARGET_FILE:kolvant> --headless --seed 1 ${shot}
+        --window ${KOLVANT_SCREENSHOT_WIDTH}x${KOLVANT_SCREENSHOT_HEIGHT}
+        --data-dir ${data} --screenshot ${png} > ${data}.log 2>&1
+      COMMAND ${CMAKE_COMMAND} -E rm -rf ${data} ${data}.log
+      DEPENDS kolvant ${KOLVANT_CONFIG_FILES}
+      COMMENT "Taking the AppStream screenshot of the ${name}")
+    list(APPEND shots ${png})
+  endforeach()
+  add_custom_target(kolvant_screenshots ALL DEPENDS ${shots})
 endif()
 
 # The server, when it is part of the build: its program, and a system service that keeps its

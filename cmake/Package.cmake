@@ -7,7 +7,6 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Kolvant developers")
 set(CPACK_PACKAGE_CONTACT "The Kolvant developers <packages@kolvant.local>")
 set(CPACK_PACKAGE_HOMEPAGE_URL ${KOLVANT_HOMEPAGE})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Portrait arcade game: throw a brick up through the gaps")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
@@ -19,11 +18,11 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
 set(CPACK_DEBIAN_GAME_PACKAGE_NAME kolvant)
 set(CPACK_DEBIAN_GAME_PACKAGE_SECTION games)
-set(CPACK_COMPONENT_GAME_DESCRIPTION
-  "Portrait arcade game: throw a brick up through the gaps\n"
-  "Tap the left or right half of the screen to throw a small square brick up and sideways\n"
-  "through the gaps of an endless column of platform rows. A Color mode adds orbs, colour\n"
-  "walls and rising lava.")
+# Each package's description starts with its own one-line summary.
+set(CPACK_DEBIAN_GAME_DESCRIPTION "Portrait arcade game: throw a brick up through the gaps
+Tap the left or right half of the screen to throw a small square brick up and
+sideways through the gaps of an endless column of platform rows. A Color mode
+adds orbs, colour walls and rising lava.")
 # Read at run time, not linked: the fonts, and the GL drivers that libGL and libEGL load (the
 # headless screenshot needs the EGL one).
 set(CPACK_DEBIAN_GAME_PACKAGE_DEPENDS "fonts-dejavu-core, libgl1-mesa-dri, libegl-mesa0")
@@ -32,10 +31,10 @@ if(TARGET kolvant-server)
   list(APPEND CPACK_COMPONENTS_ALL server)
   set(CPACK_DEBIAN_SERVER_PACKAGE_NAME kolvant-server)
   set(CPACK_DEBIAN_SERVER_PACKAGE_SECTION net)
-  set(CPACK_COMPONENT_SERVER_DESCRIPTION
-    "Kolvant back-end server\n"
-    "Sign-in, player records, remote configuration and leaderboards for the game over HTTP,\n"
-    "run as a system service that keeps its store in /var/lib/kolvant-server.")
+  set(CPACK_DEBIAN_SERVER_DESCRIPTION "Back-end server of the Kolvant game
+Sign-in, player records, remote configuration and leaderboards for the game
+over HTTP, run as a system service that keeps its store and signing key in
+${KOLVANT_SERVER_STATE_DIR}.")
   set(CPACK_DEBIAN_SERVER_PACKAGE_DEPENDS "adduser")
   set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_EXTRA
     ${KOLVANT_PACKAGING_DIR}/debian-server/postinst

@@ -18,6 +18,7 @@ packages=(
   libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
+  librsvg2-bin desktop-file-utils appstream dpkg-dev file
 )
 
 missing=()
