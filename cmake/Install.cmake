@@ -6,11 +6,13 @@ include(GNUInstallDirs)
 set(KOLVANT_APP_ID org.kolvant.Kolvant)
 set(KOLVANT_HOMEPAGE "https://kolvant.local/" CACHE STRING "The game's web page (AppStream)")
 set(KOLVANT_RELEASE_DATE 2026-12-24)
-set(KOLVANT_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
+# Found from this file, so a small project can check these rules on their own.
+get_filename_component(KOLVANT_ROOT ${CMAKE_CURRENT_LIST_DIR} DIRECTORY)
+set(KOLVANT_PACKAGING_DIR ${KOLVANT_ROOT}/packaging)
 
 # Shipped settings and templates. Fonts are the system's (fonts-dejavu-core).
 set(KOLVANT_STAGED_DATA_DIR ${PROJECT_BINARY_DIR}/share/kolvant)
-file(GLOB KOLVANT_CONFIG_FILES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/config/*)
+file(GLOB KOLVANT_CONFIG_FILES CONFIGURE_DEPENDS ${KOLVANT_ROOT}/config/*)
 foreach(file IN LISTS KOLVANT_CONFIG_FILES)
   get_filename_component(name ${file} NAME)
   configure_file(${file} ${KOLVANT_STAGED_DATA_DIR}/${name} COPYONLY)

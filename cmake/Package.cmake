@@ -23,9 +23,10 @@ set(CPACK_DEBIAN_GAME_DESCRIPTION "Portrait arcade game: throw a brick up throug
 Tap the left or right half of the screen to throw a small square brick up and
 sideways through the gaps of an endless column of platform rows. A Color mode
 adds orbs, colour walls and rising lava.")
-# Read at run time, not linked: the fonts, and the GL drivers that libGL and libEGL load (the
-# headless screenshot needs the EGL one).
-set(CPACK_DEBIAN_GAME_PACKAGE_DEPENDS "fonts-dejavu-core, libgl1-mesa-dri, libegl-mesa0")
+# Loaded at run time, not linked: the fonts; libEGL and libGL, which SDL opens for the context;
+# the Mesa drivers they load (the headless screenshot needs the EGL one).
+set(CPACK_DEBIAN_GAME_PACKAGE_DEPENDS
+  "fonts-dejavu-core, libegl1, libgl1, libegl-mesa0, libgl1-mesa-dri")
 
 if(TARGET kolvant-server)
   list(APPEND CPACK_COMPONENTS_ALL server)

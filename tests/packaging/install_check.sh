@@ -38,7 +38,7 @@ run)
 
   run "$prefix/bin/kolvant" --headless --frames 3 --window 270x585 --data-dir data \
     --screenshot shot.png >"$here/shot.log" 2>&1 || { cat "$here/shot.log"; fail "screenshot run failed"; }
-  file shot.png | grep -q "PNG image data, 270 x 585" || fail "screenshot: $(file shot.png)"
+  file shot.png | grep "PNG image data, 270 x 585" >/dev/null || fail "screenshot: $(file shot.png)"
 
   # Developers point elsewhere: the variable, and the option over it.
   mkdir -p "$here/dev-a" "$here/dev-b"
@@ -68,7 +68,7 @@ validate)
   for png in "$prefix"/share/icons/hicolor/*x*/apps/"$icon".png; do
     [ -e "$png" ] || continue
     size=$(basename "$(dirname "$(dirname "$png")")")
-    file "$png" | grep -q "PNG image data, ${size/x/ x }," || fail "$png is not $size"
+    file "$png" | grep "PNG image data, ${size/x/ x }," >/dev/null || fail "$png is not $size"
     pngs=$((pngs + 1))
   done
   [ "$pngs" -ge 3 ] || fail "only $pngs PNG icon sizes"
@@ -80,7 +80,7 @@ validate)
   while read -r width height name; do
     shot=$build/appstream/screenshots/$name
     [ -f "$shot" ] || fail "the build took no $name"
-    file "$shot" | grep -q "PNG image data, $width x $height," || fail "$name: $(file "$shot")"
+    file "$shot" | grep "PNG image data, $width x $height," >/dev/null || fail "$name: $(file "$shot")"
     shots=$((shots + 1))
   done < <(sed -n 's|.*width="\([0-9]*\)" height="\([0-9]*\)">.*/\([^/<]*\)</image>.*|\1 \2 \3|p' "$metainfo")
   [ "$shots" -ge 1 ] || fail "no screenshot in the metadata"
@@ -100,7 +100,7 @@ deb)
     for script in postinst prerm postrm; do
       dpkg-deb -I "$server_deb" "$script" >/dev/null || fail "server package lacks $script"
     done
-    dpkg-deb -c "$server_deb" | grep -q "lib/systemd/system/kolvant-server.service$" ||
+    dpkg-deb -c "$server_deb" | grep "lib/systemd/system/kolvant-server.service$" >/dev/null ||
       fail "server package lacks its unit"
   fi
   [ "$(ls "$out"/*.deb | wc -l)" -eq "${#debs[@]}" ] || fail "unexpected packages: $(ls "$out")"
@@ -113,7 +113,7 @@ deb)
   diff -u "$out/installed.txt" "$out/packaged.txt" || fail "the packages and the install differ"
 
   depends=$(dpkg-deb -f "$game_deb" Depends)
-  for dep in libsdl2-2.0-0 libc6 fonts-dejavu-core libegl-mesa0; do
+  for dep in libsdl2-2.0-0 libc6 fonts-dejavu-core libegl1 libegl-mesa0; do
     grep -q "\b$dep\b" <<<"$depends" || fail "Depends lacks $dep: $depends"
   done
   rm -rf "$out"
