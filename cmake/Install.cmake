@@ -70,12 +70,15 @@ if(TARGET kolvant)
     add_custom_command(OUTPUT ${png}
       COMMAND ${CMAKE_COMMAND} -E rm -rf ${data}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${data} ${KOLVANT_SCREENSHOT_DIR}
-      COMMAND $<TARGET_FILE:kolvant> --headless --seed 1 ${shot}
+      # Quiet unless it fails: then the game's log tells why.
+      COMMAND sh -c "\"$0\" \"$@\" >\"${data}.log\" 2>&1 || { cat \"${data}.log\"; exit 1; }"
+        $<TARGET_FILE:kolvant> --headless --seed 1 ${shot}
         --window ${KOLVANT_SCREENSHOT_WIDTH}x${KOLVANT_SCREENSHOT_HEIGHT}
-        --data-dir ${data} --screenshot ${png} > ${data}.log 2>&1
+        --data-dir ${data} --screenshot ${png}
       COMMAND ${CMAKE_COMMAND} -E rm -rf ${data} ${data}.log
       DEPENDS kolvant ${KOLVANT_CONFIG_FILES}
-      COMMENT "Taking the AppStream screenshot of the ${name}")
+      COMMENT "Taking the AppStream screenshot of the ${name}"
+      VERBATIM)
     list(APPEND shots ${png})
   endforeach()
   add_custom_target(kolvant_screenshots ALL DEPENDS ${shots})

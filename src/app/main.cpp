@@ -108,11 +108,13 @@ int main(int argc, char** argv) {
         cli.add_option("--seed", o.seed, "Seed of the random generator and the clock (replays a run)")
             ->check(SeedNumber());
     auto* dataDirOpt = cli.add_option("--data-dir", o.dataDir, "Where the player's data is kept");
-    cli.add_option("--config-dir", o.configDir,
-                   std::string("Where the game's settings and templates are read from (default: beside "
-                               "the program, then the XDG data directories; also $") +
-                       kConfigDirVariable + ")");
-    cli.set_version_flag("--version", std::string("kolvant ") + KOLVANT_VERSION, "Print the version and exit");
+    cli.add_option(
+        "--config-dir", o.configDir,
+        std::string("Where the game's settings and templates are read from (default: beside "
+                    "the program, then the XDG data directories; also $") +
+            kConfigDirVariable + ")");
+    cli.set_version_flag("--version", std::string("kolvant ") + KOLVANT_VERSION,
+                         "Print the version and exit");
     cli.add_option("--window", window, "Window size in pixels, WxH (default 540x1170)");
     cli.add_option("--screenshot", o.screenshot, "Save the last frame as a PNG file (works without a display)");
     cli.add_flag("--offline", o.offline, "Act as if there were no internet: every online service fails at once");

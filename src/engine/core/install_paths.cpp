@@ -19,7 +19,9 @@ std::string Env(const char* name) {
 }
 
 // The base-directory convention ignores relative entries.
-bool Usable(const std::string& dir) { return !dir.empty() && dir.front() == '/'; }
+bool Usable(const std::string& dir) {
+    return !dir.empty() && dir.front() == '/';
+}
 
 bool Exists(const fs::path& p) {
     std::error_code ec;

@@ -44,7 +44,8 @@ class InstallPathsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         root = fs::temp_directory_path() /
-               ("kolvant_paths_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+               ("kolvant_paths_" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(root);
         fs::create_directories(root);
         env.Set(kConfigDirVariable, nullptr);
@@ -71,7 +72,7 @@ TEST_F(InstallPathsTest, FoldersComeOverrideFirstThenProgramThenXdg) {
         "/cli/config",
         "/dev/config",
         build / "tests" / "engine" / "share" / "kolvant",  // an installed tree: <prefix>/bin/..
-        build / "share" / "kolvant",                        // the build tree's staged copy
+        build / "share" / "kolvant",                       // the build tree's staged copy
         "/home/player/data/kolvant",
         "/opt/share/kolvant",
         "/usr/share/kolvant",  // the relative and the empty entries are skipped
@@ -86,9 +87,12 @@ TEST_F(InstallPathsTest, XdgDefaultsAndRelativeValues) {
         std::vector<fs::path> expected;
     };
     const Case cases[] = {
-        {nullptr, nullptr,
+        {nullptr,
+         nullptr,
          {"/home/player/.local/share/kolvant", "/usr/local/share/kolvant", "/usr/share/kolvant"}},
-        {"relative", "", {"/home/player/.local/share/kolvant", "/usr/local/share/kolvant", "/usr/share/kolvant"}},
+        {"relative",
+         "",
+         {"/home/player/.local/share/kolvant", "/usr/local/share/kolvant", "/usr/share/kolvant"}},
         {"/data", "/only", {"/data/kolvant", "/only/kolvant"}},
     };
     for (const Case& c : cases) {
@@ -103,7 +107,8 @@ TEST_F(InstallPathsTest, ProgramOutsideABuildTreeLooksOnlyAtItsInstallLayout) {
     fs::create_directories(program);
     env.Set("XDG_DATA_DIRS", "/usr/share");
     const std::vector<fs::path> expected = {root / "prefix" / "share" / "kolvant",
-                                            "/home/player/.local/share/kolvant", "/usr/share/kolvant"};
+                                            "/home/player/.local/share/kolvant",
+                                            "/usr/share/kolvant"};
     EXPECT_EQ(ConfigDirCandidates("", program), expected);
 }
 
@@ -119,7 +124,8 @@ TEST_F(InstallPathsTest, BuildTreeProgramFindsTheStagedCopyNotTheSources) {
     EXPECT_TRUE(fs::exists(dir / kSettingsFileName)) << dir;
     EXPECT_EQ(dir.filename(), "kolvant");
     EXPECT_EQ(dir.parent_path().filename(), "share");
-    EXPECT_NE(fs::weakly_canonical(dir), fs::weakly_canonical(fs::path(KOLVANT_SOURCE_DIR) / "config"));
+    EXPECT_NE(fs::weakly_canonical(dir),
+              fs::weakly_canonical(fs::path(KOLVANT_SOURCE_DIR) / "config"));
 }
 
 }  // namespace
