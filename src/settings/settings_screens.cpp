@@ -162,10 +162,11 @@ ui::Node AccessibilityPage(SettingsScreen& s, PanelPopUp*& popUp, std::shared_pt
     };
     ui::Node root = Shade("Accessibility");
     root.Active(false).BindObject(s.accessibility).With<AccessibilitySetting>().Bind(s.accessibilitySetting);
-    root.Child(Dialog("Box", kDialogWidth, 1300)
+    root.Child(Dialog("Box", kDialogWidth, 1220)
                    .Bind(popUp)
                    .Children({
-                       Title("ACCESSIBILITY"),
+                       // Clear of the close button: the long word is set smaller, not wrapped.
+                       Title("ACCESSIBILITY").Size(600, 130).With<Text>([](Text& t) { t.minFontSize = 56; }),
                        CloseButton(s.accessibilityClose,
                                    [page] {
                                        if (AccessibilitySetting* a = page->get()) a->OpenPage(false);

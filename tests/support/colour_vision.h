@@ -45,7 +45,7 @@ inline float LinearToSrgb(float c) {
 }
 
 /// One sRGB colour (0..1 per channel) as the deficiency sees it.
-inline std::array<float, 3> SimulateDeficiency(Deficiency d, std::array<float, 3> srgb) {
+inline std::array<float, 3> SimulateColour(Deficiency d, std::array<float, 3> srgb) {
     const auto& m = DeficiencyMatrix(d);
     const float r = SrgbToLinear(srgb[0]), g = SrgbToLinear(srgb[1]), b = SrgbToLinear(srgb[2]);
     return {LinearToSrgb(m[0] * r + m[1] * g + m[2] * b), LinearToSrgb(m[3] * r + m[4] * g + m[5] * b),

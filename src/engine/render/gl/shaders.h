@@ -110,8 +110,9 @@ float fillMask(vec2 p, vec2 h) {
     return 1.0;
 }
 // The fill patterns' marks (shape.w: 1 stripes, 2 dots, 3 chevrons, 4 rings), 0..1, in tiles
-// anchored at the shape's centre so they ride with it. Tiles are a third of a brick: three
-// marks across it read at a glance, and the edges are smoothed so motion does not shimmer.
+// anchored at the shape's centre so they ride with it (a dot or a ring sits on the centre, so a
+// round orb shows one whole). Tiles are a third of a brick: three marks across it read at a
+// glance, and the edges are smoothed so motion does not shimmer.
 float patternMask(vec2 p) {
     int k = int(v_shape.w + 0.5);
     if (k <= 0) return 0.0;
@@ -120,14 +121,14 @@ float patternMask(vec2 p) {
         float u = (p.x + p.y) * 0.70710678 / 0.3;
         d = abs(fract(u) - 0.5) - 0.2;
     } else if (k == 2) {
-        vec2 q = p / 0.3;
+        vec2 q = p / 0.3 + 0.5;
         d = length(fract(q) - 0.5) - 0.24;
     } else if (k == 3) {
         vec2 q = p / 0.3;
         float y = q.y - abs(fract(q.x) - 0.5) * 1.2;
         d = (abs(fract(y) - 0.5) - 0.16) * 0.64;
     } else {
-        vec2 q = p / 0.45;
+        vec2 q = p / 0.45 + 0.5;
         d = abs(length(fract(q) - 0.5) - 0.29) - 0.085;
     }
     return clamp(0.5 - d / max(fwidth(d), 1e-5), 0.0, 1.0);
