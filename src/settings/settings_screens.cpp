@@ -315,7 +315,8 @@ SettingsScreen BuildSettingsScreen(Transform& canvas, const SettingsScreenLinks&
                            })
                            .Bind(s.vibrationToggle),
 
-                       LeftLabel("Graphics", -430, -740, 300),
+                       // Ends where the slider starts, so a larger text cannot run into it.
+                       LeftLabel("Graphics", -430, -740, 265),
                        ui::Slider(0, 2, 2, true).Anchor({0.5f, 1}).Pos(60, -740).Size(440, 120).Bind(s.qualitySlider)
                            .Then([&s](GameObject& o) {
                                if (Transform* fill = o.transform().Find("Fill Area"))

@@ -24,6 +24,7 @@
 #include "engine/render/sprite_renderer.h"
 #include "engine/render/text.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/selectable.h"
 #include "engine/ui/toggle.h"
 #include "engine/ui/ui_system.h"
 #include "feedback/comfort_options.h"
@@ -405,6 +406,25 @@ std::vector<DrawnText> VisibleTexts() {
     }
     return out;
 }
+// The controls a text must keep clear of: every switch, slider and button it is not part of.
+struct Control {
+    const GameObject* object;
+    Rect rect;
+    const GameObject* layer;
+};
+std::vector<Control> VisibleControls() {
+    std::vector<Control> out;
+    for (Selectable* c : GameObject::FindObjectsOfType<Selectable>())
+        if (const RectTransform* rect = RectTransform::Of(c->gameObject()))
+            out.push_back({&c->gameObject(), rect->CanvasRect(), LayerOf(c->gameObject())});
+    return out;
+}
+bool IsPartOf(const GameObject& o, const GameObject& whole) {
+    for (const Transform* t = &o.transform(); t; t = t->parent())
+        if (&t->gameObject() == &whole) return true;
+    return false;
+}
+
 float Outside(const Rect& ink, const Rect& box) {
     return std::max({box.x - ink.x, ink.max().x - box.max().x, box.y - ink.y, ink.max().y - box.max().y, 0.0f});
 }
@@ -455,8 +475,14 @@ TEST_F(AccessibilitySceneTest, LargerTextGrowsTheHudAndDialogsInsideTheirBoxes) 
         const std::vector<DrawnText> after = VisibleTexts();
         EXPECT_GT(Changed(normal, large), 0.002) << screen.name;
         ASSERT_EQ(before.size(), after.size()) << screen.name;
+        const std::vector<Control> controls = VisibleControls();
         for (size_t i = 0; i < after.size(); ++i) {
             const DrawnText& a = after[i];
+            for (const Control& c : controls)
+                if (c.layer == a.layer && !IsPartOf(a.text->gameObject(), *c.object) && !Overlap(before[i].ink, c.rect)) {
+                    EXPECT_FALSE(Overlap(a.ink, c.rect))
+                        << screen.name << ": \"" << a.text->text << "\" now runs into " << c.object->name();
+                }
             ASSERT_EQ(a.text, before[i].text);
             ++texts;
             grown += a.lineHeight > before[i].lineHeight * 1.1f;
