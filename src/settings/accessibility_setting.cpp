@@ -13,14 +13,18 @@ namespace kolvant {
 
 namespace {
 
-bool Stored(const char* key) { return PlayerPrefs::GetInt(key, 0) != 0; }
+bool Stored(const char* key) {
+    return PlayerPrefs::GetInt(key, 0) != 0;
+}
 
 void Store(const char* key, bool value) {
     if (SoundPlayer* sound = SoundPlayer::Current()) sound->PlayAudioClip(0, "Click");
     PlayerPrefs::SetInt(key, value ? 1 : 0);
 }
 
-void ApplyTextSize(bool large) { Text::SetCanvasScale(large ? AccessibilitySetting::LargeTextScale : 1.0f); }
+void ApplyTextSize(bool large) {
+    Text::SetCanvasScale(large ? AccessibilitySetting::LargeTextScale : 1.0f);
+}
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "settings/colour_patterns.h"
 
+#include <iterator>
+
 #include "engine/render/sprite_renderer.h"
 #include "feedback/comfort_options.h"
 #include "run/brick_controller.h"
@@ -31,10 +33,12 @@ void ColourPatterns::LateUpdate() {
         for (Platform* piece : {row->ColorWall.get(), row->Orb1.get(), row->Orb2.get()})
             if (piece) Paint(piece->spriteRenderer.get(), pool, on);
     }
-    if (BrickController* brick = director->controller.get()) Paint(brick->_spriteRenderer.get(), pool, on);
+    if (BrickController* brick = director->controller.get())
+        Paint(brick->_spriteRenderer.get(), pool, on);
 }
 
-void ColourPatterns::Paint(SpriteRenderer* renderer, const std::vector<ColorProperty>& pool, bool on) {
+void ColourPatterns::Paint(SpriteRenderer* renderer, const std::vector<ColorProperty>& pool,
+                           bool on) {
     if (!renderer) return;
     // Off, a renderer that never had a pattern keeps an empty property block.
     if (!on && !renderer->propertyBlock().HasProperty(patternId_)) return;

@@ -73,7 +73,9 @@ Pixels Shoot(const std::string& name) {
 void SaveSimulated(const Pixels& shot, const std::string& stem) {
     for (Deficiency d : kDeficiencies) {
         const std::string path = ShotPath(stem + "_" + testing::DeficiencyName(d) + ".png");
-        EXPECT_TRUE(testing::SavePng(path, testing::SimulateDeficiency(d, shot), kShotWidth, kShotHeight)) << path;
+        EXPECT_TRUE(
+            testing::SavePng(path, testing::SimulateDeficiency(d, shot), kShotWidth, kShotHeight))
+            << path;
         std::printf("screenshot: %s\n", path.c_str());
     }
 }
@@ -83,7 +85,8 @@ double Changed(const Pixels& a, const Pixels& b) {
     if (a.size() != b.size() || a.empty()) return 0;
     size_t changed = 0;
     for (size_t i = 0; i + 3 < a.size(); i += 4) {
-        const int d = std::abs(a[i] - b[i]) + std::abs(a[i + 1] - b[i + 1]) + std::abs(a[i + 2] - b[i + 2]);
+        const int d =
+            std::abs(a[i] - b[i]) + std::abs(a[i + 1] - b[i + 1]) + std::abs(a[i + 2] - b[i + 2]);
         if (d > 60) ++changed;
     }
     return static_cast<double>(changed) / static_cast<double>(a.size() / 4);
@@ -98,8 +101,8 @@ struct PieceKind {
     const char* name;
     SpriteShape shape;
     Vector2 size;
-    bool piece;      // drawn by the piece shader (walls, orbs); the brick is a plain sprite
-    Vector2 inner;   // half extent of the measured area
+    bool piece;     // drawn by the piece shader (walls, orbs); the brick is a plain sprite
+    Vector2 inner;  // half extent of the measured area
     float x;
 };
 const PieceKind kKinds[] = {
@@ -109,7 +112,9 @@ const PieceKind kKinds[] = {
 };
 
 // On the pixel grid, so every swatch of a kind meets the pixels the same way.
-float Snap(float v) { return std::round(v * kPixelsPerUnit) / kPixelsPerUnit; }
+float Snap(float v) {
+    return std::round(v * kPixelsPerUnit) / kPixelsPerUnit;
+}
 
 struct Region {
     int x0, y0, x1, y1;  // pixels, top row first, exclusive ends
@@ -117,8 +122,10 @@ struct Region {
 Region RegionOf(Vector2 centre, Vector2 half) {
     const float cx = kShotWidth * 0.5f + centre.x * kPixelsPerUnit;
     const float cy = kShotHeight * 0.5f - centre.y * kPixelsPerUnit;
-    return {static_cast<int>(std::lround(cx - half.x * kPixelsPerUnit)), static_cast<int>(std::lround(cy - half.y * kPixelsPerUnit)),
-            static_cast<int>(std::lround(cx + half.x * kPixelsPerUnit)), static_cast<int>(std::lround(cy + half.y * kPixelsPerUnit))};
+    return {static_cast<int>(std::lround(cx - half.x * kPixelsPerUnit)),
+            static_cast<int>(std::lround(cy - half.y * kPixelsPerUnit)),
+            static_cast<int>(std::lround(cx + half.x * kPixelsPerUnit)),
+            static_cast<int>(std::lround(cy + half.y * kPixelsPerUnit))};
 }
 
 // What the eye reads of a pattern: which pixels of the area are its dark marks, and how far
@@ -163,7 +170,8 @@ double Mismatch(const Marks& a, const Marks& b) {
 
 double DeltaE(std::array<float, 3> a, std::array<float, 3> b) {
     auto lab = [](std::array<float, 3> c) {
-        const float r = testing::SrgbToLinear(c[0]), g = testing::SrgbToLinear(c[1]), bl = testing::SrgbToLinear(c[2]);
+        const float r = testing::SrgbToLinear(c[0]), g = testing::SrgbToLinear(c[1]),
+                    bl = testing::SrgbToLinear(c[2]);
         const float x = (0.4124f * r + 0.3576f * g + 0.1805f * bl) / 0.95047f;
         const float y = 0.2126f * r + 0.7152f * g + 0.0722f * bl;
         const float z = (0.0193f * r + 0.1192f * g + 0.9505f * bl) / 1.08883f;
@@ -171,7 +179,8 @@ double DeltaE(std::array<float, 3> a, std::array<float, 3> b) {
         return std::array<float, 3>{116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z))};
     };
     const auto p = lab(a), q = lab(b);
-    return std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) + (p[2] - q[2]) * (p[2] - q[2]));
+    return std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) +
+                     (p[2] - q[2]) * (p[2] - q[2]));
 }
 
 class PatternBoardTest : public testing::EngineTest {
@@ -207,7 +216,8 @@ TEST_F(PatternBoardTest, EveryPairOfPoolColoursIsToldApartUnderEachDeficiency) {
             sprite.size = kind.size;
             if (kind.piece) sprite.SetSharedMaterial(Material::Default(ShaderKind::Piece));
             sprite.color = pool[c].color;
-            sprite.SetBlockFloat(patternId, static_cast<float>(ColourPatterns::PatternOf(pool[c].color, pool)));
+            sprite.SetBlockFloat(
+                patternId, static_cast<float>(ColourPatterns::PatternOf(pool[c].color, pool)));
             row[k] = RegionOf({Snap(kind.x), y}, kind.inner);
         }
         regions.push_back(row);
@@ -229,21 +239,24 @@ TEST_F(PatternBoardTest, EveryPairOfPoolColoursIsToldApartUnderEachDeficiency) {
             for (size_t k = 0; k < std::size(kKinds); ++k) {
                 marks[c][k] = MarksOf(simulated, regions[c][k]);
                 // The marks stand out from the fill and keep their shape through the deficiency.
-                EXPECT_GT(marks[c][k].contrast, 2.0f) << name << " " << pool[c].colorName << " " << kKinds[k].name;
+                EXPECT_GT(marks[c][k].contrast, 2.0f)
+                    << name << " " << pool[c].colorName << " " << kKinds[k].name;
                 EXPECT_LT(Mismatch(marks[c][k], seen[c][k]), 0.08)
                     << name << " " << pool[c].colorName << " " << kKinds[k].name;
             }
         for (size_t a = 0; a < pool.size(); ++a)
             for (size_t b = a + 1; b < pool.size(); ++b) {
-                const auto fa = testing::SimulateColour(d, {pool[a].color.r, pool[a].color.g, pool[a].color.b});
-                const auto fb = testing::SimulateColour(d, {pool[b].color.r, pool[b].color.g, pool[b].color.b});
-                std::printf("%s %s/%s: colour alone dE %.1f, patterns differ on", name, pool[a].colorName.c_str(),
-                            pool[b].colorName.c_str(), DeltaE(fa, fb));
+                const auto fa =
+                    testing::SimulateColour(d, {pool[a].color.r, pool[a].color.g, pool[a].color.b});
+                const auto fb =
+                    testing::SimulateColour(d, {pool[b].color.r, pool[b].color.g, pool[b].color.b});
+                std::printf("%s %s/%s: colour alone dE %.1f, patterns differ on", name,
+                            pool[a].colorName.c_str(), pool[b].colorName.c_str(), DeltaE(fa, fb));
                 for (size_t k = 0; k < std::size(kKinds); ++k) {
                     const double differ = Mismatch(marks[a][k], marks[b][k]);
                     std::printf(" %s %.0f%%", kKinds[k].name, differ * 100);
-                    EXPECT_GT(differ, 0.2) << name << " " << pool[a].colorName << "/" << pool[b].colorName << " "
-                                           << kKinds[k].name;
+                    EXPECT_GT(differ, 0.2) << name << " " << pool[a].colorName << "/"
+                                           << pool[b].colorName << " " << kKinds[k].name;
                 }
                 std::printf("\n");
             }
@@ -287,10 +300,12 @@ TEST_F(AccessibilitySceneTest, ColourPatternsMarkTheRunInColorModeSeenThroughEac
     Gameplay& director = *Gameplay::Instance();
     BrickController& brick = *director.controller;
     // The bot climbs until the brick has taken an orb's colour.
-    for (int i = 0; i < 3000 && ColourPatterns::PatternOf(brick._spriteRenderer->color, director.ColorMode) == FillPattern::None;
+    for (int i = 0; i < 3000 && ColourPatterns::PatternOf(brick._spriteRenderer->color,
+                                                          director.ColorMode) == FillPattern::None;
          ++i)
         engine->Step(testing::kSceneFrame);
-    ASSERT_NE(ColourPatterns::PatternOf(brick._spriteRenderer->color, director.ColorMode), FillPattern::None);
+    ASSERT_NE(ColourPatterns::PatternOf(brick._spriteRenderer->color, director.ColorMode),
+              FillPattern::None);
     Run(0.3f);
 
     Redraw();
@@ -304,7 +319,8 @@ TEST_F(AccessibilitySceneTest, ColourPatternsMarkTheRunInColorModeSeenThroughEac
     EXPECT_LT(changed, 0.3) << "only the coloured pieces change";
     const int patternId = Shader::PropertyToID("_Pattern");
     EXPECT_EQ(brick._spriteRenderer->GetFloat(patternId),
-              static_cast<float>(ColourPatterns::PatternOf(brick._spriteRenderer->color, director.ColorMode)));
+              static_cast<float>(
+                  ColourPatterns::PatternOf(brick._spriteRenderer->color, director.ColorMode)));
     SaveSimulated(patterned, "colour_mode_patterns");
     SaveSimulated(plain, "colour_mode_plain");
 
@@ -336,12 +352,14 @@ TEST_F(AccessibilitySceneTest, CalmEffectsDrawSlowMotionWithoutFringesOrWarpAndH
     Redraw();
     EXPECT_EQ(look.chromatic->intensity, 0.0f);
     EXPECT_EQ(look.lensDistortion->intensity, 0.0f);
-    EXPECT_FLOAT_EQ(look.vignette->intensity, look.restVignette + (look.vignetteIntensity - look.restVignette) * 0.5f);
+    EXPECT_FLOAT_EQ(look.vignette->intensity,
+                    look.restVignette + (look.vignetteIntensity - look.restVignette) * 0.5f);
     const Pixels calm = Shoot("calm_on_slowmo.png");
     look.PlayExitSlowMoEffect(0, nullptr);
     Redraw();
     const double fullChange = Changed(rest, full), calmChange = Changed(rest, calm);
-    std::printf("slow motion changes %.1f%% of the picture, calm %.1f%%\n", fullChange * 100, calmChange * 100);
+    std::printf("slow motion changes %.1f%% of the picture, calm %.1f%%\n", fullChange * 100,
+                calmChange * 100);
     EXPECT_GT(Changed(full, calm), 0.003);
     EXPECT_LT(calmChange * 3, fullChange);
 
@@ -400,9 +418,10 @@ std::vector<DrawnText> VisibleTexts() {
             hi = {std::max(hi.x, g.x1), std::max(hi.y, g.y1)};
         }
         const Vector2 c = box.center();
-        out.push_back({t, box, Rect::MinMax(c + lo * scale, c + hi * scale),
-                       layout.lineCount > 0 ? layout.size.y / static_cast<float>(layout.lineCount) : 0,
-                       LayerOf(t->gameObject())});
+        out.push_back(
+            {t, box, Rect::MinMax(c + lo * scale, c + hi * scale),
+             layout.lineCount > 0 ? layout.size.y / static_cast<float>(layout.lineCount) : 0,
+             LayerOf(t->gameObject())});
     }
     return out;
 }
@@ -426,7 +445,8 @@ bool IsPartOf(const GameObject& o, const GameObject& whole) {
 }
 
 float Outside(const Rect& ink, const Rect& box) {
-    return std::max({box.x - ink.x, ink.max().x - box.max().x, box.y - ink.y, ink.max().y - box.max().y, 0.0f});
+    return std::max(
+        {box.x - ink.x, ink.max().x - box.max().x, box.y - ink.y, ink.max().y - box.max().y, 0.0f});
 }
 // Glyph quads carry a pixel or so of soft edge beyond the ink: two texts whose quads meet by
 // less than two screen pixels (four canvas units) still read apart.
@@ -455,7 +475,8 @@ TEST_F(AccessibilitySceneTest, LargerTextGrowsTheHudAndDialogsInsideTheirBoxes) 
              director.SetGameplayMode(1);
              Run(0.5f);
              for (int i = 0; i < 4; ++i) {
-                 director.controller->HandleInput({i % 2 ? kShotWidth - 1.0f : 0.0f, kShotHeight / 2.0f});
+                 director.controller->HandleInput(
+                     {i % 2 ? kShotWidth - 1.0f : 0.0f, kShotHeight / 2.0f});
                  Run(0.25f);
              }
          }},
@@ -479,9 +500,10 @@ TEST_F(AccessibilitySceneTest, LargerTextGrowsTheHudAndDialogsInsideTheirBoxes) 
         for (size_t i = 0; i < after.size(); ++i) {
             const DrawnText& a = after[i];
             for (const Control& c : controls)
-                if (c.layer == a.layer && !IsPartOf(a.text->gameObject(), *c.object) && !Overlap(before[i].ink, c.rect)) {
-                    EXPECT_FALSE(Overlap(a.ink, c.rect))
-                        << screen.name << ": \"" << a.text->text << "\" now runs into " << c.object->name();
+                if (c.layer == a.layer && !IsPartOf(a.text->gameObject(), *c.object) &&
+                    !Overlap(before[i].ink, c.rect)) {
+                    EXPECT_FALSE(Overlap(a.ink, c.rect)) << screen.name << ": \"" << a.text->text
+                                                         << "\" now runs into " << c.object->name();
                 }
             ASSERT_EQ(a.text, before[i].text);
             ++texts;
@@ -494,8 +516,8 @@ TEST_F(AccessibilitySceneTest, LargerTextGrowsTheHudAndDialogsInsideTheirBoxes) 
                 if (a.layer == after[j].layer && !Overlap(before[i].ink, before[j].ink)) {
                     const Rect meet = Rect::Intersect(a.ink, after[j].ink);
                     EXPECT_FALSE(Overlap(a.ink, after[j].ink))
-                        << screen.name << ": \"" << a.text->text << "\" now overlaps \"" << after[j].text->text
-                        << "\" by " << meet.width << " x " << meet.height;
+                        << screen.name << ": \"" << a.text->text << "\" now overlaps \""
+                        << after[j].text->text << "\" by " << meet.width << " x " << meet.height;
                 }
         }
     }
@@ -518,8 +540,9 @@ Session PlayColorSession(bool switchesOn) {
     scenes.autoplayMode = GameMode::Color;
     auto engine = testing::MakeGameEngine(5, scenes);
     // Stored before the game scene is built, as after a restart.
-    for (const char* key : {AccessibilitySetting::ColourPatternsKey, AccessibilitySetting::CalmEffectsKey,
-                            AccessibilitySetting::LargeTextKey})
+    for (const char* key :
+         {AccessibilitySetting::ColourPatternsKey, AccessibilitySetting::CalmEffectsKey,
+          AccessibilitySetting::LargeTextKey})
         PlayerPrefs::SetInt(key, switchesOn ? 1 : 0);
     for (int i = 0; i < 6000; ++i) engine->Step(testing::kSceneFrame);
     EXPECT_EQ(Comfort().colourPatterns, switchesOn);
@@ -543,7 +566,8 @@ TEST(AccessibilitySessionTest, NoSwitchChangesASeededSession) {
     const Session eased = PlayColorSession(true);
     Comfort() = {};
     Text::SetCanvasScale(1);
-    std::printf("a minute of play: %d runs, %d deaths, score %d\n", plain.runs, plain.deaths, plain.score);
+    std::printf("a minute of play: %d runs, %d deaths, score %d\n", plain.runs, plain.deaths,
+                plain.score);
     EXPECT_GT(plain.deaths, 0) << "the bot played and lost";
     EXPECT_EQ(plain, eased);
 }
