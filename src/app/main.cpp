@@ -240,10 +240,20 @@ int main(int argc, char** argv) {
 #endif
         // Refused by the driver, the loop holds the cap itself.
         pacer.vsync = context->SetVSync(vsync);
-        if (pacer.vsync)
-            Log::Info("Frames wait for the display's refresh");
-        else
-            Log::Info("Frames are held at the frame-rate cap (vsync {})", vsync ? "refused" : "off");
+        auto report = [&pacer](bool wanted) {
+            if (pacer.vsync)
+                Log::Info("Frames wait for the display's refresh");
+            else
+                Log::Info("Frames are held at the frame-rate cap (vsync {})", wanted ? "refused" : "off");
+        };
+        report(vsync);
+#ifdef KOLVANT_HAS_SETTINGS
+        // The settings' switch takes effect on the next frame.
+        VSyncChanged().Add([&pacer, &context, report](bool on) {
+            pacer.vsync = context->SetVSync(on);
+            report(on);
+        });
+#endif
     }
 
     int64_t ran = 0;

@@ -5,6 +5,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
+#include "feedback/comfort_options.h"
 #include "run/camera_rig.h"
 
 namespace kolvant {
@@ -47,7 +48,10 @@ void CameraNoise::Update() {
     phase_ += Time::unscaledDeltaTime() * frequency * frequencyGain;
     // Keep the phase small so its float steps stay fine in a long session.
     if (phase_ > 4096.0f) phase_ -= 4096.0f;
-    if (rig) rig->noiseOffset = Offset();
+    if (rig) {
+        rig->noiseOffset = Offset();
+        rig->drawNoise = !Comfort().calmEffects;
+    }
 }
 
 void CameraNoise::OnDisable() {

@@ -28,6 +28,8 @@ protected:
 
 private:
     Routine FireAfter(float time);
+    /// Each system's own start alpha, which calm effects soften.
+    std::vector<float> fullAlpha_;
 };
 
 }  // namespace kolvant

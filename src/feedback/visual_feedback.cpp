@@ -2,6 +2,7 @@
 
 #include "engine/render/post_processing.h"
 #include "feedback/audio_manager.h"
+#include "feedback/comfort_options.h"
 
 namespace kolvant {
 
@@ -28,6 +29,12 @@ void VisualFeedback::OnDestroy() {
 
 Sequence VisualFeedback::BuildLook(float vignetteTo, float chromaticTo, float saturationTo,
                                    float distortionTo, float duration) {
+    if (Comfort().calmEffects) {
+        // Calm: the screen neither fringes nor bends, and darkens at its edges half as much.
+        chromaticTo = 0;
+        distortionTo = 0;
+        vignetteTo = restVignette + (vignetteTo - restVignette) * kCalmEffectShare;
+    }
     Sequence sequence = Tweens::NewSequence(this);
     // Each effect starts from where it stands, so a quick reversal carries on smoothly.
     auto place = [&sequence, first = true](TweenHandle tween) mutable {

@@ -62,7 +62,7 @@ void FollowCamera::LateUpdate() {
     hasDrawn_ = true;
     if (outputCamera) {
         outputCamera->transform().SetPosition(position + noiseOffset);
-        DrawPoses::Get().Show(outputCamera->transform(), drawn_ + noiseOffset);
+        DrawPoses::Get().Show(outputCamera->transform(), drawn_ + (drawNoise ? noiseOffset : Vector3(0, 0, 0)));
     }
 }
 

@@ -26,6 +26,8 @@ public:
     Ref<Camera> outputCamera;
     /// Added to the driven camera's position (the shake's noise stage writes it).
     Vector3 noiseOffset{0, 0, 0};
+    /// False: the shake moves the view's walls as ever but is not shown (calm effects).
+    bool drawNoise = true;
 
     /// The height that puts the target at the framing's screen-Y.
     float FramedHeight() const;

@@ -1,6 +1,7 @@
 #include "settings/settings_screens.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -16,8 +17,10 @@
 #include "feedback/audio_manager.h"
 #include "player/google_manager.h"
 #include "player/startup_screens.h"
+#include "settings/accessibility_setting.h"
 #include "settings/account_page.h"
 #include "settings/answer_bubble.h"
+#include "settings/colour_patterns.h"
 #include "settings/quality_setting.h"
 #include "settings/rate_us.h"
 #include "settings/settings.h"
@@ -44,7 +47,9 @@ constexpr Color kCard = Color::FromBytes(0x1E, 0x27, 0x3D, 235);
 constexpr Color kDanger = Color::FromBytes(0xE8, 0x63, 0x3A);
 constexpr Color kSwitchOn = Color::FromBytes(0x19, 0xC3, 0x9C);
 constexpr float kDialogWidth = 980;
+constexpr float kDialogHeight = 2165;
 constexpr float kGridButtonText = 46;
+constexpr int kGridButtons = 12;
 // The answer bubble sits at the dialog's foot, over the version line.
 constexpr Vector2 kBubbleAt{0, 95};
 constexpr Vector2 kBubbleSize{880, 120};
@@ -109,6 +114,82 @@ ui::Node GridButton(std::string label, Color color, int index, Button*& out, std
                              if (Text* t = LabelOf(o)) t->fontSize = kGridButtonText;
                          })
                          .Bind(out));
+}
+
+// The wide button under the grid, across both columns.
+ui::Node WideGridButton(std::string label, Color color, Button*& out, std::function<void()> onClick) {
+    const float y = -930.0f - 165.0f * static_cast<float>(kGridButtons / 2);
+    return std::move(Clicky(ui::Button(std::move(label), color))
+                         .Anchor({0.5f, 1})
+                         .Pos(0, y)
+                         .Size(870, 140)
+                         .OnClick(std::move(onClick))
+                         .Then([](GameObject& o) {
+                             if (Text* t = LabelOf(o)) t->fontSize = kGridButtonText;
+                         })
+                         .Bind(out));
+}
+
+// One switch of the accessibility page: its name, a line saying what it does, the switch.
+ui::Node SwitchRow(std::string name, std::string hint, int index, Toggle*& out, std::function<void(bool)> onChange) {
+    const float y = -330.0f - 230.0f * static_cast<float>(index);
+    ui::Node row("Row");
+    row.Anchor({0.5f, 1}).Pos(0, y).Size(880, 200);
+    row.Children({
+        ui::Label(std::move(name), Theme::labelSize, Theme::text)
+            .Anchor({0, 0.5f})
+            .Pivot({0, 0.5f})
+            .Pos(10, 35)
+            .Size(640, 80)
+            .With<Text>([](Text& t) { t.alignment = TextAlignment::Left; }),
+        ui::Label(std::move(hint), 34, Theme::textDim)
+            .Anchor({0, 0.5f})
+            .Pivot({0, 0.5f})
+            .Pos(10, -40)
+            .Size(640, 64)
+            .With<Text>([](Text& t) { t.alignment = TextAlignment::Left; }),
+        ui::Toggle(false).Anchor({1, 0.5f}).Pos(-110, 0).OnToggle(std::move(onChange)).Bind(out),
+    });
+    return row;
+}
+
+// The accessibility page: four switches that hold at once.
+ui::Node AccessibilityPage(SettingsScreen& s, PanelPopUp*& popUp, std::shared_ptr<Ref<AccessibilitySetting>> page) {
+    auto on = [page](void (AccessibilitySetting::*f)(bool)) {
+        return [page, f](bool value) {
+            if (AccessibilitySetting* a = page->get()) (a->*f)(value);
+        };
+    };
+    ui::Node root = Shade("Accessibility");
+    root.Active(false).BindObject(s.accessibility).With<AccessibilitySetting>().Bind(s.accessibilitySetting);
+    root.Child(Dialog("Box", kDialogWidth, 1220)
+                   .Bind(popUp)
+                   .Children({
+                       // Clear of the close button: the long word is set smaller, not wrapped.
+                       Title("ACCESSIBILITY").Size(600, 130).With<Text>([](Text& t) { t.minFontSize = 56; }),
+                       CloseButton(s.accessibilityClose,
+                                   [page] {
+                                       if (AccessibilitySetting* a = page->get()) a->OpenPage(false);
+                                   }),
+                       SwitchRow("Colour patterns", "A shape for each colour", 0, s.patternsToggle,
+                                 on(&AccessibilitySetting::UpdateColourPatterns)),
+                       SwitchRow("Calm effects", "No shake, fringes or warp", 1, s.calmToggle,
+                                 on(&AccessibilitySetting::UpdateCalmEffects)),
+                       SwitchRow("Larger text", "Bigger menus and scores", 2, s.largeTextToggle,
+                                 on(&AccessibilitySetting::UpdateLargeText)),
+                       SwitchRow("VSync", "Frames wait for the display", 3, s.vsyncToggle,
+                                 on(&AccessibilitySetting::UpdateVSync)),
+                   }));
+    root.Then([&s, page, &popUp](GameObject&) {
+        AccessibilitySetting& a = *s.accessibilitySetting;
+        a.patternsToggle = s.patternsToggle;
+        a.calmToggle = s.calmToggle;
+        a.largeTextToggle = s.largeTextToggle;
+        a.vsyncToggle = s.vsyncToggle;
+        a.popup = popUp;
+        *page = s.accessibilitySetting;
+    });
+    return root;
 }
 
 // A page over the dialog: a shade, a pop-up box with a title, a body text and a close button.
@@ -187,6 +268,8 @@ SettingsScreen BuildSettingsScreen(Transform& canvas, const SettingsScreenLinks&
     auto settings = std::make_shared<Ref<Settings>>();
     auto share = std::make_shared<Ref<ShareGame>>();
     auto account = std::make_shared<Ref<AccountPage>>();
+    auto access = std::make_shared<Ref<AccessibilitySetting>>();
+    PanelPopUp* accessPopUp = nullptr;
     auto call = [settings](void (Settings::*f)()) {
         return [settings, f] {
             if (Settings* st = settings->get()) (st->*f)();
@@ -203,7 +286,7 @@ SettingsScreen BuildSettingsScreen(Transform& canvas, const SettingsScreenLinks&
     ui::Node root = Shade("Settings");
     root.Active(false);
     root.With<Settings>().Bind(s.settings).With<ShareGame>().Bind(s.share).With<AnswerBubble>().Bind(s.answer);
-    root.Child(Dialog("Dialog", kDialogWidth, 2000)
+    root.Child(Dialog("Dialog", kDialogWidth, kDialogHeight)
                    .Bind(s.dialog)
                    .Children({
                        Title("SETTINGS"),
@@ -232,7 +315,8 @@ SettingsScreen BuildSettingsScreen(Transform& canvas, const SettingsScreenLinks&
                            })
                            .Bind(s.vibrationToggle),
 
-                       LeftLabel("Graphics", -430, -740, 300),
+                       // Ends where the slider starts, so a larger text cannot run into it.
+                       LeftLabel("Graphics", -430, -740, 265),
                        ui::Slider(0, 2, 2, true).Anchor({0.5f, 1}).Pos(60, -740).Size(440, 120).Bind(s.qualitySlider)
                            .Then([&s](GameObject& o) {
                                if (Transform* fill = o.transform().Find("Fill Area"))
@@ -258,6 +342,10 @@ SettingsScreen BuildSettingsScreen(Transform& canvas, const SettingsScreenLinks&
                        GridButton("LANGUAGE", Theme::track, 9, s.languageButton, call(&Settings::UpdateLanguage)),
                        GridButton("SIGN OUT", kDanger, 10, s.signOutButton, call(&Settings::SignOutUser)),
                        GridButton("RESET DATA", kDanger, 11, s.resetButton, call(&Settings::DeleteUserAcount)),
+                       WideGridButton("ACCESSIBILITY", Theme::accent, s.accessibilityButton,
+                                      [access] {
+                                          if (AccessibilitySetting* a = access->get()) a->OpenPage(true);
+                                      }),
 
                        ui::Label("Version: ", Theme::labelSize, Theme::textDim)
                            .Anchor({0.5f, 0})
@@ -271,6 +359,7 @@ SettingsScreen BuildSettingsScreen(Transform& canvas, const SettingsScreenLinks&
     root.Child(Page("Credits", "CREDITS", kCreditsText, 1100, creditsPopUp, s.creditsClose,
                     callBool(&Settings::OpenCredits, false))
                    .BindObject(s.credits));
+    root.Child(AccessibilityPage(s, accessPopUp, access));
     root.Child(Shade("Account")
                    .Active(false)
                    .BindObject(s.account)
@@ -410,6 +499,9 @@ SettingsInGame BuildSettingsForGame(Transform& canvas, PanelManager& panels, Gam
     panels.ratePanel = g.rate.rateUs;
     if (gameplay) gameplay->ratePanel = g.rate.rateUs;
     g.permissions = &GameObject::Create("Permissions").AddComponent<Permissions>();
+    // The stored accessibility switches hold from the first frame, the dialog unopened.
+    AccessibilitySetting::LoadStored();
+    g.patterns = &GameObject::Create("ColourPatterns").AddComponent<ColourPatterns>();
     // Dialogs draw above every screen.
     g.rate.root->transform().SetAsLastSibling();
     return g;

@@ -7,6 +7,7 @@
 
 namespace kolvant {
 
+class AccessibilitySetting;
 class AccountPage;
 class AnswerBubble;
 class AudioSource;
@@ -14,6 +15,7 @@ class Gameplay;
 class PanelManager;
 class Permissions;
 class Button;
+class ColourPatterns;
 class GameObject;
 class GoogleManager;
 class Image;
@@ -67,6 +69,7 @@ struct SettingsScreen {
     Button* notificationsButton = nullptr;
     Button* signOutButton = nullptr;
     Button* resetButton = nullptr;
+    Button* accessibilityButton = nullptr;
 
     GameObject* about = nullptr;
     Button* aboutClose = nullptr;
@@ -76,6 +79,15 @@ struct SettingsScreen {
     AccountPage* accountPage = nullptr;
     Button* accountClose = nullptr;
     Button* accountGoogle = nullptr;
+
+    /// The accessibility page and its switches.
+    GameObject* accessibility = nullptr;
+    AccessibilitySetting* accessibilitySetting = nullptr;
+    Button* accessibilityClose = nullptr;
+    Toggle* patternsToggle = nullptr;
+    Toggle* calmToggle = nullptr;
+    Toggle* largeTextToggle = nullptr;
+    Toggle* vsyncToggle = nullptr;
 
     /// The sign-out and reset confirmation.
     Warning* warning = nullptr;
@@ -99,6 +111,7 @@ struct SettingsInGame {
     SettingsScreen settings;
     RatePromptScreen rate;
     Permissions* permissions = nullptr;
+    ColourPatterns* patterns = nullptr;
 };
 
 /// The settings for the game scene, on the screens' canvas: the dialog takes the settings slot

@@ -14,6 +14,7 @@
 #include "feedback/camera_shake.h"
 #include "feedback/coins.h"
 #include "feedback/color_border.h"
+#include "feedback/comfort_options.h"
 #include "feedback/fireworks.h"
 #include "feedback/kolvanter.h"
 #include "feedback/parallax_controller.h"
@@ -254,6 +255,17 @@ TEST_F(EffectsTest, FireworksSitOutsideTheEdgesAndFireAfterTheirDelay) {
     Real(0.1f);
     EXPECT_TRUE(systems[0]->isPlaying());
     EXPECT_TRUE(systems[1]->isPlaying());
+    EXPECT_FLOAT_EQ(systems[0]->main.startColor.a, 1.0f);
+
+    // Calm effects fire them at half their brightness, and the next plain show at full again.
+    Comfort().calmEffects = true;
+    fireworks->PlayFireworks(0);
+    Real(0.05f);
+    Comfort() = {};
+    EXPECT_FLOAT_EQ(systems[0]->main.startColor.a, kCalmEffectShare);
+    fireworks->PlayFireworks(0);
+    Real(0.05f);
+    EXPECT_FLOAT_EQ(systems[1]->main.startColor.a, 1.0f);
 }
 
 TEST_F(EffectsTest, FireworksWithoutCameraPlayNothing) {

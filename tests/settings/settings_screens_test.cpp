@@ -25,6 +25,9 @@
 #include "feedback/fireworks.h"
 #include "player/cloud_data.h"
 #include "player/login_manager.h"
+#include "engine/ui/toggle.h"
+#include "feedback/comfort_options.h"
+#include "settings/accessibility_setting.h"
 #include "settings/account_page.h"
 #include "settings/answer_bubble.h"
 #include "settings/quality_setting.h"
@@ -32,6 +35,7 @@
 #include "settings/settings.h"
 #include "settings/settings_screens.h"
 #include "settings/share_game.h"
+#include "settings/vsync_setting.h"
 #include "settings_fixture.h"
 #include "social/leaderboard_manager.h"
 #include "ui/game_screens.h"
@@ -130,6 +134,17 @@ protected:
         ASSERT_EQ(clicks, 1) << b->gameObject().name() << " did not take the tap";
         ++presses;
         Frames(40);
+    }
+
+    /// Taps the middle of a switch; it flips.
+    void Flip(Toggle* t) {
+        ASSERT_NE(t, nullptr);
+        ASSERT_TRUE(t->gameObject().activeInHierarchy()) << t->gameObject().name();
+        const bool was = t->isOn();
+        const RectTransform* rect = RectTransform::Of(t->gameObject());
+        input->Tap(engine->clock().frameCount + 1, rect->canvas()->CanvasToScreen(rect->CanvasRect().center()));
+        Frames(2);
+        ASSERT_NE(t->isOn(), was) << t->gameObject().name() << " did not take the tap";
     }
 
     GameObject* leaderboard = nullptr;
@@ -325,6 +340,62 @@ TEST_F(SettingsWalkTest, AFailedRecordCheckLeavesItsErrorForThePlayer) {
     EXPECT_TRUE(s.account->activeSelf());
 }
 
+TEST_F(SettingsWalkTest, TheAccessibilitySwitchesHoldAtOnceAndSurviveARestart) {
+    OpenSettings();
+    Press(s.accessibilityButton);
+    ASSERT_TRUE(s.accessibility->activeSelf());
+    // Fresh: the three are off, the refresh is waited for.
+    EXPECT_FALSE(s.patternsToggle->isOn());
+    EXPECT_FALSE(s.calmToggle->isOn());
+    EXPECT_FALSE(s.largeTextToggle->isOn());
+    EXPECT_TRUE(s.vsyncToggle->isOn());
+    std::vector<bool> vsyncAsked;
+    const EventHandle asked = VSyncChanged().Add([&vsyncAsked](bool on) { vsyncAsked.push_back(on); });
+
+    const size_t clicks = sound->Count(0, "Click");
+    for (Toggle* t : {s.patternsToggle, s.calmToggle, s.largeTextToggle, s.vsyncToggle}) Flip(t);
+    VSyncChanged().Remove(asked);
+    EXPECT_EQ(sound->Count(0, "Click"), clicks + 4);
+    EXPECT_TRUE(Comfort().colourPatterns);
+    EXPECT_TRUE(Comfort().calmEffects);
+    EXPECT_TRUE(Comfort().largeText);
+    EXPECT_FLOAT_EQ(Text::CanvasScale(), AccessibilitySetting::LargeTextScale);
+    EXPECT_EQ(vsyncAsked, std::vector<bool>{false});
+    for (const char* key : {AccessibilitySetting::ColourPatternsKey, AccessibilitySetting::CalmEffectsKey,
+                            AccessibilitySetting::LargeTextKey})
+        EXPECT_EQ(PlayerPrefs::GetInt(key, -1), 1) << key;
+    EXPECT_EQ(PlayerPrefs::GetInt(VSYNC_PREF_KEY, -1), 0);
+    Press(s.accessibilityClose);
+    EXPECT_FALSE(s.accessibility->activeSelf());
+
+    // A new process on the same files: nothing of the last one is left but what was stored.
+    Comfort() = {};
+    Text::SetCanvasScale(1);
+    Restart();
+    SoundPlayer::SetCurrent(nullptr);
+    UISystem::Get().SetScreenSize({1080, 2340});
+    input = &ScriptedInput::Attach();
+    engine->scenes().Register(1, "Game", [this](Scene&) { BuildScene(); });
+    engine->scenes().LoadSceneNow(1);
+    Frames(1);
+    EXPECT_TRUE(Comfort().colourPatterns);
+    EXPECT_TRUE(Comfort().calmEffects);
+    EXPECT_TRUE(Comfort().largeText);
+    EXPECT_FLOAT_EQ(Text::CanvasScale(), AccessibilitySetting::LargeTextScale);
+    EXPECT_FALSE(LoadVSync());
+    OpenSettings();
+    Press(s.accessibilityButton);
+    EXPECT_TRUE(s.patternsToggle->isOn());
+    EXPECT_TRUE(s.calmToggle->isOn());
+    EXPECT_TRUE(s.largeTextToggle->isOn());
+    EXPECT_FALSE(s.vsyncToggle->isOn());
+
+    // And off again, at once.
+    for (Toggle* t : {s.patternsToggle, s.calmToggle, s.largeTextToggle}) Flip(t);
+    EXPECT_FALSE(Comfort().colourPatterns || Comfort().calmEffects || Comfort().largeText);
+    EXPECT_FLOAT_EQ(Text::CanvasScale(), 1.0f);
+}
+
 class SettingsScreenshotTest : public testing::ScreensShotTest<SettingsWalkTest> {
 protected:
     static bool Near(const Color& a, const Color& b, float tol = 0.08f) {
@@ -361,6 +432,9 @@ TEST_F(SettingsScreenshotTest, DialogAndPages) {
     Press(s.creditsButton);
     Shoot("settings_credits.png");
     Press(s.creditsClose);
+    Press(s.accessibilityButton);
+    Shoot("settings_accessibility.png");
+    Press(s.accessibilityClose);
     Press(s.closeButton);
     rate.root->SetActive(true);
     Frames(40);

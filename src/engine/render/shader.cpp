@@ -42,10 +42,10 @@ const std::string& Shader::PropertyName(int id) {
 
 const std::vector<std::string>& Shader::PropertyNames(ShaderKind kind) {
     static const std::map<ShaderKind, std::vector<std::string>> names{
-        {ShaderKind::Sprite, {"_Color", "_MainTex"}},
+        {ShaderKind::Sprite, {"_Color", "_MainTex", "_Pattern"}},
         {ShaderKind::Piece,
          {"_Color", "_GlowColor", "_Glow", "_WarpStrength", "_OutlineAlpha", "_OutlineWidth",
-          "_OutlineColor", "_OutlineGlow"}},
+          "_OutlineColor", "_OutlineGlow", "_Pattern"}},
         {ShaderKind::Gauge, {"_RadialClip2", "_OutlineColor", "_OutlineGlow", "_Color", "_FadeAmount"}},
         {ShaderKind::Lava, {"_Color", "_Glow"}},
         {ShaderKind::Trail, {"_Color", "_ColorRampLuminosity", "_OverlayBlend"}},
@@ -127,6 +127,7 @@ Material::Material(ShaderKind kind, std::string name)
             f("_OutlineWidth", 0.05f);
             c("_OutlineColor", Color::White());
             f("_OutlineGlow", 1);
+            f("_Pattern", 0);
             break;
         case ShaderKind::Gauge:
             f("_RadialClip2", 0);
@@ -150,6 +151,8 @@ Material::Material(ShaderKind kind, std::string name)
             c("_GradBotLeftCol", Color::White().WithAlpha(0));
             break;
         case ShaderKind::Sprite:
+            f("_Pattern", 0);
+            break;
         case ShaderKind::Particle:
             break;
     }

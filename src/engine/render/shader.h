@@ -14,8 +14,8 @@
 namespace kolvant {
 
 enum class ShaderKind {
-    Sprite,      // flat tint: "_Color"
-    Piece,       // platform pieces and orbs: fill, glow, warp and outline
+    Sprite,      // flat tint: "_Color"; "_Pattern" marks the fill (see below)
+    Piece,       // platform pieces and orbs: fill, glow, warp, outline and "_Pattern"
     Gauge,       // the shield gauge and bubble: radial clip and fade
     Lava,        // the lava wave: "_Glow"
     Trail,       // the multiplier trail: luminosity ramp and overlay blend
@@ -23,6 +23,10 @@ enum class ShaderKind {
     Border,      // the colour-wall border: glow and a vertical gradient
     Particle,    // soft particles
 };
+
+/// "_Pattern" of the Sprite and Piece kinds: dark marks drawn over a shape's fill, in the
+/// shape's own units so they ride with it, for players who tell colours apart by shape.
+enum class FillPattern { None = 0, Stripes = 1, Dots = 2, Chevrons = 3, Rings = 4 };
 
 class Shader {
 public:

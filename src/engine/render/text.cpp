@@ -356,25 +356,60 @@ TextStyle Text::style() const {
     return s;
 }
 
+namespace {
+float canvasScale = 1;
+
+// The largest size up to `scale` times the style's at which the text keeps its lines and stays
+// inside the box (or inside what it already took, for a text that overflowed it).
+TextStyle Grown(const std::string& text, TextStyle s, Vector2 box, float scale) {
+    const float base = s.fontSize;
+    const TextLayout own = LayoutText(text, s, {box.x, 0});
+    const float maxWidth = std::max(box.x, own.size.x);
+    const float maxHeight = box.y > 0 ? std::max(box.y, own.size.y) : 0;
+    auto fits = [&](float size) {
+        s.fontSize = size;
+        const TextLayout l = LayoutText(text, s, {box.x, 0});
+        return l.lineCount <= own.lineCount && l.size.x <= maxWidth + 0.5f &&
+               (maxHeight <= 0 || l.size.y <= maxHeight + 0.5f);
+    };
+    if (fits(base * scale)) return s;
+    float lo = base, hi = base * scale;
+    for (int i = 0; i < 6; ++i) {
+        const float mid = (lo + hi) * 0.5f;
+        (fits(mid) ? lo : hi) = mid;
+    }
+    s.fontSize = lo;
+    return s;
+}
+}  // namespace
+
+void Text::SetCanvasScale(float scale) { canvasScale = std::max(1.0f, scale); }
+
+float Text::CanvasScale() { return canvasScale; }
+
 TextStyle Text::FittedStyle(Vector2 box) const {
     TextStyle s = style();
     if (minFontSize > 0 && box.x > 0 && !text.empty()) {
         const int ownLines = LayoutText(text, s, {0, 0}).lineCount;
         auto wraps = [&] { return LayoutText(text, s, {box.x, 0}).lineCount > ownLines; };
-        if (!wraps()) return s;
-        // First guess from the widths, then smaller steps: advances and ink differ a little.
-        const float floor = std::min(minFontSize, s.fontSize);
-        s.fontSize = std::max(floor, s.fontSize * box.x / MeasureText(text, s).x);
-        for (int i = 0; i < 8 && s.fontSize > floor && wraps(); ++i)
-            s.fontSize = std::max(floor, s.fontSize * 0.97f);
+        if (wraps()) {
+            // First guess from the widths, then smaller steps: advances and ink differ a little.
+            const float floor = std::min(minFontSize, s.fontSize);
+            s.fontSize = std::max(floor, s.fontSize * box.x / MeasureText(text, s).x);
+            for (int i = 0; i < 8 && s.fontSize > floor && wraps(); ++i)
+                s.fontSize = std::max(floor, s.fontSize * 0.97f);
+            return s;
+        }
     }
+    if (!worldSpace && canvasScale > 1 && box.x > 0 && !text.empty()) return Grown(text, s, box, canvasScale);
     return s;
 }
 
 const TextLayout& Text::Layout() const {
     const TextStyle s = style();
     const bool same = cacheValid_ && cacheText_ == text && cacheBox_ == rectSize &&
-                      cacheMinFontSize_ == minFontSize && cacheStyle_.fontSize == s.fontSize &&
+                      cacheMinFontSize_ == minFontSize && cacheCanvasScale_ == canvasScale &&
+                      cacheStyle_.fontSize == s.fontSize &&
                       cacheStyle_.fontStyle == s.fontStyle && cacheStyle_.alignment == s.alignment &&
                       cacheStyle_.color == s.color && cacheStyle_.richText == s.richText &&
                       cacheStyle_.wordWrap == s.wordWrap && cacheStyle_.lineSpacing == s.lineSpacing;
@@ -384,6 +419,7 @@ const TextLayout& Text::Layout() const {
         cacheStyle_ = s;
         cacheBox_ = rectSize;
         cacheMinFontSize_ = minFontSize;
+        cacheCanvasScale_ = canvasScale;
         cacheValid_ = true;
     }
     return cache_;

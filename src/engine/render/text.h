@@ -114,6 +114,12 @@ public:
     int sortingLayer = 0;
     int sortingOrder = 0;
 
+    /// Canvas texts (not world ones) are set up to `scale` times their size where their box
+    /// leaves room, never wrapping into more lines or growing past the box: larger text that
+    /// keeps every layout as it was. 1 by default; for the whole process.
+    static void SetCanvasScale(float scale);
+    static float CanvasScale();
+
     void SetText(std::string value) { text = std::move(value); }
     TextStyle style() const;
     /// The style as laid out in a box of `box`: smaller when minFontSize lets it fit.
@@ -135,6 +141,7 @@ private:
     mutable TextStyle cacheStyle_;
     mutable Vector2 cacheBox_{-1, -1};
     mutable float cacheMinFontSize_ = 0;
+    mutable float cacheCanvasScale_ = 1;
     mutable bool cacheValid_ = false;
 };
 

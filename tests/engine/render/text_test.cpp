@@ -116,6 +116,41 @@ TEST_F(TextFitTest, ALineTooWideShrinksToItsBoxDownToTheSmallestSize) {
     EXPECT_EQ(t.Layout().lineCount, 2);
 }
 
+// Larger interface text grows a canvas text as far as its box allows, never into more lines;
+// world text keeps its size.
+TEST_F(TextFitTest, LargerCanvasTextGrowsInsideItsBoxOnly) {
+    Text& t = GameObject::Create("Label").AddComponent<Text>();
+    t.worldSpace = false;
+    t.fontSize = 40;
+    t.text = "Best : 120";
+    const Vector2 natural = MeasureText(t.text, t.style());
+    struct Case {
+        Vector2 box;
+        float least, most;
+    };
+    const Case cases[] = {
+        {natural * 2.0f, 52, 52.01f},                  // room to spare: the whole 1.3 times
+        {{natural.x * 1.15f, natural.y * 2}, 44, 46},  // as wide as the box lets it
+        {{natural.x * 2, natural.y * 1.1f}, 42, 44.5f},  // as tall as the box lets it
+        {{natural.x * 2, natural.y * 0.9f}, 40, 40.5f},  // already over its box: as it was
+    };
+    Text::SetCanvasScale(1.3f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box.x);
+        t.rectSize = c.box;
+        const float size = t.Layout().size.y / MeasureText(t.text, t.style()).y * t.fontSize;
+        EXPECT_GE(size, c.least);
+        EXPECT_LE(size, c.most);
+        EXPECT_EQ(t.Layout().lineCount, 1);
+    }
+    t.worldSpace = true;
+    t.rectSize = natural * 2.0f;
+    EXPECT_EQ(t.FittedStyle(t.rectSize).fontSize, 40);
+    Text::SetCanvasScale(1);
+    t.worldSpace = false;
+    EXPECT_EQ(t.FittedStyle(t.rectSize).fontSize, 40);
+}
+
 TEST(ScreenDrawListTest, ClipsNestAndEmptyDrawsAreDropped) {
     ScreenDrawList list;
     list.BeginCanvas({1080, 2340});

@@ -35,7 +35,7 @@ struct Vertex {
     float lx, ly, hx, hy;
     float r, g, b, a;
     float p0[4], p1[4], p2[4], p3[4];
-    float shape[4];  // id, shape parameter, lit, -
+    float shape[4];  // id, shape parameter, lit, fill pattern
 };
 
 constexpr int kMaxQuads = 16384;
@@ -399,7 +399,12 @@ void GlRenderer::EmitSprite(SpriteRenderer& sr, bool shadow, const Light2D* ligh
         if (sr.drawMode == SpriteDrawMode::Sliced && sp->shape == SpriteShape::RoundedSquare)
             shapeParam = sp->cornerRadius;
     }
-    Fill4(proto.shape, static_cast<float>(shape), shapeParam, mat.lit ? 1.0f : 0.0f, 0);
+    static const int patternId = Shader::PropertyToID("_Pattern");
+    const bool patterned = !shadow && (kind == ShaderKind::Sprite || kind == ShaderKind::Piece);
+    const float pattern = !patterned ? 0.0f
+                          : block.HasProperty(patternId) ? block.GetFloat(patternId)
+                                                         : mat.GetFloat(patternId);
+    Fill4(proto.shape, static_cast<float>(shape), shapeParam, mat.lit ? 1.0f : 0.0f, pattern);
     if (sp) Fill4(proto.p3, sp->waveFrequency, sp->waveSpeed, 0, 0);
     float pad = 0;
 

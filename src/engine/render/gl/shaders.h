@@ -109,6 +109,32 @@ float fillMask(vec2 p, vec2 h) {
     }
     return 1.0;
 }
+// The fill patterns' marks (shape.w: 1 stripes, 2 dots, 3 chevrons, 4 rings), 0..1, in tiles
+// anchored at the shape's centre so they ride with it (a dot or a ring sits on the centre, so a
+// round orb shows one whole). Tiles are a third of a brick: three marks across it read at a
+// glance, and the edges are smoothed so motion does not shimmer.
+float patternMask(vec2 p) {
+    int k = int(v_shape.w + 0.5);
+    if (k <= 0) return 0.0;
+    float d;
+    if (k == 1) {
+        float u = (p.x + p.y) * 0.70710678 / 0.3;
+        d = abs(fract(u) - 0.5) - 0.2;
+    } else if (k == 2) {
+        vec2 q = p / 0.3 + 0.5;
+        d = length(fract(q) - 0.5) - 0.24;
+    } else if (k == 3) {
+        vec2 q = p / 0.3;
+        float y = q.y - abs(fract(q.x) - 0.5) * 1.2;
+        d = (abs(fract(y) - 0.5) - 0.16) * 0.64;
+    } else {
+        vec2 q = p / 0.45 + 0.5;
+        d = abs(length(fract(q) - 0.5) - 0.29) - 0.085;
+    }
+    return clamp(0.5 - d / max(fwidth(d), 1e-5), 0.0, 1.0);
+}
+// Marks are the fill at a third of its brightness: they keep its hue and read as shape.
+vec3 patterned(vec3 fill, vec2 p) { return fill * (1.0 - 0.68 * patternMask(p)); }
 vec4 over(vec4 top, vec4 bottom) { return top + bottom * (1.0 - top.a); }
 float hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
 )";
@@ -120,7 +146,7 @@ void main() {
     float d;
     float cov;
     if (shapeId() == 6) { c *= texture(u_tex, v_uv); cov = 1.0; }
-    else cov = shapeCoverage(p, h, d);
+    else { cov = shapeCoverage(p, h, d); c.rgb = patterned(c.rgb, p); }
     cov *= fillMask(p, h);
     float a = c.a * cov;
     o_color = vec4(c.rgb * lighting() * a, a);
@@ -146,7 +172,7 @@ void main() {
     float fa = v_color.a * fillCov;
     // The fill keeps its colour exactly: a glowing orb must match the wall of its colour, and
     // brightening would clip a channel and turn its hue. The halo says it glows.
-    vec3 fill = v_color.rgb;
+    vec3 fill = patterned(v_color.rgb, p);
     res = over(vec4(fill * fa, fa), res);
     float oa = clamp(v_p2.z, 0.0, 1.0) * outlineCov * v_p1.a;
     vec3 oc = v_p1.rgb * max(v_p3.z, 0.0);
