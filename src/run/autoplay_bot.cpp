@@ -60,6 +60,8 @@ void AutoplayBot::Tap(int side) {
     const float x = side < 0 ? 0.0f : static_cast<float>(Screen::width() - 1);
     brick->HandleInput(Vector2(x, static_cast<float>(Screen::height() / 2)));
     sinceTap_ = 0.0f;
+    ++taps;
+    lastTapSide = side;
 }
 
 void AutoplayBot::Update() {

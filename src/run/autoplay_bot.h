@@ -32,6 +32,10 @@ public:
 
     int runs = 0;
     int deaths = 0;
+    /// Taps made so far and the side of the last (-1 left, +1 right): what a recording of the
+    /// bot's play reads.
+    int taps = 0;
+    int lastTapSide = 0;
     /// The final score of every run, in order.
     std::vector<int> scores;
 

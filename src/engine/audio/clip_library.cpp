@@ -366,12 +366,16 @@ AudioClipPtr ClipLibrary::Get(std::string_view name) {
     static std::map<std::string, AudioClipPtr, std::less<>> made;
     std::lock_guard lock(mutex);
     if (auto it = made.find(name); it != made.end()) return it->second;
+    AudioClipPtr clip = Synthesize(name);
+    if (clip) made.emplace(clip->name(), clip);
+    return clip;
+}
+
+AudioClipPtr ClipLibrary::Synthesize(std::string_view name) {
     for (const auto& [clipName, generate] : Generators()) {
         if (clipName != name) continue;
         Buffer buffer = generate();
-        auto clip = AudioClip::FromFloat(clipName, kRate, 1, buffer.data());
-        made.emplace(clipName, clip);
-        return clip;
+        return AudioClip::FromFloat(clipName, kRate, 1, buffer.data());
     }
     Log::Warning("No clip named {0}", name);
     return nullptr;
