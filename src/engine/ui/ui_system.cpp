@@ -42,8 +42,11 @@ const std::vector<Canvas*>& UISystem::OrderedCanvases() const {
     ordered_.clear();
     for (const auto& c : canvases_)
         if (c && c->isActiveAndEnabled()) ordered_.push_back(c.get());
-    std::stable_sort(ordered_.begin(), ordered_.end(),
-                     [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    // An insertion sort: stable like the order they were enabled in, and unlike std::stable_sort
+    // it needs no buffer for the handful of canvases there are.
+    for (size_t i = 1; i < ordered_.size(); ++i)
+        for (size_t j = i; j > 0 && ordered_[j - 1]->sortingOrder > ordered_[j]->sortingOrder; --j)
+            std::swap(ordered_[j - 1], ordered_[j]);
     return ordered_;
 }
 
