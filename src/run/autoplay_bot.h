@@ -76,6 +76,13 @@ private:
     void Tap(int side);
 
     std::vector<Box> boxes_;
+    // The boxes by height, for finding those level with the brick.
+    struct HeightIndex {
+        float y;
+        uint32_t index;
+    };
+    std::vector<HeightIndex> byHeight_;
+    float reach_ = 0;
     std::vector<RowInfo> rows_;
     Ref<Camera> camera_;
     float sinceTap_ = 10.0f;
