@@ -1,5 +1,5 @@
-// Every sound of the game, synthesised on first use and kept for the life of the process.
-// Clips are looked up by the names the game plays them by.
+// Every sound of the game, synthesised in the background from the first lookup on and kept for
+// the life of the process. Clips are looked up by the names the game plays them by.
 #pragma once
 
 #include <string>
