@@ -9,6 +9,7 @@
 
 #include "alloc_counter.h"
 #include "engine/core/time.h"
+#include "engine/render/render_context.h"
 #include "game_in_play.h"
 #include "run/autoplay_bot.h"
 #include "run/brick_controller.h"
@@ -51,6 +52,61 @@ BENCHMARK(BM_GameStep)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMicrosecond);
+
+// A rendered frame of the same play: the game's frame, then the world, the post effects and
+// the screens drawn (software GL here, so the GPU's work is CPU time as well). One iteration
+// is one frame; the counters are those of the last frame drawn. Leaves out presenting to a
+// window (the frame is drawn into a hidden one).
+void BM_GameFrameRendered(benchmark::State& state) {
+    const int mode = static_cast<int>(state.range(0));
+    kolvant::ContextOptions o;
+    o.visible = false;
+    auto context = kolvant::RenderContext::Create(o);
+    if (!context) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    const auto& script = kolvant::bench::BotScript(mode, kScriptFrames);
+    GameInPlay game(mode, &script);
+    kolvant::WorldRenderer& renderer = context->renderer();
+    const int64_t start = game.frame() + kWarmUpFrames;
+    while (game.frame() < start) game.Frame();
+    for (int i = 0; i < 100; ++i) {  // the renderer's lists and textures grown
+        game.Frame();
+        renderer.Render(o.width, o.height, false);
+    }
+    renderer.Finish();
+    int64_t frames = 0;
+    int maxDrawCalls = 0;
+    uint64_t renderAllocs = 0;
+    const uint64_t before = kolvant::bench::allocations.load(std::memory_order_relaxed);
+    for (auto _ : state) {
+        game.Frame();
+        const uint64_t drawStart = kolvant::bench::allocations.load(std::memory_order_relaxed);
+        renderer.Render(o.width, o.height, false);
+        renderAllocs += kolvant::bench::allocations.load(std::memory_order_relaxed) - drawStart;
+        renderer.Finish();
+        maxDrawCalls = std::max(maxDrawCalls, renderer.stats().drawCalls);
+        ++frames;
+    }
+    const double n = static_cast<double>(std::max<int64_t>(frames, 1));
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(kolvant::bench::allocations.load(std::memory_order_relaxed) - before) / n;
+    state.counters["render_allocs_per_frame"] = static_cast<double>(renderAllocs) / n;
+    state.counters["draw_calls"] = renderer.stats().drawCalls;
+    state.counters["max_draw_calls"] = maxDrawCalls;
+    state.counters["shader_switches"] = renderer.stats().shaderSwitches;
+    state.counters["post_passes"] = renderer.stats().postPasses;
+}
+BENCHMARK(BM_GameFrameRendered)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("mode")
+    ->Iterations(1000)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The bot's look-ahead alone: one decision, taken from where the bot stands in a run it plays,
 // `range(1)` minutes into its session (the bot plays the game to get there, untimed; what a

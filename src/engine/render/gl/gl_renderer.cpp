@@ -194,6 +194,7 @@ private:
         int type;
         void* ptr;
         int light;
+        uint32_t index = 0;
     };
     enum ItemType { kSprite, kShadow, kText, kTrail, kParticles };
 
@@ -222,6 +223,7 @@ private:
     std::unordered_map<uint64_t, GlTexture> textures_;
     std::vector<Vertex> vertices_;
     std::vector<Item> items_;
+    std::vector<const Light2D*> pointLights_;
     int currentProgram_ = -1;
     GLuint currentTexture_ = 0;
     GLuint pendingTexture_ = 0;
@@ -574,7 +576,8 @@ void GlRenderer::DrawWorld(const Camera* camera) {
     ambient_[0] = ambient_[1] = ambient_[2] = 0;
     bool anyGlobal = false;
     int points = 0;
-    std::vector<const Light2D*> pointLights;
+    std::vector<const Light2D*>& pointLights = pointLights_;
+    pointLights.clear();
     for (const Light2D* l : reg.lights) {
         if (!l->enabled() || !l->gameObject().activeInHierarchy()) continue;
         if (lightCount_ < 0) lightCount_ = 0;
@@ -620,11 +623,14 @@ void GlRenderer::DrawWorld(const Camera* camera) {
     for (ParticleSystem* p : reg.particles)
         if (p->enabled())
             items_.push_back({p->sortingLayer, p->sortingOrder, 1, p->enableSerial(), kParticles, p, -1});
-    std::stable_sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
+    // The place in the list settles ties as a stable sort would, without its buffer.
+    for (size_t i = 0; i < items_.size(); ++i) items_[i].index = static_cast<uint32_t>(i);
+    std::sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
         if (a.layer != b.layer) return a.layer < b.layer;
         if (a.order != b.order) return a.order < b.order;
         if (a.sub != b.sub) return a.sub < b.sub;
-        return a.serial < b.serial;
+        if (a.serial != b.serial) return a.serial < b.serial;
+        return a.index < b.index;
     });
 
     float vp[16];
