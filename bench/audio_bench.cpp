@@ -64,13 +64,18 @@ void BM_AudioFrameMixed(benchmark::State& state) {
 }
 BENCHMARK(BM_AudioFrameMixed)->Unit(benchmark::kMicrosecond);
 
-// Only the first iteration in a process synthesises; later lookups are cached.
+// Synthesising the whole clip library, every clip made anew in each iteration (past the
+// library's cache, so no repetition reads a clip an earlier one made).
 void BM_ClipLibrarySynthesis(benchmark::State& state) {
     for (auto _ : state) {
-        for (const auto& name : ClipLibrary::EffectNames()) benchmark::DoNotOptimize(ClipLibrary::Get(name));
-        for (const auto& name : ClipLibrary::LoopNames()) benchmark::DoNotOptimize(ClipLibrary::Get(name));
+        for (const auto& name : ClipLibrary::EffectNames()) benchmark::DoNotOptimize(ClipLibrary::Synthesize(name));
+        for (const auto& name : ClipLibrary::LoopNames()) benchmark::DoNotOptimize(ClipLibrary::Synthesize(name));
     }
 }
-BENCHMARK(BM_ClipLibrarySynthesis)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClipLibrarySynthesis)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <box2d/box2d.h>
 
+#include <chrono>
 #include <memory>
 
 #include "alloc_counter.h"
@@ -13,12 +14,13 @@
 #include "engine/physics/box_collider_2d.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody_2d.h"
+#include "game_in_play.h"
 #include "physics_trace.h"
-#include "run_in_play.h"
 
 namespace {
 
 constexpr float kStep = 0.02f;
+constexpr int kTimedStepsBare = 10000;
 constexpr int kRows = 4;
 constexpr float kRowSpacing = 10.0f;
 
@@ -31,24 +33,44 @@ constexpr PieceLayout kPieces[] = {
     {-2.0f, -4.0f, 0.8f, 0.8f},  {2.0f, -11.0f, 0.8f, 0.8f},
 };
 
-// Box2D alone with exactly the run's bodies: the world of a run in play recorded step by step
-// (rows recycled, pieces moved and reshaped, the brick's jumps) and replayed into a bare world.
+// Box2D alone with exactly the run's bodies, per step of the same play as BM_GameStep: the
+// world of that session (the bot's taps played back into the whole game) recorded step by step
+// after the same warm-up (rows recycled, pieces moved and reshaped, the brick's jumps) and
+// replayed into a bare world. Only b2World::Step is timed: putting each step's bodies where the
+// run left them happens between the timed steps, as the game does it outside Box2D.
 void BM_PhysicsStepBare(benchmark::State& state) {
     using namespace kolvant::bench;
-    constexpr int kRecordedSteps = 3000;
+    constexpr int kRecordedSteps = 10000;
+    constexpr int64_t kWarmUpFrames = 2000;  // as BM_GameStep
     static std::unique_ptr<PhysicsTrace> traces[2];  // recorded once per mode
     const int mode = static_cast<int>(state.range(0));
     std::unique_ptr<PhysicsTrace>& trace = traces[mode];
     if (!trace) {
-        RunInPlay run(mode, PhysicsTrace::InstallRecorder);
-        trace = std::make_unique<PhysicsTrace>(PhysicsTrace::Record(run, kRecordedSteps));
+        GameInPlay game(mode, &BotScript(mode, 40000), PhysicsTrace::InstallRecorder);
+        const int64_t start = game.frame() + kWarmUpFrames;
+        while (game.frame() < start) game.Frame();
+        trace = std::make_unique<PhysicsTrace>(
+            PhysicsTrace::Record(game.engine(), [&] { game.Frame(); }, kRecordedSteps));
     }
     PhysicsReplay replay(*trace);
     for (int i = 0; i < kRecordedSteps; ++i) replay.Step();  // the replay's own first pass
-    for (auto _ : state) replay.Step();
+    for (auto _ : state) {
+        replay.Prepare();
+        const auto t0 = std::chrono::steady_clock::now();
+        replay.StepWorld();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
     state.counters["bodies"] = replay.bodyCount();
 }
-BENCHMARK(BM_PhysicsStepBare)->Arg(0)->Arg(1)->ArgName("mode");
+BENCHMARK(BM_PhysicsStepBare)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("mode")
+    ->UseManualTime()
+    ->Iterations(kTimedStepsBare)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_PhysicsStepEngine(benchmark::State& state) {
     using namespace kolvant;

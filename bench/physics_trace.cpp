@@ -4,7 +4,6 @@
 
 #include "engine/core/engine.h"
 #include "engine/physics/physics_world.h"
-#include "run_in_play.h"
 
 namespace kolvant::bench {
 
@@ -49,17 +48,17 @@ struct StepClosing final : EngineSystem {
 
 void PhysicsTrace::InstallRecorder(Engine& engine) { engine.AddSystem<StepOpening>(); }
 
-PhysicsTrace PhysicsTrace::Record(RunInPlay& run, int steps) {
+PhysicsTrace PhysicsTrace::Record(Engine& engine, const std::function<void()>& frame, int steps) {
     PhysicsTrace trace;
     PhysicsWorld& world = PhysicsWorld::Get();
     trace.gravity_ = world.box2d().GetGravity();
     trace.velocityIterations_ = world.velocityIterations;
     trace.positionIterations_ = world.positionIterations;
-    auto* opening = run.engine().GetSystem<StepOpening>();
-    auto& closing = run.engine().AddSystem<StepClosing>();
+    auto* opening = engine.GetSystem<StepOpening>();
+    auto& closing = engine.AddSystem<StepClosing>();
     if (opening) opening->trace = &trace;
     closing.trace = &trace;
-    while (closing.recorded < steps) run.Frame();
+    while (closing.recorded < steps) frame();
     if (opening) opening->trace = nullptr;
     closing.trace = nullptr;
     return trace;
@@ -208,8 +207,9 @@ void PhysicsReplay::Apply(const PhysicsTrace::BodyRecord& r, Live& live) {
     live.seen = stamp_;
 }
 
-void PhysicsReplay::Step() {
+void PhysicsReplay::Prepare() {
     const PhysicsTrace::StepRecord& step = trace_.steps()[next_];
+    prepared_ = &step;
     next_ = (next_ + 1) % trace_.steps().size();
     ++stamp_;
     for (const PhysicsTrace::BodyRecord& r : step.bodies) Apply(r, live_[r.slot]);
@@ -221,7 +221,11 @@ void PhysicsReplay::Step() {
         }
     lastSlots_.clear();
     for (const PhysicsTrace::BodyRecord& r : step.bodies) lastSlots_.push_back(r.slot);
-    world_->Step(step.dt, trace_.velocityIterations(), trace_.positionIterations());
+}
+
+void PhysicsReplay::StepWorld() {
+    if (prepared_) world_->Step(prepared_->dt, trace_.velocityIterations(), trace_.positionIterations());
+    prepared_ = nullptr;
 }
 
 }  // namespace kolvant::bench

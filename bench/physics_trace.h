@@ -6,6 +6,7 @@
 #include <box2d/box2d.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -14,8 +15,6 @@ class Engine;
 }
 
 namespace kolvant::bench {
-
-class RunInPlay;
 
 class PhysicsTrace {
 public:
@@ -43,11 +42,11 @@ public:
         std::vector<BodyRecord> bodies;
     };
 
-    /// Call on a fresh engine before the play area is built: half of the recorder must step
-    /// before the physics world.
+    /// Call on a fresh engine before the physics world is made: half of the recorder must step
+    /// before it.
     static void InstallRecorder(Engine& engine);
-    /// Plays the run frame by frame until `steps` fixed steps are recorded.
-    static PhysicsTrace Record(RunInPlay& run, int steps);
+    /// Calls `frame` (one frame of play on `engine`) until `steps` fixed steps are recorded.
+    static PhysicsTrace Record(Engine& engine, const std::function<void()>& frame, int steps);
 
     const std::vector<StepRecord>& steps() const { return steps_; }
     const std::vector<std::vector<FixtureRecord>>& shapeSets() const { return shapeSets_; }
@@ -90,7 +89,14 @@ class PhysicsReplay {
 public:
     explicit PhysicsReplay(const PhysicsTrace& trace);
     ~PhysicsReplay();
-    void Step();
+    /// Puts the next recorded step's bodies in place, as the run left them before it stepped.
+    void Prepare();
+    /// Box2D's step alone.
+    void StepWorld();
+    void Step() {
+        Prepare();
+        StepWorld();
+    }
     int bodyCount() const;
 
 private:
@@ -108,6 +114,7 @@ private:
     std::unique_ptr<b2World> world_;
     std::vector<Live> live_;
     std::vector<uint32_t> lastSlots_;
+    const PhysicsTrace::StepRecord* prepared_ = nullptr;
     size_t next_ = 0;
     uint64_t stamp_ = 0;
 };

@@ -1,5 +1,8 @@
-// One headless frame of a run in play: the brick climbing through the rows with the whole run
-// core (physics, triggers, rows recycled and laid out, slide-ins, movers, the camera rig).
+// One headless frame of the run core alone: the brick climbing through the rows (physics,
+// triggers, rows recycled and laid out, slide-ins, movers, the camera rig). It leaves out what
+// BM_GameStep holds: the screens and their layout, the feedback, audio and services; a
+// stand-in shield that never drops keeps the brick alive, and a frame holds half a physics
+// step on average (the step is 0.02 s, a frame 0.01 s).
 #include <benchmark/benchmark.h>
 
 #include "alloc_counter.h"

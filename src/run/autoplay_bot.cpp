@@ -1,6 +1,7 @@
 #include "run/autoplay_bot.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "engine/core/game_object.h"
@@ -48,6 +49,7 @@ float AutoplayBot::Box::XAt(float t) const {
 
 void AutoplayBot::Start() {
     boxes_.reserve(64);
+    byHeight_.reserve(64);
     rows_.reserve(8);
     scores.reserve(256);
     if (!brick) brick = GameObject::FindObjectOfType<BrickController>();
@@ -60,6 +62,8 @@ void AutoplayBot::Tap(int side) {
     const float x = side < 0 ? 0.0f : static_cast<float>(Screen::width() - 1);
     brick->HandleInput(Vector2(x, static_cast<float>(Screen::height() / 2)));
     sinceTap_ = 0.0f;
+    ++taps;
+    lastTapSide = side;
 }
 
 void AutoplayBot::Update() {
@@ -175,6 +179,15 @@ void AutoplayBot::CollectObstacles() {
         rows_.push_back(info);
     }
     std::sort(rows_.begin(), rows_.end(), [](const RowInfo& a, const RowInfo& b) { return a.y < b.y; });
+    byHeight_.clear();
+    reach_ = 0;
+    for (size_t i = 0; i < boxes_.size() && boxes_.size() <= 64; ++i) {
+        byHeight_.push_back({boxes_[i].y, static_cast<uint32_t>(i)});
+        reach_ = std::fmax(reach_, boxes_[i].halfH);
+    }
+    // Past this, no box can reach the brick whatever its margin.
+    reach_ += kHalfBrick + kMargin + 0.01f;
+    std::sort(byHeight_.begin(), byHeight_.end(), [](const HeightIndex& a, const HeightIndex& b) { return a.y < b.y; });
 }
 
 float AutoplayBot::TargetX(float y, float t, const Color& color, uint64_t taken, bool* orb) const {
@@ -265,7 +278,8 @@ float AutoplayBot::Rollout(float firstAt, int firstSide, float period, float bia
         const float target = y + size;
         if (target > camY) camY += (target - camY) * follow;
         if (y - kHalfBrick < camY - size - 0.5f + 0.15f) return kDead + t * 100.0f;
-        for (size_t i = 0; i < boxes_.size(); ++i) {
+        // Whether the brick, now at (x, y), dies on box i; takes orbs and enters bands.
+        auto dies = [&](size_t i) {
             const Box& b = boxes_[i];
             const uint64_t bit = i < 64 ? uint64_t{1} << i : 0;
             // Keep clear of what kills; count an orb only when surely touched.
@@ -273,12 +287,12 @@ float AutoplayBot::Rollout(float firstAt, int firstSide, float period, float bia
             if (std::fabs(y - b.y) >= b.halfH + kHalfBrick + margin ||
                 std::fabs(x - b.XAt(t)) >= b.halfW + kHalfBrick + margin) {
                 inside &= ~bit;
-                continue;
+                return false;
             }
-            if (b.kind == Box::Lethal) return kDead + t * 100.0f;
+            if (b.kind == Box::Lethal) return true;
             // A band judges the colour the brick enters it with.
             if (b.kind == Box::Band) {
-                if (!(inside & bit) && !ColorsEqual(color, b.color)) return kDead + t * 100.0f;
+                if (!(inside & bit) && !ColorsEqual(color, b.color)) return true;
                 inside |= bit;
             }
             if (b.kind == Box::Orb && i < 64 && !(taken & (uint64_t{1} << i))) {
@@ -286,6 +300,22 @@ float AutoplayBot::Rollout(float firstAt, int firstSide, float period, float bia
                 color = b.color;
                 bonus += 15.0f;
             }
+            return false;
+        };
+        if (boxes_.size() > 64) {
+            for (size_t i = 0; i < boxes_.size(); ++i)
+                if (dies(i)) return kDead + t * 100.0f;
+        } else {
+            // Only boxes level with the brick can touch it; the others just drop out of
+            // `inside`. The near ones are visited in their own order: the flight is the same
+            // as when every box is tried, at a fraction of the cost.
+            uint64_t near = 0;
+            auto it = std::lower_bound(byHeight_.begin(), byHeight_.end(), y - reach_,
+                                       [](const HeightIndex& h, float v) { return h.y < v; });
+            for (; it != byHeight_.end() && it->y <= y + reach_; ++it) near |= uint64_t{1} << it->index;
+            inside &= near;
+            for (uint64_t left = near; left; left &= left - 1)
+                if (dies(static_cast<size_t>(std::countr_zero(left)))) return kDead + t * 100.0f;
         }
         for (const RowInfo& row : rows_)
             if (row.y > lastRowY && y > row.y + 0.6f) {

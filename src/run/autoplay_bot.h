@@ -32,6 +32,10 @@ public:
 
     int runs = 0;
     int deaths = 0;
+    /// Taps made so far and the side of the last (-1 left, +1 right): what a recording of the
+    /// bot's play reads.
+    int taps = 0;
+    int lastTapSide = 0;
     /// The final score of every run, in order.
     std::vector<int> scores;
 
@@ -72,6 +76,13 @@ private:
     void Tap(int side);
 
     std::vector<Box> boxes_;
+    // The boxes by height, for finding those level with the brick.
+    struct HeightIndex {
+        float y;
+        uint32_t index;
+    };
+    std::vector<HeightIndex> byHeight_;
+    float reach_ = 0;
     std::vector<RowInfo> rows_;
     Ref<Camera> camera_;
     float sinceTap_ = 10.0f;

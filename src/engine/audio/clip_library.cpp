@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "engine/audio/synth.h"
 #include "engine/core/log.h"
@@ -361,17 +363,67 @@ const std::vector<std::pair<std::string, Generator>>& Generators() {
 
 }  // namespace
 
+namespace {
+
+// Every clip of the library, handed out at once and synthesised on a worker thread in the
+// order the game first plays them (the menu music of the start-up scene first). A clip read
+// before the worker reached it is made by its reader; one the worker is making is waited for.
+class Library {
+public:
+    Library() {
+        Generators();  // made first, so it outlives the worker
+        std::vector<std::string> order = {std::string(ClipLibrary::kMenuMusic)};
+        for (const std::string& name : ClipLibrary::EffectNames()) order.push_back(name);
+        order.push_back(std::string(ClipLibrary::kLava));
+        order.push_back(std::string(ClipLibrary::kRunMusic));
+        for (const std::string& name : order)
+            for (const auto& [clipName, generate] : Generators()) {
+                if (clipName != name) continue;
+                Generator make = generate;
+                auto clip = std::make_shared<const AudioClip>(clipName, kRate, 1, [make] {
+                    Buffer buffer = make();
+                    return AudioClip::ToPcm(buffer.data());
+                });
+                clips_.emplace(clipName, clip);
+                queue_.push_back(clip);
+            }
+        worker_ = std::thread([this] {
+            for (const AudioClipPtr& clip : queue_) {
+                if (stop_.load(std::memory_order_relaxed)) break;
+                clip->Make();
+            }
+        });
+    }
+    ~Library() {
+        stop_ = true;
+        worker_.join();
+    }
+    AudioClipPtr Find(std::string_view name) const {
+        auto it = clips_.find(name);
+        return it == clips_.end() ? nullptr : it->second;
+    }
+
+private:
+    std::map<std::string, AudioClipPtr, std::less<>> clips_;
+    std::vector<AudioClipPtr> queue_;
+    std::atomic<bool> stop_{false};
+    std::thread worker_;
+};
+
+}  // namespace
+
 AudioClipPtr ClipLibrary::Get(std::string_view name) {
-    static std::mutex mutex;
-    static std::map<std::string, AudioClipPtr, std::less<>> made;
-    std::lock_guard lock(mutex);
-    if (auto it = made.find(name); it != made.end()) return it->second;
+    static Library library;
+    if (AudioClipPtr clip = library.Find(name)) return clip;
+    Log::Warning("No clip named {0}", name);
+    return nullptr;
+}
+
+AudioClipPtr ClipLibrary::Synthesize(std::string_view name) {
     for (const auto& [clipName, generate] : Generators()) {
         if (clipName != name) continue;
         Buffer buffer = generate();
-        auto clip = AudioClip::FromFloat(clipName, kRate, 1, buffer.data());
-        made.emplace(clipName, clip);
-        return clip;
+        return AudioClip::FromFloat(clipName, kRate, 1, buffer.data());
     }
     Log::Warning("No clip named {0}", name);
     return nullptr;

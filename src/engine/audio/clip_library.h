@@ -1,5 +1,5 @@
-// Every sound of the game, synthesised on first use and kept for the life of the process.
-// Clips are looked up by the names the game plays them by.
+// Every sound of the game, synthesised in the background from the first lookup on and kept for
+// the life of the process. Clips are looked up by the names the game plays them by.
 #pragma once
 
 #include <string>
@@ -18,6 +18,8 @@ public:
 
     /// The clip of that name (generated on the first request), or null for an unknown name.
     static AudioClipPtr Get(std::string_view name);
+    /// A new clip of that name made now, past the cache (null for an unknown name).
+    static AudioClipPtr Synthesize(std::string_view name);
     /// The one-shot sound effects, by the names the game plays them.
     static const std::vector<std::string>& EffectNames();
     /// The looping clips: the lava and the two music tracks.

@@ -1,6 +1,7 @@
 #include "engine/core/engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <chrono>
 #include <cstdlib>
@@ -35,8 +36,14 @@ Engine::~Engine() {
     while (!systems_.empty()) {
         auto system = std::move(systems_.back());
         systems_.pop_back();
+        systemCache_.clear();
     }
     current_ = nullptr;
+}
+
+size_t detail::NextSystemTypeIndex() {
+    static std::atomic<size_t> next{0};
+    return next.fetch_add(1, std::memory_order_relaxed);
 }
 
 Engine& Engine::Current() {
@@ -254,6 +261,7 @@ void Engine::DestroyNow(GameObject& object) {
     ForEachSystem([&](EngineSystem& s) { s.OnObjectDestroyed(object); });
     Transform& t = object.transform();
     if (Transform* parent = t.parent()) {
+        parent->gameObject().TouchHierarchy();
         auto& siblings = parent->gameObject().ownedChildren_;
         std::erase(parent->children_, &t);
         auto it = std::find_if(siblings.begin(), siblings.end(),

@@ -3,6 +3,7 @@
 // steps one frame at a time.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,16 @@ public:
     /// After it is drawn: put back the poses gameplay works with.
     virtual void EndDraw() {}
 };
+
+namespace detail {
+size_t NextSystemTypeIndex();
+/// A small dense number per system type, for the engine's lookup cache.
+template <class T>
+size_t SystemTypeIndex() {
+    static const size_t index = NextSystemTypeIndex();
+    return index;
+}
+}  // namespace detail
 
 struct EngineOptions {
     uint32_t seed = 0;
@@ -95,13 +106,22 @@ public:
         auto owned = std::make_unique<T>(std::forward<Args>(args)...);
         T& ref = *owned;
         systems_.push_back(std::move(owned));
+        systemCache_.clear();  // a new system may answer a lookup that found nothing before
         return ref;
     }
+    /// The first system that is a T. Resolved once per type and cached (the screen size and
+    /// the UI reach their systems many times a frame); adding a system forgets the cache.
     template <class T>
     T* GetSystem() const {
+        const size_t index = detail::SystemTypeIndex<T>();
+        if (index < systemCache_.size() && systemCache_[index].known)
+            return static_cast<T*>(systemCache_[index].system);
+        T* found = nullptr;
         for (const auto& s : systems_)
-            if (auto* t = dynamic_cast<T*>(s.get())) return t;
-        return nullptr;
+            if ((found = dynamic_cast<T*>(s.get()))) break;
+        if (index >= systemCache_.size()) systemCache_.resize(index + 1);
+        systemCache_[index] = {found, true};
+        return found;
     }
 
     /// Objects built inside a scope are awoken and enabled together when the outermost scope
@@ -151,6 +171,11 @@ private:
     SceneManager scenes_;
     RoutineScheduler routines_;
     std::vector<std::unique_ptr<EngineSystem>> systems_;
+    struct CachedSystem {
+        void* system = nullptr;  // the T* of the type at this index
+        bool known = false;
+    };
+    mutable std::vector<CachedSystem> systemCache_;
 
     std::vector<Behaviour*> behaviours_;  // registered while active and enabled
     bool behavioursDirty_ = false;

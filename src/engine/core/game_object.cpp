@@ -30,6 +30,7 @@ GameObject& GameObject::Create(std::string name, Transform* parent) {
     } else {
         scene->AddRoot(std::move(owned));
     }
+    object.TouchHierarchy();
     detail::Lifecycle::Refresh(object, true);
     return object;
 }
@@ -37,6 +38,7 @@ GameObject& GameObject::Create(std::string name, Transform* parent) {
 void GameObject::SetActive(bool active) {
     if (activeSelf_ == active) return;
     activeSelf_ = active;
+    TouchHierarchy();
     detail::Lifecycle::Refresh(*this, false);
 }
 
@@ -44,6 +46,7 @@ void GameObject::Attach(std::unique_ptr<Component> component) {
     Component& c = *component;
     c.gameObject_ = this;
     components_.push_back(std::move(component));
+    TouchHierarchy();
     detail::Lifecycle::SyncComponent(c);
 }
 
@@ -56,6 +59,12 @@ std::vector<GameObject*> GameObject::Children() const {
     out.reserve(ownedChildren_.size());
     for (const auto& c : ownedChildren_) out.push_back(c.get());
     return out;
+}
+
+void GameObject::TouchHierarchy() {
+    static uint64_t clock = 0;
+    const uint64_t version = ++clock;
+    for (GameObject* o = this; o; o = o->Parent()) o->hierarchyVersion_ = version;
 }
 
 GameObject* GameObject::Parent() const {
@@ -173,6 +182,7 @@ void Lifecycle::TearDownComponent(Component& c) {
     if (Behaviour* b = c.AsBehaviour(); b && b->routineCount_ > 0)
         engine.routines().StopAll(b);
     c.destroyed_ = true;
+    c.gameObject().TouchHierarchy();
     if (c.awoken_) c.OnDestroy();
 }
 

@@ -1,6 +1,7 @@
 // Game objects: a name, a tag, an active flag, a transform, components and children.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -105,6 +106,10 @@ public:
 
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
     std::vector<GameObject*> Children() const;
+    /// Changes (never repeating) whenever this object or anything below it is activated or
+    /// deactivated, gains or loses a component or a child, or is reordered: lets a follower
+    /// (the UI's layout) skip its work while the tree stands still.
+    uint64_t hierarchyVersion() const { return hierarchyVersion_; }
     GameObject* Parent() const;
 
     /// Calls `visit` on every object of the loaded scenes (depth first) until it returns false.
@@ -126,6 +131,8 @@ private:
         for (GameObject* child : Children()) child->CollectInChildren<T>(out, includeInactive);
     }
     void SetSceneRecursive(Scene* scene);
+    /// A new hierarchy version for this object and every parent.
+    void TouchHierarchy();
     bool Visit(const std::function<bool(GameObject&)>& visit);
 
     std::string name_;
@@ -138,6 +145,7 @@ private:
     bool wakePending_ = false;  // recorded in an open build scope
     bool wakeVisited_ = false;
     Scene* scene_ = nullptr;
+    uint64_t hierarchyVersion_ = 0;
     Transform* transform_ = nullptr;
     std::vector<std::unique_ptr<Component>> components_;      // [0] is the transform
     std::vector<std::unique_ptr<GameObject>> ownedChildren_;  // in sibling order

@@ -85,6 +85,7 @@ void Transform::SetAsLastSibling() {
     auto it = std::find_if(owned.begin(), owned.end(),
                            [&](const auto& c) { return c.get() == &gameObject(); });
     std::rotate(it, it + 1, owned.end());
+    p.TouchHierarchy();
     auto& list = parent_->children_;
     std::rotate(std::find(list.begin(), list.end(), this),
                 std::find(list.begin(), list.end(), this) + 1, list.end());
@@ -97,6 +98,7 @@ void Transform::SetAsFirstSibling() {
     auto it = std::find_if(owned.begin(), owned.end(),
                            [&](const auto& c) { return c.get() == &gameObject(); });
     std::rotate(owned.begin(), it, it + 1);
+    p.TouchHierarchy();
     auto& list = parent_->children_;
     auto lit = std::find(list.begin(), list.end(), this);
     std::rotate(list.begin(), lit, lit + 1);
@@ -112,6 +114,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
 
     GameObject& self = gameObject();
     std::unique_ptr<GameObject> owned;
+    if (parent_) parent_->gameObject().TouchHierarchy();
     if (parent_) {
         auto& siblings = parent_->gameObject().ownedChildren_;
         auto it = std::find_if(siblings.begin(), siblings.end(),
@@ -133,6 +136,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         self.scene()->AddRoot(std::move(owned));
     }
 
+    self.TouchHierarchy();
     Invalidate();
     if (worldPositionStays) {
         SetPosition(worldPos);

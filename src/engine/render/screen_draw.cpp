@@ -95,12 +95,20 @@ std::vector<PainterEntry>& Painters() {
     return painters;
 }
 int nextPainterId = 1;
+// While the painters paint, the list is not changed under them: additions and removals wait.
+bool painting = false;
+std::vector<PainterEntry> addedWhilePainting;
+std::vector<int> removedWhilePainting;
 }  // namespace
 
 int ScreenDraw::AddPainter(int order, Painter painter) {
     auto& ps = Painters();
     const int id = nextPainterId++;
     PainterEntry e{order, id, std::move(painter)};
+    if (painting) {
+        addedWhilePainting.push_back(std::move(e));
+        return id;
+    }
     auto at = std::upper_bound(ps.begin(), ps.end(), order,
                                [](int o, const PainterEntry& p) { return o < p.order; });
     ps.insert(at, std::move(e));
@@ -108,18 +116,34 @@ int ScreenDraw::AddPainter(int order, Painter painter) {
 }
 
 void ScreenDraw::RemovePainter(int id) {
+    if (painting) {
+        removedWhilePainting.push_back(id);
+        return;
+    }
     auto& ps = Painters();
     std::erase_if(ps, [id](const PainterEntry& p) { return p.id == id; });
 }
 
 void ScreenDraw::Paint(ScreenDrawList& list) {
     list.Clear();
-    // A painter may remove itself (or add another) while painting: walk a copy.
-    const auto snapshot = Painters();
-    for (const auto& p : snapshot) {
+    // A painter may remove itself (or add another) while painting: that takes effect after.
+    painting = true;
+    for (const auto& p : Painters()) {
+        if (std::find(removedWhilePainting.begin(), removedWhilePainting.end(), p.id) != removedWhilePainting.end())
+            continue;
         list.BeginCanvas(list.canvasSize());
         p.painter(list);
     }
+    painting = false;
+    for (int id : removedWhilePainting) RemovePainter(id);
+    removedWhilePainting.clear();
+    for (PainterEntry& e : addedWhilePainting) {
+        auto& ps = Painters();
+        auto at = std::upper_bound(ps.begin(), ps.end(), e.order,
+                                   [](int o, const PainterEntry& p) { return o < p.order; });
+        ps.insert(at, std::move(e));
+    }
+    addedWhilePainting.clear();
 }
 
 }  // namespace kolvant

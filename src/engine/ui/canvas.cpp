@@ -5,6 +5,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/text_graphic.h"
 #include "engine/ui/ui_system.h"
 
 namespace kolvant {
@@ -39,8 +40,31 @@ Vector2 Canvas::ScreenToCanvas(Vector2 screen) const { return screen / scaleFact
 
 Vector2 Canvas::CanvasToScreen(Vector2 canvas) const { return canvas * scaleFactor(); }
 
+void Canvas::MarkLayoutDirty(RectTransform& root) {
+    if (inLayout_ || layoutDirty_) return;
+    // Past a handful, the whole canvas is as cheap.
+    constexpr size_t kMaxSubtrees = 16;
+    for (const auto& r : dirtySubtrees_)
+        if (r.get() == &root) return;
+    if (dirtySubtrees_.size() >= kMaxSubtrees) {
+        layoutDirty_ = true;
+        return;
+    }
+    dirtySubtrees_.emplace_back(&root);
+}
+
+void Canvas::NoteMeasured(TextGraphic& text) {
+    if (!inLayout_) return;
+    for (const auto& t : measuredTexts_)
+        if (t.get() == &text) return;
+    measuredTexts_.emplace_back(&text);
+}
+
 void Canvas::Awake() { RectTransform::Ensure(gameObject()); }
-void Canvas::OnEnable() { UISystem::Get().Register(*this); }
+void Canvas::OnEnable() {
+    layoutDirty_ = true;
+    UISystem::Get().Register(*this);
+}
 void Canvas::OnDisable() {
     if (UISystem* s = UISystem::Find()) s->Unregister(*this);
 }

@@ -1,9 +1,14 @@
 // Alpha, interactivity and raycast blocking for a whole UI subtree.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "engine/core/component.h"
 
 namespace kolvant {
+
+class GameObject;
 
 class CanvasGroup final : public Component {
 public:
@@ -14,6 +19,28 @@ public:
     bool blocksRaycasts = true;
     /// True stops the groups above this one from applying here.
     bool ignoreParentGroups = false;
+};
+
+/// The canvas groups that apply to an object, nearest first, up to its canvas or the first
+/// group ignoring its parents. Found once and looked for again only when the tree they sit in
+/// changes: controls and graphics ask every frame.
+class CanvasGroupsAbove {
+public:
+    /// Calls `fn` for each group that applies, nearest first.
+    template <class Fn>
+    void ForEach(const GameObject& from, Fn&& fn) const {
+        Refresh(from);
+        for (const CanvasGroup* g : groups_) {
+            fn(*g);
+            if (g->ignoreParentGroups) break;
+        }
+    }
+
+private:
+    void Refresh(const GameObject& from) const;
+    mutable const GameObject* root_ = nullptr;
+    mutable uint64_t version_ = 0;
+    mutable std::vector<const CanvasGroup*> groups_;
 };
 
 }  // namespace kolvant

@@ -14,13 +14,7 @@ RectTransform& Graphic::rectTransform() const { return RectTransform::Ensure(gam
 
 float Graphic::GroupAlpha() const {
     float a = 1.0f;
-    for (const GameObject* o = &gameObject(); o; o = o->Parent()) {
-        if (CanvasGroup* g = o->GetComponent<CanvasGroup>()) {
-            a *= g->alpha;
-            if (g->ignoreParentGroups) break;
-        }
-        if (o->GetComponent<Canvas>()) break;
-    }
+    groups_.ForEach(gameObject(), [&](const CanvasGroup& g) { a *= g.alpha; });
     return a;
 }
 
@@ -31,14 +25,9 @@ Color Graphic::DrawColor() const {
 }
 
 bool Graphic::GroupsBlockRaycasts() const {
-    for (const GameObject* o = &gameObject(); o; o = o->Parent()) {
-        if (CanvasGroup* g = o->GetComponent<CanvasGroup>()) {
-            if (!g->blocksRaycasts) return false;
-            if (g->ignoreParentGroups) break;
-        }
-        if (o->GetComponent<Canvas>()) break;
-    }
-    return true;
+    bool blocks = true;
+    groups_.ForEach(gameObject(), [&](const CanvasGroup& g) { blocks = blocks && g.blocksRaycasts; });
+    return blocks;
 }
 
 Graphic::CanvasPlacement Graphic::Placement() const {

@@ -3,6 +3,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/ui/canvas_group.h"
 #include "engine/ui/rect_transform.h"
 
 namespace kolvant {
@@ -40,6 +41,9 @@ public:
 
 protected:
     void Awake() override;
+
+private:
+    CanvasGroupsAbove groups_;
 };
 
 }  // namespace kolvant

@@ -6,6 +6,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/layout_group.h"
 
 namespace kolvant {
 
@@ -31,19 +32,39 @@ RectTransform& RectTransform::Ensure(GameObject& object) {
 }
 
 void RectTransform::SetAnchorMin(Vector2 v) {
+    if (v == anchorMin_) return;
     AdoptExternalMove();
     anchorMin_ = v;
     WriteLocal();
+    MarkLayoutDirty();
 }
 void RectTransform::SetAnchorMax(Vector2 v) {
+    if (v == anchorMax_) return;
     AdoptExternalMove();
     anchorMax_ = v;
     WriteLocal();
+    MarkLayoutDirty();
 }
 void RectTransform::SetPivot(Vector2 v) {
+    if (v == pivot_) return;
     AdoptExternalMove();
     pivot_ = v;
     WriteLocal();
+    MarkLayoutDirty();
+}
+
+void RectTransform::MarkLayoutDirty() const {
+    Canvas* c = canvas();
+    if (!c) return;
+    // What this rectangle's size can change: its own subtree, and each parent whose group or
+    // fitter reads its children's sizes.
+    const RectTransform* root = this;
+    for (GameObject* p = gameObject().Parent(); p && !root->ownCanvas(); p = p->Parent()) {
+        RectTransform* pr = Of(*p);
+        if (!pr || !(p->GetComponent<LayoutGroup>() || p->GetComponent<ContentSizeFitter>())) break;
+        root = pr;
+    }
+    c->MarkLayoutDirty(const_cast<RectTransform&>(*root));
 }
 
 Canvas* RectTransform::canvas() const {
@@ -106,7 +127,10 @@ Rect RectTransform::rect() const {
 
 void RectTransform::SetSizeWithCurrentAnchors(int axis, float size) {
     Rect pr = parentRectValue();
-    sizeDelta_[axis] = size - pr.size()[axis] * (anchorMax_[axis] - anchorMin_[axis]);
+    const float delta = size - pr.size()[axis] * (anchorMax_[axis] - anchorMin_[axis]);
+    if (delta == sizeDelta_[axis]) return;
+    sizeDelta_[axis] = delta;
+    MarkLayoutDirty();
 }
 
 void RectTransform::AdoptExternalMove() const {
@@ -131,8 +155,10 @@ Vector2 RectTransform::anchoredPosition() const {
 }
 
 void RectTransform::SetAnchoredPosition(Vector2 v) {
+    const bool moved = v != anchoredPosition_;
     anchoredPosition_ = v;
     WriteLocal();
+    if (moved) MarkLayoutDirty();
 }
 
 Vector2 RectTransform::offsetMin() const {
@@ -144,11 +170,13 @@ Vector2 RectTransform::offsetMax() const {
 
 void RectTransform::SetOffsetMin(Vector2 v) {
     Vector2 offset = v - offsetMin();
+    if (offset != Vector2(0, 0)) MarkLayoutDirty();
     sizeDelta_ -= offset;
     SetAnchoredPosition(anchoredPosition() + offset * (Vector2(1, 1) - pivot_));
 }
 void RectTransform::SetOffsetMax(Vector2 v) {
     Vector2 offset = v - offsetMax();
+    if (offset != Vector2(0, 0)) MarkLayoutDirty();
     sizeDelta_ += offset;
     SetAnchoredPosition(anchoredPosition() + offset * pivot_);
 }

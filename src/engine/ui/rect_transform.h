@@ -41,7 +41,11 @@ public:
     void SetAnchorMax(Vector2 v);
     void SetAnchors(Vector2 mn, Vector2 mx) { SetAnchorMin(mn); SetAnchorMax(mx); }
     void SetPivot(Vector2 v);
-    void SetSizeDelta(Vector2 v) { sizeDelta_ = v; }
+    void SetSizeDelta(Vector2 v) {
+        if (v == sizeDelta_) return;
+        sizeDelta_ = v;
+        MarkLayoutDirty();
+    }
 
     /// The pivot's offset from the anchors' reference point, in the parent's units.
     Vector2 anchoredPosition() const;
@@ -82,6 +86,9 @@ public:
 
     static RectTransform* Of(const GameObject& object);
     static RectTransform& Ensure(GameObject& object);
+
+    /// Tells the canvas this rectangle belongs to that its layout is out of date.
+    void MarkLayoutDirty() const;
 
 private:
     RectTransform* parentRect() const;

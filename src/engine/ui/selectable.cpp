@@ -28,14 +28,9 @@ void Selectable::SetInteractable(bool value) {
 
 bool Selectable::IsInteractable() const {
     if (!interactable_) return false;
-    for (const GameObject* o = &gameObject(); o; o = o->Parent()) {
-        if (CanvasGroup* g = o->GetComponent<CanvasGroup>()) {
-            if (!g->interactable) return false;
-            if (g->ignoreParentGroups) break;
-        }
-        if (o->GetComponent<Canvas>()) break;
-    }
-    return true;
+    bool interactable = true;
+    groups_.ForEach(gameObject(), [&](const CanvasGroup& g) { interactable = interactable && g.interactable; });
+    return interactable;
 }
 
 Selectable::State Selectable::state() const {

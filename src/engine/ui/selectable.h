@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/core/object.h"
+#include "engine/ui/canvas_group.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/ui_system.h"
 
@@ -46,6 +47,7 @@ protected:
     void ApplyTint();
 
 private:
+    CanvasGroupsAbove groups_;
     bool interactable_ = true;
     bool pressed_ = false;
     bool hovered_ = false;

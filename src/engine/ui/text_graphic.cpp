@@ -3,6 +3,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/render/screen_draw.h"
+#include "engine/ui/canvas.h"
 
 namespace kolvant {
 
@@ -31,8 +32,27 @@ void TextGraphic::Draw(ScreenDrawList& list) const {
     list.DrawText(t.Layout(), r, alpha, p.scale);
 }
 
+namespace {
+bool SameStyle(const TextStyle& a, const TextStyle& b) {
+    return a.fontSize == b.fontSize && a.fontStyle == b.fontStyle && a.alignment == b.alignment &&
+           a.richText == b.richText && a.wordWrap == b.wordWrap && a.lineSpacing == b.lineSpacing;
+}
+}  // namespace
+
+bool TextGraphic::ChangedSinceMeasured() const {
+    const Text* t = gameObject().GetComponent<Text>();
+    if (!t) return measured_;
+    return !measured_ || t->text != measuredText_ || t->minFontSize != measuredMinFontSize_ ||
+           !SameStyle(t->style(), measuredStyle_);
+}
+
 float TextGraphic::PreferredSize(int axis) const {
     Text& t = text();
+    if (!measured_ || t.text != measuredText_) measuredText_ = t.text;  // keeps its capacity
+    measuredStyle_ = t.style();
+    measuredMinFontSize_ = t.minFontSize;
+    measured_ = true;
+    if (Canvas* c = rectTransform().canvas()) c->NoteMeasured(const_cast<TextGraphic&>(*this));
     float width = axis == 1 && t.wordWrap ? rectTransform().size().x : 0;
     return t.GetPreferredValues(width)[axis];
 }

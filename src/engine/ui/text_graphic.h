@@ -18,9 +18,17 @@ public:
 
     void Draw(ScreenDrawList& list) const override;
     float PreferredSize(int axis) const override;
+    /// True when the string or style changed since the size was last asked for.
+    bool ChangedSinceMeasured() const;
 
 protected:
     void Awake() override;
+
+private:
+    mutable std::string measuredText_;
+    mutable TextStyle measuredStyle_;
+    mutable float measuredMinFontSize_ = 0;
+    mutable bool measured_ = false;
 };
 
 }  // namespace kolvant

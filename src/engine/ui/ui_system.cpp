@@ -8,6 +8,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/layout_group.h"
 #include "engine/ui/rect_mask.h"
+#include "engine/ui/text_graphic.h"
 #include "engine/input/input.h"
 #include "engine/input/input_system.h"
 #include "engine/input/screen.h"
@@ -35,55 +36,97 @@ void UISystem::Unregister(Canvas& canvas) {
     std::erase_if(canvases_, [&](const Ref<Canvas>& c) { return !c || c.get() == &canvas; });
 }
 
-std::vector<Canvas*> UISystem::CanvasesInOrder() const {
-    std::vector<Canvas*> out;
+std::vector<Canvas*> UISystem::CanvasesInOrder() const { return OrderedCanvases(); }
+
+const std::vector<Canvas*>& UISystem::OrderedCanvases() const {
+    ordered_.clear();
     for (const auto& c : canvases_)
-        if (c && c->isActiveAndEnabled()) out.push_back(c.get());
-    std::stable_sort(out.begin(), out.end(),
-                     [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
-    return out;
+        if (c && c->isActiveAndEnabled()) ordered_.push_back(c.get());
+    // An insertion sort: stable like the order they were enabled in, and unlike std::stable_sort
+    // it needs no buffer for the handful of canvases there are.
+    for (size_t i = 1; i < ordered_.size(); ++i)
+        for (size_t j = i; j > 0 && ordered_[j - 1]->sortingOrder > ordered_[j]->sortingOrder; --j)
+            std::swap(ordered_[j - 1], ordered_[j]);
+    return ordered_;
 }
 
 namespace {
 
+// The passes walk the transform's own child list: no copy of it per object.
 void FitPass(GameObject& o) {
-    for (GameObject* c : o.Children())
-        if (c->activeSelf()) FitPass(*c);
+    for (Transform* c : o.transform().children())
+        if (c->gameObject().activeSelf()) FitPass(c->gameObject());
     if (ContentSizeFitter* f = o.GetComponent<ContentSizeFitter>()) f->Fit();
 }
 
-void ArrangePass(GameObject& o) {
+// `groups` is scratch, used up before the walk goes down.
+void ArrangePass(GameObject& o, std::vector<LayoutGroup*>& groups) {
     if (RectTransform* rt = RectTransform::Of(o)) rt->Sync();
-    std::vector<LayoutGroup*> groups;
+    groups.clear();
     o.GetComponents<LayoutGroup>(groups);
     for (LayoutGroup* g : groups) g->Arrange();
-    for (GameObject* c : o.Children())
-        if (c->activeSelf()) ArrangePass(*c);
+    for (Transform* c : o.transform().children())
+        if (c->gameObject().activeSelf()) ArrangePass(c->gameObject(), groups);
 }
 
 void CollectFrom(GameObject& o, std::vector<Graphic*>& out) {
     if (!o.activeInHierarchy()) return;
-    std::vector<Graphic*> gs;
-    o.GetComponents<Graphic>(gs);
-    for (Graphic* g : gs)
-        if (g->isActiveAndEnabled()) out.push_back(g);
-    for (GameObject* c : o.Children()) CollectFrom(*c, out);
+    for (const auto& c : o.components())
+        if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->isActiveAndEnabled()) out.push_back(g);
+    for (Transform* c : o.transform().children()) CollectFrom(c->gameObject(), out);
 }
 
 }  // namespace
 
+bool UISystem::NeedsLayout(Canvas& c) {
+    if (c.layoutDirty_ || c.gameObject().hierarchyVersion() != c.laidOutHierarchy_ ||
+        c.size() != c.laidOutSize_)
+        return true;
+    for (const auto& t : c.measuredTexts_)
+        if (!t || t->ChangedSinceMeasured()) return true;
+    return false;
+}
+
+void UISystem::LayOut(Canvas& c) {
+    c.inLayout_ = true;
+    c.measuredTexts_.clear();
+    FitPass(c.gameObject());
+    ArrangePass(c.gameObject(), arrangeGroups_);
+    // Fitting again picks up rows whose sizes the groups just set.
+    FitPass(c.gameObject());
+    ArrangePass(c.gameObject(), arrangeGroups_);
+    c.inLayout_ = false;
+    c.layoutDirty_ = false;
+    c.dirtySubtrees_.clear();
+    c.laidOutHierarchy_ = c.gameObject().hierarchyVersion();
+    c.laidOutSize_ = c.size();
+}
+
 void UISystem::UpdateLayout() {
-    for (Canvas* c : CanvasesInOrder()) {
-        FitPass(c->gameObject());
-        ArrangePass(c->gameObject());
-        // Fitting again picks up rows whose sizes the groups just set.
-        FitPass(c->gameObject());
-        ArrangePass(c->gameObject());
+    for (Canvas* c : OrderedCanvases()) LayOut(*c);
+}
+
+void UISystem::UpdateChangedLayout() {
+    for (Canvas* c : OrderedCanvases()) {
+        if (NeedsLayout(*c)) {
+            LayOut(*c);
+        } else if (!c->dirtySubtrees_.empty()) {
+            c->inLayout_ = true;
+            for (const auto& r : c->dirtySubtrees_)
+                if (RectTransform* root = r.get(); root && root->gameObject().activeInHierarchy()) {
+                    FitPass(root->gameObject());
+                    ArrangePass(root->gameObject(), arrangeGroups_);
+                    FitPass(root->gameObject());
+                    ArrangePass(root->gameObject(), arrangeGroups_);
+                }
+            c->inLayout_ = false;
+            c->dirtySubtrees_.clear();
+        }
     }
 }
 
 void UISystem::CollectGraphics(std::vector<Graphic*>& out) const {
-    for (Canvas* c : CanvasesInOrder()) CollectFrom(c->gameObject(), out);
+    for (Canvas* c : OrderedCanvases()) CollectFrom(c->gameObject(), out);
 }
 
 // The UI draws above the world and its effects.
@@ -116,10 +159,11 @@ void UISystem::SetScreenSize(Vector2 size) {
 }
 
 void UISystem::Paint(ScreenDrawList& list) {
-    UpdateLayout();
-    for (Canvas* c : CanvasesInOrder()) {
+    UpdateChangedLayout();
+    for (Canvas* c : OrderedCanvases()) {
         list.BeginCanvas(c->size());
-        std::vector<Graphic*> graphics;
+        std::vector<Graphic*>& graphics = paintGraphics_;
+        graphics.clear();
         CollectFrom(c->gameObject(), graphics);
         for (Graphic* g : graphics) {
             Rect clip;
@@ -190,7 +234,7 @@ void UISystem::UpdateHover(Pointer& p, Component* now) {
 }
 
 void UISystem::PointerDown(int pointerId, Vector2 position) {
-    UpdateLayout();
+    UpdateChangedLayout();
     Pointer& p = GetPointer(pointerId);
     p.down = true;
     p.data.delta = {0, 0};
@@ -282,7 +326,7 @@ void UISystem::PointerHover(Vector2 position) {
 }
 
 void UISystem::Scroll(Vector2 position, Vector2 wheelDelta) {
-    UpdateLayout();
+    UpdateChangedLayout();
     Graphic* hit = RaycastTop(position);
     Component* target = FindHandler(hit ? &hit->gameObject() : nullptr, &PointerHandler::HandlesScroll);
     if (auto* h = dynamic_cast<PointerHandler*>(target)) {
@@ -326,7 +370,7 @@ void UISystem::BeginFrame() {
         selected_.reset();
         InputSystem::Get().SetTextFocus(false);
     }
-    UpdateLayout();
+    UpdateChangedLayout();
     ReadInput();
 }
 

@@ -16,6 +16,7 @@ namespace kolvant {
 class Canvas;
 class Graphic;
 class GameObject;
+class LayoutGroup;
 class ScreenDrawList;
 
 struct PointerEventData {
@@ -104,6 +105,10 @@ public:
 
     /// Lays out every canvas: content fitting, layout groups, anchored positions.
     void UpdateLayout();
+    /// Lays out only the canvases where something changed since their last layout: a
+    /// rectangle, the tree (activation, components, children, order), the canvas size or a
+    /// measured text. What a frame does before input and drawing.
+    void UpdateChangedLayout();
     /// Canvases in draw order (sorting order, then the order they were enabled).
     std::vector<Canvas*> CanvasesInOrder() const;
     /// Records every canvas into `list`, in draw order (the screen painter calls this).
@@ -134,8 +139,15 @@ private:
     void UpdateHover(Pointer& p, Component* now);
 
     void ReadInput();
+    /// The active canvases in draw order, in a list kept from frame to frame.
+    const std::vector<Canvas*>& OrderedCanvases() const;
+    static bool NeedsLayout(Canvas& canvas);
+    void LayOut(Canvas& canvas);
 
     std::vector<Ref<Canvas>> canvases_;
+    mutable std::vector<Canvas*> ordered_;
+    std::vector<Graphic*> paintGraphics_;
+    std::vector<LayoutGroup*> arrangeGroups_;
     std::vector<Pointer> pointers_;
     Ref<GameObject> selected_;
     int painterId_ = -1;

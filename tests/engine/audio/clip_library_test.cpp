@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/audio/clip_library.h"
@@ -144,6 +147,41 @@ TEST(ClipLibraryTest, MusicTracksAreCalmLoopsAndTheRunTrackIsTheBrighter) {
     std::vector<float> m = menu->GetData(), r = run->GetData();
     EXPECT_GT(Crossings(r, 0, r.size(), run->frequency()),
               1.2 * Crossings(m, 0, m.size(), menu->frequency()));
+}
+
+TEST(ClipLibraryTest, ClipsMadeInTheBackgroundMatchOnesMadeOnTheSpot) {
+    // Whichever thread makes a clip, and whenever, the sound is the same.
+    for (const std::string& name : {std::string("Jump"), std::string(ClipLibrary::kMenuMusic),
+                                    std::string(ClipLibrary::kRunMusic)}) {
+        AudioClipPtr shared = ClipLibrary::Get(name);
+        AudioClipPtr fresh = ClipLibrary::Synthesize(name);
+        ASSERT_TRUE(shared && fresh) << name;
+        EXPECT_EQ(shared->pcm(), fresh->pcm()) << name;
+        EXPECT_TRUE(shared->ready());
+    }
+}
+
+TEST(ClipLibraryTest, AClipMadeLaterIsMadeOnceForEveryReader) {
+    std::atomic<int> made{0};
+    auto clip = std::make_shared<const AudioClip>("Later", 1000, 2, [&] {
+        ++made;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return std::vector<int16_t>{1, 2, 3, 4, 5};  // a partial frame at the end goes
+    });
+    EXPECT_FALSE(clip->ready());
+    EXPECT_EQ(clip->name(), "Later");
+    std::vector<std::thread> readers;
+    std::vector<int64_t> seen(4, -1);
+    for (size_t i = 0; i < seen.size(); ++i)
+        readers.emplace_back([&, i] {
+            if (i == 0) clip->Make();
+            seen[i] = clip->samples();
+        });
+    for (std::thread& t : readers) t.join();
+    EXPECT_EQ(made.load(), 1);
+    for (int64_t s : seen) EXPECT_EQ(s, 2);
+    EXPECT_EQ(clip->pcm(), (std::vector<int16_t>{1, 2, 3, 4}));
+    EXPECT_FLOAT_EQ(clip->length(), 0.002f);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Lifecycle order, activation, deferred destroy, Ref liveness and scene loads.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,57 @@ TEST_F(LifecycleTest, SetParentKeepsWorldOrLocalPose) {
     c.transform().SetLocalPosition({1, 0, 0});
     EXPECT_NEAR(c.transform().position().x, 10, 1e-5);
     EXPECT_NEAR(c.transform().position().y, 2, 1e-5);
+}
+
+struct PlainSystem : EngineSystem {};
+struct OtherSystem : EngineSystem {};
+struct DerivedSystem : PlainSystem {};
+
+TEST_F(LifecycleTest, SystemLookupsAreRememberedButSeeSystemsAddedLater) {
+    EXPECT_EQ(engine->GetSystem<OtherSystem>(), nullptr);
+    EXPECT_EQ(engine->GetSystem<PlainSystem>(), nullptr);
+    auto& derived = engine->AddSystem<DerivedSystem>();
+    // A miss before the system existed is not remembered past its arrival.
+    EXPECT_EQ(engine->GetSystem<PlainSystem>(), &derived);
+    EXPECT_EQ(engine->GetSystem<DerivedSystem>(), &derived);
+    EXPECT_EQ(engine->GetSystem<OtherSystem>(), nullptr);
+    auto& other = engine->AddSystem<OtherSystem>();
+    auto& plain = engine->AddSystem<PlainSystem>();
+    EXPECT_EQ(engine->GetSystem<OtherSystem>(), &other);
+    EXPECT_EQ(engine->GetSystem<PlainSystem>(), &derived) << "the first added still answers";
+    EXPECT_NE(&plain, &derived);
+}
+
+TEST_F(LifecycleTest, HierarchyVersionChangesUpTheTreeWithEveryStructuralChange) {
+    GameObject& root = GameObject::Create("Root");
+    GameObject& a = GameObject::Create("A", &root.transform());
+    GameObject& leaf = GameObject::Create("Leaf", &a.transform());
+    GameObject& b = GameObject::Create("B", &root.transform());
+    GameObject& other = GameObject::Create("Other");
+    Frames(1);
+    struct Case {
+        const char* change;
+        std::function<void()> apply;
+        bool touchesA;  // the change is at or below A
+    };
+    const Case cases[] = {
+        {"deactivate", [&] { leaf.SetActive(false); }, true},
+        {"activate", [&] { leaf.SetActive(true); }, true},
+        {"add a component", [&] { leaf.AddComponent<Recorder>("r"); }, true},
+        {"add a child", [&] { GameObject::Create("New", &leaf.transform()); }, true},
+        {"reorder", [&] { b.transform().SetAsFirstSibling(); }, false},
+        {"reparent", [&] { leaf.transform().SetParent(&b.transform()); }, true},
+        {"destroy a child", [&] { Object::Destroy(leaf); }, false},
+    };
+    for (const Case& c : cases) {
+        const uint64_t rootBefore = root.hierarchyVersion(), aBefore = a.hierarchyVersion();
+        const uint64_t otherBefore = other.hierarchyVersion();
+        c.apply();
+        Frames(1);
+        EXPECT_NE(root.hierarchyVersion(), rootBefore) << c.change;
+        EXPECT_EQ(a.hierarchyVersion() != aBefore, c.touchesA) << c.change;
+        EXPECT_EQ(other.hierarchyVersion(), otherBefore) << c.change << ": another tree stands";
+    }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Rectangles, canvas scaling, hit testing, layout groups and masks.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/render/screen_draw.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
@@ -8,6 +10,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/layout_group.h"
 #include "engine/ui/rect_mask.h"
+#include "engine/ui/text_graphic.h"
 #include "engine/ui/ui_builder.h"
 #include "engine/ui/ui_system.h"
 #include "support/engine_fixture.h"
@@ -298,6 +301,87 @@ TEST_F(UILayoutTest, CanvasGroupAlphaMultipliesIntoWhatIsDrawn) {
     ASSERT_EQ(list.commands().size(), 1u);
     EXPECT_FLOAT_EQ(list.commands()[0].quad.color.a, 0.25f);
     EXPECT_FLOAT_EQ(list.commands()[0].quad.cornerRadius, ui::Theme::panelRadius);
+}
+
+// A vertical list that counts its layout passes.
+class CountingList final : public HorizontalOrVerticalLayoutGroup {
+public:
+    CountingList() : HorizontalOrVerticalLayoutGroup(1) {}
+    void Arrange() override {
+        ++arranged;
+        HorizontalOrVerticalLayoutGroup::Arrange();
+    }
+    int arranged = 0;
+};
+
+TEST_F(UILayoutTest, LayoutRunsAgainOnlyWhereSomethingChangedAndThenMatchesTheChange) {
+    GameObject *list = nullptr, *other = nullptr, *filler = nullptr, *label = nullptr;
+    CountingList* group = nullptr;
+    ui::Canvas()
+        .Children({
+            ui::Empty("List").Anchor({0.5f, 1}).Pivot({0.5f, 1}).Size(800, 0)
+                .With<CountingList>([](CountingList& g) { g.spacing = 10; })
+                .With<ContentSizeFitter>()
+                .Bind(group)
+                .BindObject(list)
+                .Children({
+                    ui::Image("Row").Size(0, 100),
+                    ui::Image("Row").Size(0, 150),
+                    ui::Label("short", 40).With<ContentSizeFitter>().BindObject(label),
+                }),
+            ui::Panel("Other").Size(300, 300).Pos(0, -600).BindObject(other).Children({
+                ui::Image("Filler").Stretch(10).BindObject(filler),
+            }),
+        })
+        .Build();
+    Frames(2);
+    // Each active row starts where the one above ended, and the list holds them all.
+    auto expectStacked = [&](const char* when) {
+        float top = RectTransform::Of(*list)->CanvasRect().y + RectTransform::Of(*list)->CanvasRect().height;
+        float total = 0;
+        int shown = 0;
+        for (Transform* t : list->transform().children()) {
+            if (!t->gameObject().activeSelf()) continue;
+            Rect r = RectTransform::Of(t->gameObject())->CanvasRect();
+            EXPECT_FLOAT_EQ(r.y + r.height, top) << when;
+            top = r.y - 10;
+            total += r.height;
+            ++shown;
+        }
+        EXPECT_FLOAT_EQ(RectTransform::Of(*list)->size().y, total + 10.0f * static_cast<float>(shown - 1)) << when;
+    };
+    expectStacked("built");
+
+    const int settled = group->arranged;
+    Frames(5);
+    EXPECT_EQ(group->arranged, settled) << "nothing changed, nothing laid out";
+    RectTransform::Of(*other)->SetSizeDelta({500, 300});
+    Frames(1);
+    EXPECT_EQ(group->arranged, settled) << "a change elsewhere leaves the list alone";
+    EXPECT_FLOAT_EQ(RectTransform::Of(*filler)->CanvasRect().width, 480) << "but follows there";
+
+    Text& text = label->GetComponent<TextGraphic>()->text();
+    struct Case {
+        const char* change;
+        std::function<void()> apply;
+    };
+    const Case cases[] = {
+        {"a row resized", [&] { RectTransform::Of(list->transform().GetChild(0)->gameObject())->SetSizeDelta({0, 220}); }},
+        {"a row hidden", [&] { list->transform().GetChild(1)->gameObject().SetActive(false); }},
+        {"a row added", [&] { ui::Image("Row").Size(0, 60).Build(&list->transform()); }},
+        {"a text grown to two lines", [&] { text.text = "short\nand longer"; }},
+        {"the window resized", [&] { ui().SetScreenSize({1080, 1920}); }},
+    };
+    for (const Case& c : cases) {
+        const int before = group->arranged;
+        c.apply();
+        Frames(1);
+        EXPECT_GT(group->arranged, before) << c.change;
+        expectStacked(c.change);
+        const int after = group->arranged;
+        Frames(2);
+        EXPECT_EQ(group->arranged, after) << c.change << ": settled again";
+    }
 }
 
 }  // namespace

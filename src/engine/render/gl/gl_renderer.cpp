@@ -194,7 +194,38 @@ private:
         int type;
         void* ptr;
         int light;
+        uint32_t index = 0;
     };
+    // Where an item may draw and what it draws with: items of one program and texture share a
+    // batch when nothing they would move in front of overlaps them.
+    struct Extent {
+        bool bounded = false;  // false: anywhere (it moves past nothing, nothing moves past it)
+        float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        void Add(const Extent& e) {
+            if (!e.bounded) {
+                bounded = false;
+                return;
+            }
+            x0 = std::min(x0, e.x0);
+            y0 = std::min(y0, e.y0);
+            x1 = std::max(x1, e.x1);
+            y1 = std::max(y1, e.y1);
+        }
+        bool Meets(const Extent& e) const {
+            return !bounded || !e.bounded || (x0 <= e.x1 && e.x0 <= x1 && y0 <= e.y1 && e.y0 <= y1);
+        }
+    };
+    struct Batch {
+        int program;
+        const void* texture;
+        Extent extent;
+        std::vector<uint32_t> items;
+    };
+    /// The program an item draws with (kDrawsNothing: it draws nothing), its texture and where
+    /// it draws.
+    Extent ExtentOf(const Item& it, int& program, const void*& texture) const;
+    static constexpr int kDrawsNothing = -2;
+    void PlanBatches();
     enum ItemType { kSprite, kShadow, kText, kTrail, kParticles };
 
     void DrawWorld(const Camera* camera);
@@ -222,6 +253,10 @@ private:
     std::unordered_map<uint64_t, GlTexture> textures_;
     std::vector<Vertex> vertices_;
     std::vector<Item> items_;
+    std::vector<const Light2D*> pointLights_;
+    std::vector<Batch> batches_;  // kept with their lists from frame to frame
+    std::vector<Extent> extents_;  // of each item
+    size_t batchCount_ = 0;
     int currentProgram_ = -1;
     GLuint currentTexture_ = 0;
     GLuint pendingTexture_ = 0;
@@ -575,6 +610,143 @@ void GlRenderer::EmitParticles(ParticleSystem& ps) {
     }
 }
 
+GlRenderer::Extent GlRenderer::ExtentOf(const Item& it, int& program, const void*& texture) const {
+    Extent e;
+    texture = nullptr;
+    program = -1;
+    auto around = [&](float cx, float cy, float rx, float ry) {
+        e.bounded = true;
+        e.x0 = cx - rx;
+        e.y0 = cy - ry;
+        e.x1 = cx + rx;
+        e.y1 = cy + ry;
+    };
+    // A margin for rounding: the extents need only be no smaller than what is drawn.
+    constexpr float kSlack = 0.05f;
+    switch (it.type) {
+        case kSprite: {
+            const SpriteRenderer& sr = *static_cast<const SpriteRenderer*>(it.ptr);
+            const Material& mat = *sr.sharedMaterial();
+            const ShaderKind kind = mat.shader();
+            program = static_cast<int>(kind);
+            const Sprite* sp = sr.sprite.get();
+            const Transform& t = sr.transform();
+            const Vector3 scale = t.lossyScale();
+            const Vector2 local = sr.LocalSize();
+            const float hx = std::fabs(local.x * scale.x) * 0.5f, hy = std::fabs(local.y * scale.y) * 0.5f;
+            const MaterialPropertyBlock& block = sr.propertyBlock();
+            auto F = [&](const char* name) {
+                const int id = Shader::PropertyToID(name);
+                return block.HasProperty(id) ? block.GetFloat(id) : mat.GetFloat(id);
+            };
+            // The padding the sprite's shader draws into, as EmitSprite makes it.
+            float pad = 0;
+            if (kind == ShaderKind::Piece)
+                pad = std::min(hx, hy) * (F("_Glow") > 0 ? 1.2f : 0.1f) + std::fabs(F("_WarpStrength")) * 2 * std::min(hx, hy);
+            else if (kind == ShaderKind::Lava)
+                pad = hy * 0.15f;
+            else if (kind == ShaderKind::Border)
+                pad = std::min(hx, hy) * 0.6f;
+            else if (kind == ShaderKind::Background)
+                return e;  // fills the view, and its texture comes from its block
+            if (sp && sp->shape == SpriteShape::Texture) texture = sp->texture.get();
+            const Vector3 p = t.position();
+            // The box around the quad as BuildQuad turns it.
+            const float angle = ZAngle(t);
+            const float c = std::fabs(std::cos(angle)), sn = std::fabs(std::sin(angle));
+            const float ex = hx + pad, ey = hy + pad;
+            around(p.x, p.y, c * ex + sn * ey + kSlack, sn * ex + c * ey + kSlack);
+            return e;
+        }
+        case kParticles: {
+            const ParticleSystem& ps = *static_cast<const ParticleSystem*>(it.ptr);
+            program = static_cast<int>(ShaderKind::Particle);
+            const Vector3 origin = ps.main.worldSpace ? Vector3(0) : ps.transform().position();
+            bool first = true;
+            for (const auto& q : ps.particles()) {
+                const float r = q.size * 0.5f + kSlack;
+                Extent one;
+                one.bounded = true;
+                one.x0 = origin.x + q.position.x - r;
+                one.x1 = origin.x + q.position.x + r;
+                one.y0 = origin.y + q.position.y - r;
+                one.y1 = origin.y + q.position.y + r;
+                if (first) e = one;
+                else e.Add(one);
+                first = false;
+            }
+            if (first) program = kDrawsNothing;
+            return e;
+        }
+        case kTrail: {
+            const TrailRenderer& tr = *static_cast<const TrailRenderer*>(it.ptr);
+            program = static_cast<int>(tr.sharedMaterial()->shader());
+            if (tr.points().size() < 2) {
+                program = kDrawsNothing;
+                return e;
+            }
+            const float w = std::max(std::fabs(tr.startWidth), std::fabs(tr.endWidth)) * std::fabs(tr.widthMultiplier) * 0.5f + kSlack;
+            bool first = true;
+            for (const auto& pt : tr.points()) {
+                Extent one;
+                one.bounded = true;
+                one.x0 = pt.position.x - w;
+                one.x1 = pt.position.x + w;
+                one.y0 = pt.position.y - w;
+                one.y1 = pt.position.y + w;
+                if (first) e = one;
+                else e.Add(one);
+                first = false;
+            }
+            return e;
+        }
+        default: return e;  // shadows and texts stay where they are
+    }
+}
+
+void GlRenderer::PlanBatches() {
+    batchCount_ = 0;
+    extents_.resize(items_.size());
+    // Whether anything in the batch draws where `e` does (its whole extent first, then each).
+    auto meets = [&](const Batch& batch, const Extent& e) {
+        if (!batch.extent.Meets(e)) return false;
+        for (uint32_t m : batch.items)
+            if (extents_[m].Meets(e)) return true;
+        return false;
+    };
+    for (uint32_t i = 0; i < items_.size(); ++i) {
+        int program;
+        const void* texture;
+        const Extent e = ExtentOf(items_[i], program, texture);
+        extents_[i] = e;
+        if (program == kDrawsNothing) continue;
+        // The latest batch it can join: same program and texture, with nothing in between
+        // that it would now draw in front of where they meet.
+        size_t join = batchCount_;
+        if (e.bounded && program >= 0)
+            for (size_t b = batchCount_; b-- > 0;) {
+                const Batch& batch = batches_[b];
+                if (batch.program == program && batch.texture == texture) {
+                    join = b;
+                    break;
+                }
+                if (meets(batch, e)) break;
+            }
+        if (join == batchCount_) {
+            if (batches_.size() == batchCount_) batches_.emplace_back();
+            Batch& fresh = batches_[batchCount_++];
+            fresh.program = e.bounded ? program : -1;  // unbounded items are joined by nothing
+            fresh.texture = texture;
+            fresh.extent = e;
+            fresh.items.clear();
+            fresh.items.push_back(i);
+        } else {
+            batches_[join].extent.Add(e);
+            batches_[join].items.push_back(i);
+        }
+    }
+}
+
 void GlRenderer::DrawWorld(const Camera* camera) {
     auto& reg = RenderRegistry::Get();
     // Lights: global ones add up to the ambient term, point lights go to the shader.
@@ -582,7 +754,8 @@ void GlRenderer::DrawWorld(const Camera* camera) {
     ambient_[0] = ambient_[1] = ambient_[2] = 0;
     bool anyGlobal = false;
     int points = 0;
-    std::vector<const Light2D*> pointLights;
+    std::vector<const Light2D*>& pointLights = pointLights_;
+    pointLights.clear();
     for (const Light2D* l : reg.lights) {
         if (!l->enabled() || !l->gameObject().activeInHierarchy()) continue;
         if (lightCount_ < 0) lightCount_ = 0;
@@ -628,25 +801,33 @@ void GlRenderer::DrawWorld(const Camera* camera) {
     for (ParticleSystem* p : reg.particles)
         if (p->enabled())
             items_.push_back({p->sortingLayer, p->sortingOrder, 1, p->enableSerial(), kParticles, p, -1});
-    std::stable_sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
+    // The place in the list settles ties as a stable sort would, without its buffer.
+    for (size_t i = 0; i < items_.size(); ++i) items_[i].index = static_cast<uint32_t>(i);
+    std::sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
         if (a.layer != b.layer) return a.layer < b.layer;
         if (a.order != b.order) return a.order < b.order;
         if (a.sub != b.sub) return a.sub < b.sub;
-        return a.serial < b.serial;
+        if (a.serial != b.serial) return a.serial < b.serial;
+        return a.index < b.index;
     });
+
+    PlanBatches();
 
     float vp[16];
     camera->ViewProjection(vp);
     SetViewProj(vp);
-    for (const Item& it : items_) {
-        switch (it.type) {
-            case kSprite: EmitSprite(*static_cast<SpriteRenderer*>(it.ptr), false, nullptr); break;
-            case kShadow:
-                EmitSprite(*static_cast<SpriteRenderer*>(it.ptr), true, pointLights[static_cast<size_t>(it.light)]);
-                break;
-            case kText: EmitText(*static_cast<Text*>(it.ptr)); break;
-            case kTrail: EmitTrail(*static_cast<TrailRenderer*>(it.ptr)); break;
-            case kParticles: EmitParticles(*static_cast<ParticleSystem*>(it.ptr)); break;
+    for (size_t b = 0; b < batchCount_; ++b) {
+        for (uint32_t index : batches_[b].items) {
+            const Item& it = items_[index];
+            switch (it.type) {
+                case kSprite: EmitSprite(*static_cast<SpriteRenderer*>(it.ptr), false, nullptr); break;
+                case kShadow:
+                    EmitSprite(*static_cast<SpriteRenderer*>(it.ptr), true, pointLights[static_cast<size_t>(it.light)]);
+                    break;
+                case kText: EmitText(*static_cast<Text*>(it.ptr)); break;
+                case kTrail: EmitTrail(*static_cast<TrailRenderer*>(it.ptr)); break;
+                case kParticles: EmitParticles(*static_cast<ParticleSystem*>(it.ptr)); break;
+            }
         }
     }
     Flush();
