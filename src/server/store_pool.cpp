@@ -1,0 +1,52 @@
+#include "server/store_pool.h"
+
+#include <filesystem>
+
+#include "backend/schema.h"
+#include "backend/sqlite_store.h"
+
+namespace kolvant::server {
+
+std::unique_ptr<StorePool> StorePool::Open(const std::string& address, size_t connections, std::string* error) {
+    auto fail = [&](std::string why) {
+        if (error) *error = std::move(why);
+        return nullptr;
+    };
+    const std::string prefix = "sqlite:";
+    if (address.rfind("postgresql://", 0) == 0 || address.rfind("postgres://", 0) == 0)
+        return fail("this build of the server has no PostgreSQL store; use sqlite:PATH");
+    if (address.rfind(prefix, 0) != 0 || address.size() == prefix.size())
+        return fail("--db must be sqlite:PATH");
+    const std::filesystem::path file = address.substr(prefix.size());
+    auto pool = std::unique_ptr<StorePool>(new StorePool());
+    std::error_code ec;
+    pool->homeDir_ = std::filesystem::absolute(file, ec).parent_path().string();
+    for (size_t i = 0; i < std::max<size_t>(connections, 1); ++i) {
+        auto store = std::make_unique<backend::SqliteStore>(file.string(), backend::SqliteStore::Durability::Full);
+        if (!store->IsOpen()) return fail("cannot open " + file.string() + ": " + store->LastError());
+        if (i == 0) {
+            std::string why;
+            if (!backend::Migrate(*store, &why)) return fail(why);
+        }
+        pool->free_.push_back(std::move(store));
+    }
+    return pool;
+}
+
+StorePool::Lease StorePool::Acquire() {
+    std::unique_lock lock(mutex_);
+    freed_.wait(lock, [this] { return !free_.empty(); });
+    auto store = std::move(free_.back());
+    free_.pop_back();
+    return Lease(*this, std::move(store));
+}
+
+void StorePool::Return(std::unique_ptr<backend::Store> store) {
+    {
+        std::lock_guard lock(mutex_);
+        free_.push_back(std::move(store));
+    }
+    freed_.notify_one();
+}
+
+}  // namespace kolvant::server
