@@ -105,23 +105,30 @@ bool Migrate(Store& store, std::string* error) {
         if (error) *error = why + ": " + store.LastError();
         return false;
     };
+    // Servers starting together on one PostgreSQL take turns for the whole migration.
+    const bool postgres = store.dialect() == Store::Dialect::PostgreSQL;
+    if (postgres && !store.Exec("SELECT pg_advisory_lock(7305)")) return fail("Could not lock the schema");
+    struct Unlock {
+        Store& store;
+        bool postgres;
+        ~Unlock() {
+            if (postgres) store.Exec("SELECT pg_advisory_unlock(7305)");
+        }
+    } unlock{store, postgres};
     if (!store.Exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)"))
         return fail("Could not create the version table");
     const auto& steps = Steps();
     for (;;) {
-        // Each step in its own transaction, so two servers starting together run it once.
+        // Each step in its own transaction: a failed step leaves nothing half done.
         Transaction tx(store);
         if (!tx.IsOpen()) return fail("Could not start a migration");
-        if (store.dialect() == Store::Dialect::PostgreSQL &&
-            !store.Exec("LOCK TABLE schema_version IN EXCLUSIVE MODE"))
-            return fail("Could not lock the version table");
         auto rows = store.Query("SELECT COALESCE(MAX(version), 0) FROM schema_version");
         if (!rows || rows->empty()) return fail("Could not read the schema version");
         const int64_t at = Store::AsInt((*rows)[0][0]);
         if (at >= static_cast<int64_t>(steps.size())) return true;
         const Step& step = steps[static_cast<size_t>(at)];
         for (const auto& s : step.statements) {
-            const char* sql = store.dialect() == Store::Dialect::PostgreSQL && s.postgres ? s.postgres : s.sqlite;
+            const char* sql = postgres && s.postgres ? s.postgres : s.sqlite;
             if (!store.Exec(sql)) return fail("Migration " + std::to_string(at + 1) + " failed");
         }
         if (step.extra && !step.extra(store)) return fail("Migration " + std::to_string(at + 1) + " failed");

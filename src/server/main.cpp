@@ -22,6 +22,14 @@ void Stop(int) {
     if (running) running->stop();
 }
 
+// A store address without the credentials it may carry, for the log.
+std::string Redacted(const std::string& address) {
+    const auto scheme = address.find("://");
+    const auto at = address.find('@');
+    if (scheme == std::string::npos || at == std::string::npos || at < scheme) return address;
+    return address.substr(0, scheme + 3) + "***" + address.substr(at);
+}
+
 bool IsLoopback(const std::string& host) {
     return host == "127.0.0.1" || host == "::1" || host == "localhost" || host.rfind("127.", 0) == 0;
 }
@@ -34,7 +42,7 @@ int main(int argc, char** argv) {
     std::string listen = "127.0.0.1:8750";
     std::string tlsCert, tlsKey, keyFile, hashCost = "interactive";
     size_t threads = std::max(4u, std::thread::hardware_concurrency());
-    app.add_option("--db", db, "The store: sqlite:PATH")->capture_default_str();
+    app.add_option("--db", db, "The store: sqlite:PATH or postgresql://...")->capture_default_str();
     app.add_option("--listen", listen, "HOST:PORT to serve on (port 0: any free port)")->capture_default_str();
     app.add_option("--tls-cert", tlsCert, "Certificate (PEM) for HTTPS");
     app.add_option("--tls-key", tlsKey, "Private key (PEM) for HTTPS");
@@ -48,13 +56,13 @@ int main(int argc, char** argv) {
     std::string configFile;
     auto* publish = app.add_subcommand("publish", "Check a remote configuration document whole and publish it");
     publish->add_option("FILE", configFile, "The document (JSON)")->required();
-    publish->add_option("--db", db, "The store: sqlite:PATH");
+    publish->add_option("--db", db, "The store: sqlite:PATH or postgresql://...");
 
     std::string board;
     int take = 100;
     auto* boardCmd = app.add_subcommand("board", "Print a board's top entries, one JSON object a line");
     boardCmd->add_option("NAME", board, "The board's public key")->required();
-    boardCmd->add_option("--db", db, "The store: sqlite:PATH");
+    boardCmd->add_option("--db", db, "The store: sqlite:PATH or postgresql://...");
     boardCmd->add_option("--take", take, "How many entries (0: all)")->capture_default_str();
 
     CLI11_PARSE(app, argc, argv);
@@ -136,7 +144,7 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, Stop);
     // The first line says where to connect (scripts and tests read it).
     std::cout << "listening on " << (tls ? "https://" : "http://") << host << ":" << bound << std::endl;
-    spdlog::info("kolvant-server {} on {} with {}", KOLVANT_VERSION, listen, db);
+    spdlog::info("kolvant-server {} on {} with {}", KOLVANT_VERSION, listen, Redacted(db));
     http->listen_after_bind();
     running = nullptr;
     return 0;

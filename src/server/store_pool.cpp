@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "backend/postgres_store.h"
 #include "backend/schema.h"
 #include "backend/sqlite_store.h"
 
@@ -13,17 +14,22 @@ std::unique_ptr<StorePool> StorePool::Open(const std::string& address, size_t co
         return nullptr;
     };
     const std::string prefix = "sqlite:";
-    if (address.rfind("postgresql://", 0) == 0 || address.rfind("postgres://", 0) == 0)
-        return fail("this build of the server has no PostgreSQL store; use sqlite:PATH");
-    if (address.rfind(prefix, 0) != 0 || address.size() == prefix.size())
-        return fail("--db must be sqlite:PATH");
-    const std::filesystem::path file = address.substr(prefix.size());
+    const bool postgres = address.rfind("postgresql://", 0) == 0 || address.rfind("postgres://", 0) == 0;
+    if (!postgres && (address.rfind(prefix, 0) != 0 || address.size() == prefix.size()))
+        return fail("--db must be sqlite:PATH or postgresql://...");
     auto pool = std::unique_ptr<StorePool>(new StorePool());
     std::error_code ec;
-    pool->homeDir_ = std::filesystem::absolute(file, ec).parent_path().string();
+    const std::filesystem::path file = postgres ? std::filesystem::path() : std::filesystem::path(address.substr(prefix.size()));
+    // The server's own files sit beside a SQLite store, else in the working folder.
+    pool->homeDir_ = postgres ? std::filesystem::current_path(ec).string()
+                              : std::filesystem::absolute(file, ec).parent_path().string();
     for (size_t i = 0; i < std::max<size_t>(connections, 1); ++i) {
-        auto store = std::make_unique<backend::SqliteStore>(file.string(), backend::SqliteStore::Durability::Full);
-        if (!store->IsOpen()) return fail("cannot open " + file.string() + ": " + store->LastError());
+        std::unique_ptr<backend::Store> store;
+        if (postgres)
+            store = std::make_unique<backend::PostgresStore>(address);
+        else
+            store = std::make_unique<backend::SqliteStore>(file.string(), backend::SqliteStore::Durability::Full);
+        if (!store->IsOpen()) return fail("cannot open the store: " + store->LastError());
         if (i == 0) {
             std::string why;
             if (!backend::Migrate(*store, &why)) return fail(why);

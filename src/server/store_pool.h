@@ -14,7 +14,7 @@ namespace kolvant::server {
 
 class StorePool {
 public:
-    /// `address` is "sqlite:PATH"; nullptr (with the reason) when it cannot be opened.
+    /// `address` is "sqlite:PATH" or a PostgreSQL URI; nullptr (with the reason) when it cannot be opened.
     static std::unique_ptr<StorePool> Open(const std::string& address, size_t connections, std::string* error);
 
     class Lease {

@@ -5,8 +5,9 @@
 #include <nlohmann/json.hpp>
 
 #include "backend/sessions.h"
-#include "backend/sqlite_store.h"
+#include "server/postgres_cluster.h"
 #include "server/server_process.h"
+#include "server/store_pool.h"
 
 namespace kolvant::testing {
 namespace {
@@ -19,7 +20,8 @@ struct Signed {
     std::string uid, access, refresh;
 };
 
-class ServerApiTest : public ::testing::Test {
+// Every case runs on both stores.
+class ServerApiTest : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
         dir = std::filesystem::temp_directory_path() /
@@ -27,11 +29,19 @@ protected:
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
-        server = std::make_unique<ServerProcess>(dir);
+        std::string db;
+        if (GetParam() == "postgresql") {
+            std::string why;
+            auto* cluster = PostgresCluster::Get(&why);
+            if (!cluster && why.rfind("PostgreSQL is not installed", 0) == 0) GTEST_SKIP() << why;
+            ASSERT_TRUE(cluster) << why;
+            db = cluster->NewDatabase();
+        }
+        server = std::make_unique<ServerProcess>(dir, db);
         ASSERT_TRUE(server->Start()) << server->Log();
     }
     void TearDown() override {
-        server.reset();
+        server.reset();  // (also when skipped)
         std::filesystem::remove_all(dir);
     }
 
@@ -67,7 +77,7 @@ protected:
     std::unique_ptr<ServerProcess> server;
 };
 
-TEST_F(ServerApiTest, APlayersSessionRecordAndBoardsFromSignInToDeletion) {
+TEST_P(ServerApiTest, APlayersSessionRecordAndBoardsFromSignInToDeletion) {
     EXPECT_EQ(Call("GET", "/health").status, 200);
     auto guest = Call("POST", "/v1/auth/guest");
     ASSERT_EQ(guest.status, 200);
@@ -123,7 +133,7 @@ TEST_F(ServerApiTest, APlayersSessionRecordAndBoardsFromSignInToDeletion) {
         EXPECT_EQ(log.find(secret), std::string::npos);
 }
 
-TEST_F(ServerApiTest, OnlyACheckedConfigurationIsPublished) {
+TEST_P(ServerApiTest, OnlyACheckedConfigurationIsPublished) {
     EXPECT_EQ(Call("GET", "/v1/config").status, 404);
     const auto good = dir / "good.json", bad = dir / "bad.json";
     std::ofstream(good) << R"({"Game_Data":{"Version":"1.2","AdInterval":6,"liveInterval":3}})";
@@ -137,7 +147,7 @@ TEST_F(ServerApiTest, OnlyACheckedConfigurationIsPublished) {
     EXPECT_EQ(data["AdInterval"], 6);
 }
 
-TEST_F(ServerApiTest, BadInputGetsItsStatusAndChangesNothing) {
+TEST_P(ServerApiTest, BadInputGetsItsStatusAndChangesNothing) {
     Signed me = Register("me@example.org");
     Signed other = Register("other@example.org");
     const std::string entries = "/v1/boards/" + kBoard + "/entries";
@@ -150,8 +160,11 @@ TEST_F(ServerApiTest, BadInputGetsItsStatusAndChangesNothing) {
     {
         std::ifstream keyFile(dir / "kolvant-server.key", std::ios::binary);
         std::string key(std::istreambuf_iterator<char>(keyFile), {});
-        backend::SqliteStore store((dir / "server.db").string());
-        expired = backend::Sessions(store, key).Open(me.uid, 1'000'000).value().accessToken;
+        std::string error;
+        auto pool = kolvant::server::StorePool::Open(server->db(), 1, &error);
+        ASSERT_TRUE(pool) << error;
+        auto store = pool->Acquire();
+        expired = backend::Sessions(*store, key).Open(me.uid, 1'000'000).value().accessToken;
     }
     std::string forged = me.access;
     forged[forged.size() / 3] = forged[forged.size() / 3] == 'A' ? 'B' : 'A';
@@ -207,7 +220,7 @@ TEST_F(ServerApiTest, BadInputGetsItsStatusAndChangesNothing) {
     EXPECT_EQ(Call("POST", "/v1/auth/register", R"({"email":"new@example.org","password":"secret1"})").status, 200);
 }
 
-TEST_F(ServerApiTest, RepeatedWrongPasswordsWaitLongerEachTime) {
+TEST_P(ServerApiTest, RepeatedWrongPasswordsWaitLongerEachTime) {
     Register("me@example.org");
     const std::string wrong = R"({"email":"me@example.org","password":"wrong!"})";
     int refusedAt = 0;
@@ -220,6 +233,9 @@ TEST_F(ServerApiTest, RepeatedWrongPasswordsWaitLongerEachTime) {
     // The same address trying another account is held back too.
     EXPECT_EQ(Call("POST", "/v1/auth/sign-in", R"({"email":"else@example.org","password":"secret1"})").status, 429);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, ServerApiTest, ::testing::Values("sqlite", "postgresql"),
+                         [](const auto& info) { return info.param; });
 
 }  // namespace
 }  // namespace kolvant::testing

@@ -21,16 +21,19 @@ namespace kolvant::testing {
 
 class ServerProcess {
 public:
-    explicit ServerProcess(std::filesystem::path dir) : dir_(std::move(dir)) {}
+    /// `db` empty: a SQLite file in `dir`.
+    explicit ServerProcess(std::filesystem::path dir, std::string db = "") : dir_(std::move(dir)), db_(std::move(db)) {
+        if (db_.empty()) db_ = "sqlite:" + (dir_ / "server.db").string();
+    }
     ~ServerProcess() { Kill(); }
 
-    std::string db() const { return "sqlite:" + (dir_ / "server.db").string(); }
+    const std::string& db() const { return db_; }
     std::filesystem::path dir() const { return dir_; }
 
     /// Starts the server and waits for the line that gives its port; false when it exits.
     bool Start() {
         int out[2];
-        if (pipe(out) != 0) return false;
+        if (pipe2(out, O_CLOEXEC) != 0) return false;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
@@ -38,7 +41,8 @@ public:
         const std::string log = (dir_ / "server.log").string();
         posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
         std::vector<std::string> args = {KOLVANT_SERVER_BINARY, "--db", db(), "--listen", "127.0.0.1:0",
-                                         "--hash-cost", "minimum", "--threads", "4"};
+                                         "--hash-cost", "minimum", "--threads", "4",
+                                         "--signing-key", (dir_ / "kolvant-server.key").string()};
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -96,6 +100,7 @@ public:
 
 private:
     std::filesystem::path dir_;
+    std::string db_;
     pid_t pid_ = -1;
     int port_ = 0;
 };
@@ -105,11 +110,10 @@ struct CommandResult {
     std::string out;
 };
 
-/// Runs kolvant-server with `args` (an operator command) and collects its standard output.
-inline CommandResult RunServerCommand(std::vector<std::string> args) {
-    args.insert(args.begin(), KOLVANT_SERVER_BINARY);
+/// Runs a program (the first of `args`, a full path) and collects its standard output.
+inline CommandResult RunCommand(std::vector<std::string> args) {
     int out[2];
-    if (pipe(out) != 0) return {};
+    if (pipe2(out, O_CLOEXEC) != 0) return {};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
@@ -134,6 +138,12 @@ inline CommandResult RunServerCommand(std::vector<std::string> args) {
     waitpid(pid, &status, 0);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+/// Runs kolvant-server with `args` (an operator command).
+inline CommandResult RunServerCommand(std::vector<std::string> args) {
+    args.insert(args.begin(), KOLVANT_SERVER_BINARY);
+    return RunCommand(std::move(args));
 }
 
 }  // namespace kolvant::testing
