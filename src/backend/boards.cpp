@@ -67,9 +67,11 @@ Result<Done> Boards::Upload(const std::string& key, const std::string& player, c
 }
 
 int32_t Boards::RankOf(const std::string& board, int64_t score, int64_t seq) {
+    // Entries above: a sum over the distinct scores above; among equals, the earlier uploads.
     auto rows = store_.Query(
-        "SELECT COUNT(*) FROM leaderboard_entries WHERE board = ? AND (score > ? OR (score = ? AND seq < ?))",
-        {board, score, score, seq});
+        "SELECT COALESCE((SELECT SUM(entries) FROM leaderboard_scores WHERE board = ? AND score > ?), 0) + "
+        "(SELECT COUNT(*) FROM leaderboard_entries WHERE board = ? AND score = ? AND seq < ?)",
+        {board, score, board, score, seq});
     return rows && !rows->empty() ? static_cast<int32_t>(Store::AsInt((*rows)[0][0]) + 1) : 0;
 }
 

@@ -92,6 +92,40 @@ const std::vector<Step>& Steps() {
              "failures INTEGER NOT NULL, last DOUBLE PRECISION NOT NULL)"},
         }},
         {{}, &SplitOldTree},
+        // How many entries each board holds at each score, kept by the store itself (also for
+        // rows written by hand): a rank sums the scores above instead of counting entries.
+        {{
+            {"CREATE TABLE IF NOT EXISTS leaderboard_scores (board TEXT NOT NULL, score INTEGER NOT NULL, "
+             "entries INTEGER NOT NULL, PRIMARY KEY (board, score))",
+             nullptr},
+            {"INSERT INTO leaderboard_scores(board, score, entries) "
+             "SELECT board, score, COUNT(*) FROM leaderboard_entries GROUP BY board, score",
+             nullptr},
+            {"CREATE TRIGGER IF NOT EXISTS leaderboard_scores_insert AFTER INSERT ON leaderboard_entries BEGIN "
+             "INSERT INTO leaderboard_scores(board, score, entries) VALUES(NEW.board, NEW.score, 1) "
+             "ON CONFLICT(board, score) DO UPDATE SET entries = entries + 1; END",
+             "CREATE OR REPLACE FUNCTION leaderboard_scores_change() RETURNS trigger AS $$ BEGIN "
+             "IF TG_OP IN ('DELETE', 'UPDATE') THEN "
+             "UPDATE leaderboard_scores SET entries = entries - 1 WHERE board = OLD.board AND score = OLD.score; "
+             "DELETE FROM leaderboard_scores WHERE board = OLD.board AND score = OLD.score AND entries <= 0; "
+             "END IF; "
+             "IF TG_OP IN ('INSERT', 'UPDATE') THEN "
+             "INSERT INTO leaderboard_scores(board, score, entries) VALUES(NEW.board, NEW.score, 1) "
+             "ON CONFLICT(board, score) DO UPDATE SET entries = leaderboard_scores.entries + 1; "
+             "END IF; RETURN NULL; END $$ LANGUAGE plpgsql"},
+            {"CREATE TRIGGER IF NOT EXISTS leaderboard_scores_delete AFTER DELETE ON leaderboard_entries BEGIN "
+             "UPDATE leaderboard_scores SET entries = entries - 1 WHERE board = OLD.board AND score = OLD.score; "
+             "DELETE FROM leaderboard_scores WHERE board = OLD.board AND score = OLD.score AND entries <= 0; END",
+             "CREATE TRIGGER leaderboard_scores_change AFTER INSERT OR DELETE OR UPDATE OF board, score "
+             "ON leaderboard_entries FOR EACH ROW EXECUTE FUNCTION leaderboard_scores_change()"},
+            {"CREATE TRIGGER IF NOT EXISTS leaderboard_scores_update AFTER UPDATE OF board, score ON "
+             "leaderboard_entries BEGIN "
+             "UPDATE leaderboard_scores SET entries = entries - 1 WHERE board = OLD.board AND score = OLD.score; "
+             "DELETE FROM leaderboard_scores WHERE board = OLD.board AND score = OLD.score AND entries <= 0; "
+             "INSERT INTO leaderboard_scores(board, score, entries) VALUES(NEW.board, NEW.score, 1) "
+             "ON CONFLICT(board, score) DO UPDATE SET entries = entries + 1; END",
+             "SELECT 1"},
+        }},
     };
     return steps;
 }

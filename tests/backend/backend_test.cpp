@@ -45,11 +45,18 @@ TEST_F(BackendTest, AnOlderGamesFileKeepsEveryUsersRecordAndMigratesOnce) {
         ASSERT_TRUE(old.Exec("CREATE TABLE database_tree (id INTEGER PRIMARY KEY CHECK (id = 1), tree TEXT NOT NULL)"));
         ASSERT_TRUE(old.Exec("INSERT INTO database_tree VALUES(1, ?)",
                              {std::string(R"({"Users":{"a":{"Data":{"Money":5}},"b":{"x":[1,2]}},"Other":1})")}));
+        ASSERT_TRUE(old.Exec("CREATE TABLE leaderboard_entries (board TEXT NOT NULL, player TEXT NOT NULL, "
+                             "username TEXT NOT NULL, score INTEGER NOT NULL, extra TEXT NOT NULL, "
+                             "updated REAL NOT NULL, seq INTEGER NOT NULL, PRIMARY KEY (board, player))"));
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(old.Exec("INSERT INTO leaderboard_entries VALUES(?, ?, 'n', ?, '1', 0, ?)",
+                                 {std::string(64, 'e'), "p" + std::to_string(i), int64_t(10 * i), int64_t(i + 1)}));
     }
     auto store = Open();
     UserData data(*store);
     EXPECT_EQ(data.ValueAt({"Users", "a", "Data", "Money"}), 5);
     EXPECT_EQ(data.ValueAt({"Users", "b", "x"}), nlohmann::json::array({1, 2}));
+    EXPECT_EQ(Boards(*store).Personal(std::string(64, 'e'), "p0").value().rank, 3);
     store.reset();
     store = Open();  // a second start runs nothing again
     auto rows = store->Query("SELECT COUNT(*), MAX(version) FROM schema_version");
@@ -111,6 +118,13 @@ TEST_F(BackendTest, RanksCountTheWholeBoardWhateverTheFilter) {
     // A new upload replaces the entry and takes its place among equals anew.
     ASSERT_TRUE(boards.Upload(key, "p2", "first", 30, "2", now).ok());
     EXPECT_EQ(boards.Personal(key, "p2").value().rank, 3);
+    // Rows changed by hand (as tools and fixtures do) keep the ranks right too.
+    ASSERT_TRUE(store->Exec("DELETE FROM leaderboard_entries WHERE player = 'p1'"));
+    ASSERT_TRUE(store->Exec("INSERT INTO leaderboard_entries VALUES(?, 'p4', 'top', 99, '1', 0, 100)", {key}));
+    ASSERT_TRUE(store->Exec("UPDATE leaderboard_entries SET score = 10 WHERE player = 'p3'"));
+    EXPECT_EQ(boards.Personal(key, "p4").value().rank, 1);
+    EXPECT_EQ(boards.Personal(key, "p2").value().rank, 2);
+    EXPECT_EQ(boards.Personal(key, "p3").value().rank, 3);
 }
 
 TEST_F(BackendTest, SessionsRefuseForgedExpiredAndRevokedTokens) {
