@@ -53,16 +53,25 @@ Result<Done> Boards::Upload(const std::string& key, const std::string& player, c
     auto extraLength = TextLength(extra);
     if (!extraLength || *extraLength > BoardLimits::MaxExtraLength) return Bad("Invalid extra text");
     if (score < INT32_MIN || score > INT32_MAX) return Bad("Score out of range");
-    Transaction tx(store_);
-    const bool ok = tx.IsOpen() &&
-        store_.Exec(
-            "INSERT INTO leaderboard_entries(board, player, username, score, extra, updated, seq) "
-            "VALUES(?, ?, ?, ?, ?, ?, (SELECT COALESCE(MAX(seq), 0) + 1 FROM leaderboard_entries)) "
-            "ON CONFLICT(board, player) DO UPDATE SET username = excluded.username, "
-            "score = excluded.score, extra = excluded.extra, updated = excluded.updated, seq = excluded.seq",
-            {key, player, username, score, extra, now}) &&
-        tx.Commit();
-    if (!ok) return Error{500, "The leaderboard could not store the entry"};
+    // Sequence numbers order equal scores; PostgreSQL draws them from a sequence, so
+    // concurrent uploads do not all read the same highest one.
+    const std::string seq = store_.dialect() == Store::Dialect::PostgreSQL
+        ? "nextval('leaderboard_upload_seq')"
+        : "(SELECT COALESCE(MAX(seq), 0) + 1 FROM leaderboard_entries)";
+    auto stored = Retrying(store_, [&]() -> Result<Done> {
+        Transaction tx(store_);
+        const bool ok = tx.IsOpen() &&
+            store_.Exec(
+                "INSERT INTO leaderboard_entries(board, player, username, score, extra, updated, seq) "
+                "VALUES(?, ?, ?, ?, ?, ?, " + seq + ") "
+                "ON CONFLICT(board, player) DO UPDATE SET username = excluded.username, "
+                "score = excluded.score, extra = excluded.extra, updated = excluded.updated, seq = excluded.seq",
+                {key, player, username, score, extra, now}) &&
+            tx.Commit();
+        if (!ok) return Error{500, "The leaderboard could not store the entry"};
+        return Done{};
+    });
+    if (!stored) return stored.error();
     return Done{};
 }
 

@@ -60,6 +60,7 @@ PostgresStore::~PostgresStore() {
 
 std::optional<std::vector<Store::Row>> PostgresStore::Query(const std::string& sql, const std::vector<Value>& params) {
     if (!db_->connection) return std::nullopt;
+    retryable_ = false;
     std::vector<std::string> texts;
     std::vector<const char*> args;
     texts.reserve(params.size());
@@ -105,6 +106,10 @@ std::optional<std::vector<Store::Row>> PostgresStore::Query(const std::string& s
             rows.push_back(std::move(row));
         }
         return rows;
+    } catch (const pqxx::transaction_rollback& e) {
+        lastError_ = e.what();
+        retryable_ = true;
+        return std::nullopt;
     } catch (const std::exception& e) {
         lastError_ = e.what();
         return std::nullopt;
@@ -117,8 +122,9 @@ bool PostgresStore::Exec(const std::string& sql, const std::vector<Value>& param
 
 bool PostgresStore::Begin() {
     if (!db_->connection || db_->transaction) return false;
+    retryable_ = false;
     try {
-        db_->transaction = std::make_unique<pqxx::transaction<pqxx::serializable>>(*db_->connection);
+        db_->transaction = std::make_unique<pqxx::transaction<pqxx::repeatable_read>>(*db_->connection);
         return true;
     } catch (const std::exception& e) {
         lastError_ = e.what();
@@ -132,6 +138,11 @@ bool PostgresStore::Commit() {
         db_->transaction->commit();
         db_->transaction.reset();
         return true;
+    } catch (const pqxx::transaction_rollback& e) {
+        lastError_ = e.what();
+        retryable_ = true;
+        db_->transaction.reset();
+        return false;
     } catch (const std::exception& e) {
         lastError_ = e.what();
         db_->transaction.reset();

@@ -1,6 +1,7 @@
 // The PostgreSQL store: one connection (a server holds one per worker), statements with `?`
-// placeholders turned into numbered ones, serializable transactions so concurrent servers
-// never interleave a rule's reads and writes.
+// placeholders turned into numbered ones. Transactions read one snapshot and fail (to be tried
+// again) when a row they change was changed meanwhile, so concurrent servers never lose a
+// rule's read-modify-write.
 #pragma once
 
 #include <memory>
@@ -23,6 +24,7 @@ public:
     bool Exec(const std::string& sql, const std::vector<Value>& params = {}) override;
     std::optional<std::vector<Row>> Query(const std::string& sql, const std::vector<Value>& params = {}) override;
     int64_t Changes() const override { return changes_; }
+    bool LastFailureRetryable() const override { return retryable_; }
 
     bool Begin() override;
     bool Commit() override;
@@ -36,6 +38,7 @@ private:
     std::unique_ptr<Connection> db_;
     std::string lastError_;
     int64_t changes_ = 0;
+    bool retryable_ = false;
 };
 
 }  // namespace kolvant::backend

@@ -126,6 +126,10 @@ const std::vector<Step>& Steps() {
              "ON CONFLICT(board, score) DO UPDATE SET entries = entries + 1; END",
              "SELECT 1"},
         }},
+        {{
+            {"SELECT 1", "CREATE SEQUENCE IF NOT EXISTS leaderboard_upload_seq"},
+            {"SELECT 1", "SELECT setval('leaderboard_upload_seq', COALESCE(MAX(seq), 0) + 1, false) FROM leaderboard_entries"},
+        }},
     };
     return steps;
 }

@@ -96,6 +96,37 @@ std::optional<std::vector<Store::Row>> SqliteStore::Query(const std::string& sql
     return rows;
 }
 
+bool SqliteStore::Begin() {
+    if (writeLock_ && !holdsWriteLock_) {
+        writeLock_->lock();
+        holdsWriteLock_ = true;
+    }
+    if (Exec("BEGIN IMMEDIATE")) return true;
+    if (holdsWriteLock_) {
+        holdsWriteLock_ = false;
+        writeLock_->unlock();
+    }
+    return false;
+}
+
+bool SqliteStore::Commit() {
+    const bool ok = Exec("COMMIT");
+    // A failed commit stays open until the caller rolls it back.
+    if (ok && holdsWriteLock_) {
+        holdsWriteLock_ = false;
+        writeLock_->unlock();
+    }
+    return ok;
+}
+
+void SqliteStore::Rollback() {
+    Exec("ROLLBACK");
+    if (holdsWriteLock_) {
+        holdsWriteLock_ = false;
+        writeLock_->unlock();
+    }
+}
+
 int64_t SqliteStore::Changes() const { return db_ ? sqlite3_changes(db_) : 0; }
 
 }  // namespace kolvant::backend

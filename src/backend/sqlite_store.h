@@ -3,6 +3,8 @@
 #pragma once
 
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "backend/store.h"
@@ -33,9 +35,13 @@ public:
                                           const std::vector<Value>& params = {}) override;
     int64_t Changes() const override;
 
-    bool Begin() override { return Exec("BEGIN IMMEDIATE"); }
-    bool Commit() override { return Exec("COMMIT"); }
-    void Rollback() override { Exec("ROLLBACK"); }
+    bool Begin() override;
+    bool Commit() override;
+    void Rollback() override;
+
+    /// Connections of one process that share `lock` take turns for transactions among
+    /// themselves, instead of backing off and polling the file's lock.
+    void ShareWriteLock(std::shared_ptr<std::mutex> lock) { writeLock_ = std::move(lock); }
 
 protected:
     /// Called with every failure's message (the game logs them).
@@ -48,6 +54,8 @@ private:
     sqlite3* db_ = nullptr;
     std::map<std::string, sqlite3_stmt*> statements_;
     std::string lastError_;
+    std::shared_ptr<std::mutex> writeLock_;
+    bool holdsWriteLock_ = false;
 };
 
 }  // namespace kolvant::backend

@@ -36,6 +36,10 @@ public:
     virtual bool Commit() = 0;
     virtual void Rollback() = 0;
 
+    /// True when the last failure was a clash with a concurrent transaction, which succeeds
+    /// when tried again.
+    virtual bool LastFailureRetryable() const { return false; }
+
     static std::string AsText(const Value& v);
     static int64_t AsInt(const Value& v);
     static double AsReal(const Value& v);
@@ -63,5 +67,15 @@ private:
     Store& store_;
     bool open_;
 };
+
+/// Runs `attempt` (a whole transaction returning a Result) again while it fails only for
+/// clashing with a concurrent one.
+template <class F>
+auto Retrying(Store& store, F&& attempt) {
+    for (int tries = 1;; ++tries) {
+        auto result = attempt();
+        if (result.ok() || tries >= 10 || !store.LastFailureRetryable()) return result;
+    }
+}
 
 }  // namespace kolvant::backend

@@ -113,6 +113,10 @@ Result<Done> UserData::Update(const std::optional<std::string>& uid,
         if (auto e = Check(uid, path)) return *e;
         if (!IsValidValue(value)) return DatabaseFailure(DatabaseError::InvalidData, "Invalid key in data");
     }
+    return Retrying(store_, [&] { return Write(writes); });
+}
+
+Result<Done> UserData::Write(const std::vector<std::pair<DataPath, nlohmann::json>>& writes) {
     auto failed = [] { return DatabaseFailure(DatabaseError::Disconnected, "The database could not store the write"); };
     Transaction tx(store_);
     if (!tx.IsOpen()) return failed();
@@ -135,7 +139,7 @@ Result<Done> UserData::Update(const std::optional<std::string>& uid,
         if (!ok) return failed();
     }
     if (!tx.Commit()) return failed();
-    return Done{};
+    return Result<Done>(Done{});
 }
 
 }  // namespace kolvant::backend

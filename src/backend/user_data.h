@@ -42,6 +42,7 @@ public:
 
 private:
     std::optional<nlohmann::json> Load(const std::string& uid);
+    Result<Done> Write(const std::vector<std::pair<DataPath, nlohmann::json>>& writes);
 
     Store& store_;
 };

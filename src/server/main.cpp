@@ -129,6 +129,8 @@ int main(int argc, char** argv) {
         http = std::make_unique<httplib::Server>();
     }
     http->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    // Small answers go out at once rather than waiting on the peer's acknowledgement.
+    http->set_tcp_nodelay(true);
     kolvant::server::ApiOptions options;
     options.signingKey = *key;
     options.hashCost = hashCost == "minimum" ? kolvant::backend::HashCost::Minimum : kolvant::backend::HashCost::Interactive;

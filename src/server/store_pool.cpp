@@ -23,12 +23,16 @@ std::unique_ptr<StorePool> StorePool::Open(const std::string& address, size_t co
     // The server's own files sit beside a SQLite store, else in the working folder.
     pool->homeDir_ = postgres ? std::filesystem::current_path(ec).string()
                               : std::filesystem::absolute(file, ec).parent_path().string();
+    auto writeLock = std::make_shared<std::mutex>();
     for (size_t i = 0; i < std::max<size_t>(connections, 1); ++i) {
         std::unique_ptr<backend::Store> store;
-        if (postgres)
+        if (postgres) {
             store = std::make_unique<backend::PostgresStore>(address);
-        else
-            store = std::make_unique<backend::SqliteStore>(file.string(), backend::SqliteStore::Durability::Full);
+        } else {
+            auto sqlite = std::make_unique<backend::SqliteStore>(file.string(), backend::SqliteStore::Durability::Full);
+            sqlite->ShareWriteLock(writeLock);
+            store = std::move(sqlite);
+        }
         if (!store->IsOpen()) return fail("cannot open the store: " + store->LastError());
         if (i == 0) {
             std::string why;
