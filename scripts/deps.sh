@@ -13,6 +13,7 @@ packages=(
   libspdlog-dev libfmt-dev
   libcpp-httplib-dev libssl-dev
   libsodium-dev
+  libpqxx-dev postgresql
   libglm-dev
   libtweeny-dev
   libcli11-dev

@@ -1,7 +1,5 @@
 #include "player/remote_config.h"
 
-#include <limits>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/core/application.h"
@@ -16,70 +14,7 @@ namespace kolvant {
 
 namespace {
 constexpr size_t kLoggedRawLength = 512;
-
-bool ReadText(const nlohmann::json& doc, const char* name, std::string& out, std::string& error) {
-    auto it = doc.find(name);
-    if (it == doc.end() || it->is_null()) return true;
-    if (!it->is_string()) {
-        error = std::string(name) + " is not a text";
-        return false;
-    }
-    const auto& text = it->get_ref<const std::string&>();
-    if (text.size() > remoteConfig::kMaxTextLength) {
-        error = std::string(name) + " is too long";
-        return false;
-    }
-    out = text;
-    return true;
-}
-
-bool ReadInt(const nlohmann::json& doc, const char* name, int32_t& out, std::string& error) {
-    auto it = doc.find(name);
-    if (it == doc.end() || it->is_null()) return true;
-    const bool fits =
-        (it->is_number_unsigned() &&
-         it->get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) ||
-        (it->is_number_integer() && !it->is_number_unsigned() &&
-         it->get<int64_t>() >= std::numeric_limits<int32_t>::min() &&
-         it->get<int64_t>() <= std::numeric_limits<int32_t>::max());
-    if (!fits) {
-        error = std::string(name) + " is not a 32-bit integer";
-        return false;
-    }
-    out = static_cast<int32_t>(it->get<int64_t>());
-    return true;
-}
 }  // namespace
-
-ConfigParse ParseConfigData(const std::string& text) {
-    ConfigParse result;
-    if (text.empty()) return result;
-    nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
-    if (doc.is_discarded()) {
-        result.error = "the document is not JSON";
-        return result;
-    }
-    if (doc.is_null()) return result;
-    if (!doc.is_object()) {
-        result.error = "the document is not a JSON object";
-        return result;
-    }
-    ConfigData data;
-    if (ReadText(doc, "Version", data.Version, result.error) &&
-        ReadInt(doc, "AdInterval", data.AdInterval, result.error) &&
-        ReadInt(doc, "liveInterval", data.liveInterval, result.error) &&
-        ReadText(doc, "KolvantUrl", data.KolvantUrl, result.error) &&
-        ReadText(doc, "MoreGamesUrl", data.MoreGamesUrl, result.error))
-        result.data = std::move(data);
-    return result;
-}
-
-std::string ToJson(const ConfigData& d) {
-    nlohmann::ordered_json j = {{"Version", d.Version},       {"AdInterval", d.AdInterval},
-                                {"liveInterval", d.liveInterval}, {"KolvantUrl", d.KolvantUrl},
-                                {"MoreGamesUrl", d.MoreGamesUrl}};
-    return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-}
 
 void remoteConfig::Awake() { StartCoroutine(FetchSequence()); }
 

@@ -7,34 +7,17 @@
 #include <optional>
 #include <string>
 
+#include "backend/config_document.h"
 #include "engine/core/component.h"
 #include "services/task.h"
 
 namespace kolvant {
 
-/// The "Game_Data" document; members it lacks read as 0 or empty.
-struct ConfigData {
-    std::string Version;
-    int32_t AdInterval = 0;
-    int32_t liveInterval = 0;
-    std::string KolvantUrl;
-    std::string MoreGamesUrl;
-};
-
-struct ConfigParse {
-    std::optional<ConfigData> data;
-    /// Empty when the text held no record at all.
-    std::string error;
-};
-
-/// Reads the document strictly: an object whose known members have their types; longer texts
-/// than any address or version are refused.
-ConfigParse ParseConfigData(const std::string& text);
-std::string ToJson(const ConfigData& data);
-
+/// Reads "Game_Data" (its record and reader are the back end's, so a published document
+/// passes the same check).
 class remoteConfig : public Behaviour {
 public:
-    static constexpr size_t kMaxTextLength = 2048;
+    static constexpr size_t kMaxTextLength = backend::kMaxConfigTextLength;
 
     std::optional<ConfigData> allConfigData;
 

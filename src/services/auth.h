@@ -5,25 +5,11 @@
 #include <optional>
 #include <string>
 
+#include "backend/auth_error.h"
 #include "engine/core/event.h"
 #include "services/task.h"
 
 namespace kolvant {
-
-/// Error codes carried by failed tasks; the game turns the listed ones into messages.
-enum class AuthError {
-    Failure = 1,
-    InternalError = 2,
-    InvalidCredential = 3,
-    EmailAlreadyInUse = 8,
-    InvalidEmail = 11,
-    WrongPassword = 12,
-    UserNotFound = 14,
-    NetworkRequestFailed = 20,
-    WeakPassword = 23,
-    MissingEmail = 37,
-    MissingPassword = 38,
-};
 
 struct AuthUser {
     std::string UserId;

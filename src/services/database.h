@@ -10,17 +10,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "backend/database_error.h"
 #include "engine/core/event.h"
 #include "services/task.h"
 
 namespace kolvant {
-
-enum class DatabaseError {
-    PermissionDenied = 1,
-    Disconnected = 2,
-    InvalidData = 3,
-    InvalidPath = 4,
-};
 
 class DataSnapshot {
 public:

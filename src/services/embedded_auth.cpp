@@ -1,9 +1,6 @@
 // Embedded client, analytics, authentication and account provider.
-#include <sodium.h>
-
-#include <algorithm>
-
-#include "engine/core/log.h"
+#include "backend/accounts.h"
+#include "backend/analytics_events.h"
 #include "services/embedded.h"
 #include "services/identity_tokens.h"
 
@@ -65,9 +62,7 @@ private:
 
 class EmbeddedAnalytics final : public Analytics {
 public:
-    explicit EmbeddedAnalytics(ServiceHub& hub) : store_(hub.store()) {
-        store_.Exec("CREATE TABLE IF NOT EXISTS analytics_events (id INTEGER PRIMARY KEY, "
-                    "name TEXT NOT NULL, parameters TEXT NOT NULL, time REAL NOT NULL)");
+    explicit EmbeddedAnalytics(ServiceHub& hub) : store_(hub.store()), events_(hub.store()) {
         enabled_ = store_.GetMeta("analytics.enabled").value_or("1") == "1";
     }
     void SetAnalyticsCollectionEnabled(bool enabled) override {
@@ -76,67 +71,36 @@ public:
     }
     bool IsCollectionEnabled() const override { return enabled_; }
     void LogEvent(const std::string& name, const nlohmann::json& parameters) override {
-        if (!enabled_ || name.empty() || name.size() > 40) return;
-        store_.Exec("INSERT INTO analytics_events(name, parameters, time) VALUES(?, ?, ?)",
-                    {name, parameters.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
-                     Now()});
+        if (enabled_) events_.Record(name, parameters, Now());
     }
     std::vector<AnalyticsEvent> StoredEvents() override {
         std::vector<AnalyticsEvent> out;
-        auto rows = store_.Query("SELECT name, parameters, time FROM analytics_events ORDER BY id");
-        if (!rows) return out;
-        for (auto& r : *rows)
-            out.push_back({ServiceStore::AsText(r[0]), ServiceStore::AsText(r[1]),
-                           std::get<double>(r[2])});
+        for (auto& e : events_.All()) out.push_back({e.name, e.parameters, e.time});
         return out;
     }
 
 private:
     ServiceStore& store_;
+    backend::AnalyticsEvents events_;
     bool enabled_ = true;
 };
 
 // ---- authentication -------------------------------------------------------------------
 
-ServiceError AuthFail(AuthError code, std::string message) {
-    return {static_cast<int>(code), std::move(message), {}};
-}
+ServiceError ToServiceError(const backend::Error& e) { return {e.code, e.message, {}}; }
 
-bool IsValidEmail(const std::string& email) {
-    if (email.size() > 254) return false;
-    const auto at = email.find('@');
-    if (at == std::string::npos || at == 0 || email.find('@', at + 1) != std::string::npos)
-        return false;
-    const std::string domain = email.substr(at + 1);
-    const auto dot = domain.find('.');
-    if (domain.empty() || dot == std::string::npos || dot == 0 || domain.back() == '.')
-        return false;
-    return std::none_of(email.begin(), email.end(), [](unsigned char c) {
-        return c <= ' ' || c == 0x7f || c == '(' || c == ')' || c == ',' || c == ';' ||
-               c == '<' || c == '>' || c == '"' || c == '\\';
-    });
-}
-
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
+AuthUser ToUser(const backend::Account& a) {
+    return {a.uid, a.displayName, a.email, a.provider, a.anonymous};
 }
 
 class EmbeddedAuth final : public AuthService {
 public:
-    explicit EmbeddedAuth(ServiceHub& hub) : hub_(hub), store_(hub.store()) {
-        store_.Exec(
-            "CREATE TABLE IF NOT EXISTS auth_users (uid TEXT PRIMARY KEY, email TEXT UNIQUE, "
-            "password_hash TEXT, display_name TEXT NOT NULL DEFAULT '', provider TEXT NOT NULL, "
-            "provider_subject TEXT, created REAL NOT NULL)");
-        store_.Exec("CREATE UNIQUE INDEX IF NOT EXISTS auth_users_subject ON "
-                    "auth_users(provider, provider_subject) WHERE provider_subject IS NOT NULL");
-        if (auto uid = store_.GetMeta("auth.session")) current_ = Load(*uid);
-        if (hub.settings().passwordHashCost == "minimum") {
-            opsLimit_ = crypto_pwhash_argon2id_OPSLIMIT_MIN;
-            memLimit_ = crypto_pwhash_argon2id_MEMLIMIT_MIN;
-        }
+    explicit EmbeddedAuth(ServiceHub& hub)
+        : hub_(hub), store_(hub.store()),
+          accounts_(hub.store(), hub.settings().passwordHashCost == "minimum" ? backend::HashCost::Minimum
+                                                                              : backend::HashCost::Interactive) {
+        if (auto uid = store_.GetMeta("auth.session"))
+            if (auto account = accounts_.Find(*uid)) current_ = ToUser(*account);
     }
 
     std::optional<AuthUser> CurrentUser() const override { return current_; }
@@ -144,17 +108,8 @@ public:
     Task<AuthResult> SignInAnonymouslyAsync() override {
         return hub_.Answer<AuthResult>("auth.signInAnonymously", true, Offline(),
                                        [this](TaskCompletionSource<AuthResult>& t) {
-            if (current_ && current_->IsAnonymous) {
-                t.SetResult({*current_});
-                return;
-            }
-            AuthUser user{NewUid(), "", "", "anonymous", true};
-            if (!Insert(user, nullptr, nullptr)) {
-                t.SetError(AuthFail(AuthError::InternalError, "Could not create the guest"));
-                return;
-            }
-            SetSession(user);
-            t.SetResult({user});
+            if (current_ && current_->IsAnonymous) return void(t.SetResult({*current_}));
+            Finish(accounts_.CreateGuest(Now()), t);
         });
     }
 
@@ -162,19 +117,7 @@ public:
                                                      const std::string& password) override {
         return hub_.Answer<AuthResult>("auth.signInWithEmail", true, Offline(),
                                        [this, email, password](TaskCompletionSource<AuthResult>& t) {
-            if (auto e = CheckInput(email, password)) return void(t.SetError(*e));
-            auto rows = store_.Query("SELECT uid, password_hash FROM auth_users WHERE email = ?",
-                                     {Lower(email)});
-            if (!rows || rows->empty())
-                return void(t.SetError(AuthFail(AuthError::UserNotFound,
-                                                "There is no user record for this e-mail.")));
-            const std::string hash = ServiceStore::AsText((*rows)[0][1]);
-            if (crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) != 0)
-                return void(t.SetError(AuthFail(AuthError::WrongPassword, "The password is invalid.")));
-            auto user = Load(ServiceStore::AsText((*rows)[0][0]));
-            if (!user) return void(t.SetError(AuthFail(AuthError::InternalError, "Lost account")));
-            SetSession(*user);
-            t.SetResult({*user});
+            Finish(accounts_.SignInWithPassword(email, password), t);
         });
     }
 
@@ -182,25 +125,7 @@ public:
                                                          const std::string& password) override {
         return hub_.Answer<AuthResult>("auth.createUser", true, Offline(),
                                        [this, email, password](TaskCompletionSource<AuthResult>& t) {
-            if (auto e = CheckInput(email, password)) return void(t.SetError(*e));
-            if (password.size() < 6)
-                return void(t.SetError(AuthFail(AuthError::WeakPassword,
-                                                "The password must be 6 characters long or more.")));
-            auto rows = store_.Query("SELECT 1 FROM auth_users WHERE email = ?", {Lower(email)});
-            if (rows && !rows->empty())
-                return void(t.SetError(AuthFail(AuthError::EmailAlreadyInUse,
-                                                "The e-mail address is already in use.")));
-            std::string hash(crypto_pwhash_STRBYTES, '\0');
-            if (crypto_pwhash_str_alg(hash.data(), password.data(), password.size(), opsLimit_,
-                                      memLimit_, crypto_pwhash_ALG_ARGON2ID13) != 0)
-                return void(t.SetError(AuthFail(AuthError::InternalError, "Out of memory")));
-            hash.resize(std::char_traits<char>::length(hash.c_str()));
-            const std::string lowered = Lower(email);
-            AuthUser user{NewUid(), "", lowered, "password", false};
-            if (!Insert(user, &lowered, &hash))
-                return void(t.SetError(AuthFail(AuthError::InternalError, "Could not create the account")));
-            SetSession(user);
-            t.SetResult({user});
+            Finish(accounts_.CreateWithPassword(email, password, Now()), t);
         });
     }
 
@@ -210,28 +135,11 @@ public:
         const std::string token = CredentialAccess::Token(credential);
         return hub_.Answer<AuthUser>("auth.signInWithCredential", true, Offline(),
                                      [this, provider, token](TaskCompletionSource<AuthUser>& t) {
-            const char* issuer = provider == GoogleAuthProvider::ProviderId     ? "accounts"
-                                 : provider == FacebookAuthProvider::ProviderId ? "facebook"
-                                                                                : nullptr;
-            std::optional<IdentityClaims> claims;
-            if (issuer)
-                claims = hub_.tokens().Verify(token, issuer, hub_.settings().webClientId, Now());
-            if (!claims)
-                return void(t.SetError(AuthFail(AuthError::InvalidCredential,
-                                                "The supplied credential is malformed or has expired.")));
-            auto rows = store_.Query(
-                "SELECT uid FROM auth_users WHERE provider = ? AND provider_subject = ?",
-                {provider, claims->subject});
-            std::optional<AuthUser> user;
-            if (rows && !rows->empty()) user = Load(ServiceStore::AsText((*rows)[0][0]));
-            if (!user) {
-                AuthUser fresh{NewUid(), claims->name, claims->email, provider, false};
-                if (!Insert(fresh, nullptr, nullptr, &claims->subject))
-                    return void(t.SetError(AuthFail(AuthError::InternalError, "Could not create the account")));
-                user = fresh;
-            }
-            SetSession(*user);
-            t.SetResult(*user);
+            auto account = accounts_.SignInWithProvider(provider, token, hub_.tokens(),
+                                                        hub_.settings().webClientId, Now());
+            if (!account) return void(t.SetError(ToServiceError(account.error())));
+            SetSession(ToUser(account.value()));
+            t.SetResult(*current_);
         });
     }
 
@@ -244,39 +152,13 @@ public:
 
 private:
     static ServiceError Offline() {
-        return AuthFail(AuthError::NetworkRequestFailed, "A network error has occurred.");
+        return ToServiceError(backend::AuthFailure(AuthError::NetworkRequestFailed, "A network error has occurred."));
     }
 
-    static std::optional<ServiceError> CheckInput(const std::string& email, const std::string& password) {
-        if (email.empty()) return AuthFail(AuthError::MissingEmail, "An e-mail address must be provided.");
-        if (password.empty()) return AuthFail(AuthError::MissingPassword, "A password must be provided.");
-        if (!IsValidEmail(email)) return AuthFail(AuthError::InvalidEmail, "The e-mail address is badly formatted.");
-        return std::nullopt;
-    }
-
-    std::string NewUid() { return RandomHex(14); }
-
-    bool Insert(const AuthUser& u, const std::string* email, const std::string* hash,
-                const std::string* subject = nullptr) {
-        return store_.Exec(
-            "INSERT INTO auth_users(uid, email, password_hash, display_name, provider, "
-            "provider_subject, created) VALUES(?, ?, ?, ?, ?, ?, ?)",
-            {u.UserId, email ? ServiceStore::Value(*email) : ServiceStore::Value(nullptr),
-             hash ? ServiceStore::Value(*hash) : ServiceStore::Value(nullptr), u.DisplayName,
-             u.ProviderId, subject ? ServiceStore::Value(*subject) : ServiceStore::Value(nullptr),
-             Now()});
-    }
-
-    std::optional<AuthUser> Load(const std::string& uid) {
-        auto rows = store_.Query(
-            "SELECT uid, display_name, COALESCE(email, ''), provider FROM auth_users WHERE uid = ?",
-            {uid});
-        if (!rows || rows->empty()) return std::nullopt;
-        const auto& r = (*rows)[0];
-        AuthUser u{ServiceStore::AsText(r[0]), ServiceStore::AsText(r[1]), ServiceStore::AsText(r[2]),
-                   ServiceStore::AsText(r[3]), false};
-        u.IsAnonymous = u.ProviderId == "anonymous";
-        return u;
+    void Finish(const backend::Result<backend::Account>& account, TaskCompletionSource<AuthResult>& t) {
+        if (!account) return void(t.SetError(ToServiceError(account.error())));
+        SetSession(ToUser(account.value()));
+        t.SetResult({*current_});
     }
 
     void SetSession(const AuthUser& user) {
@@ -288,9 +170,8 @@ private:
 
     ServiceHub& hub_;
     ServiceStore& store_;
+    backend::Accounts accounts_;
     std::optional<AuthUser> current_;
-    unsigned long long opsLimit_ = crypto_pwhash_argon2id_OPSLIMIT_INTERACTIVE;
-    size_t memLimit_ = crypto_pwhash_argon2id_MEMLIMIT_INTERACTIVE;
 };
 
 // ---- account provider -----------------------------------------------------------------

@@ -2,7 +2,7 @@
 // to Users/<own uid>, and value-changed events.
 #include <map>
 
-#include "engine/core/log.h"
+#include "backend/user_data.h"
 #include "services/embedded.h"
 
 namespace kolvant {
@@ -89,54 +89,13 @@ ServiceError DbFail(DatabaseError code, std::string message) {
     return {static_cast<int>(code), std::move(message), {}};
 }
 
-bool IsValidKey(const std::string& k) {
-    if (k.empty() || k.size() > 768) return false;
-    for (unsigned char c : k)
-        if (c < 0x20 || c == 0x7f || c == '.' || c == '$' || c == '#' || c == '[' || c == ']' ||
-            c == '/')
-            return false;
-    return true;
-}
-
-bool IsValidValue(const nlohmann::json& v, int depth = 0) {
-    if (depth > 32) return false;
-    if (v.is_object()) {
-        for (auto& [k, child] : v.items())
-            if (!IsValidKey(k) || !IsValidValue(child, depth + 1)) return false;
-    } else if (v.is_array()) {
-        for (auto& child : v)
-            if (!IsValidValue(child, depth + 1)) return false;
-    }
-    return true;
-}
-
-// Nulls and empty objects are absence in this database.
-void Prune(nlohmann::json& v) {
-    if (!v.is_object()) return;
-    for (auto it = v.begin(); it != v.end();) {
-        Prune(*it);
-        if (it->is_null() || (it->is_object() && it->empty()))
-            it = v.erase(it);
-        else
-            ++it;
-    }
-}
+ServiceError ToServiceError(const backend::Error& e) { return {e.code, e.message, {}}; }
 
 bool IsConnectedPath(const Path& p) { return p.size() == 2 && p[0] == ".info" && p[1] == "connected"; }
 
 class EmbeddedDatabase final : public RealtimeDatabase {
 public:
-    explicit EmbeddedDatabase(ServiceHub& hub) : hub_(hub), store_(hub.store()) {
-        store_.Exec("CREATE TABLE IF NOT EXISTS database_tree (id INTEGER PRIMARY KEY CHECK (id = 1), "
-                    "tree TEXT NOT NULL)");
-        tree_ = nlohmann::json::object();
-        if (auto rows = store_.Query("SELECT tree FROM database_tree WHERE id = 1"); rows && !rows->empty()) {
-            auto parsed = nlohmann::json::parse(ServiceStore::AsText((*rows)[0][0]), nullptr, false);
-            if (parsed.is_object())
-                tree_ = std::move(parsed);
-            else
-                Log::Error("Database file is damaged; starting empty");
-        }
+    explicit EmbeddedDatabase(ServiceHub& hub) : hub_(hub), data_(hub.store()) {
         offlineHandle_ = hub_.controls().OfflineChanged.Add([this](bool) { ConnectionChanged(); });
     }
     ~EmbeddedDatabase() override { hub_.controls().OfflineChanged.Remove(offlineHandle_); }
@@ -150,19 +109,17 @@ public:
         }
         return hub_.Answer<DataSnapshot>("database.get", true, Disconnected(),
                                          [this, path](TaskCompletionSource<DataSnapshot>& t) {
-            if (auto e = Check(path)) return void(t.SetError(*e));
-            t.SetResult({path.empty() ? "" : path.back(), At(path)});
+            auto value = data_.Get(Uid(), path);
+            if (!value) return void(t.SetError(ToServiceError(value.error())));
+            t.SetResult({path.empty() ? "" : path.back(), value.value()});
         });
     }
 
     Task<Unit> Set(const Path& path, nlohmann::json value) override {
-        if (!IsValidValue(value)) return Fail(DbFail(DatabaseError::InvalidData, "Invalid key in data"));
+        if (!backend::UserData::IsValidValue(value)) return Fail(DbFail(DatabaseError::InvalidData, "Invalid key in data"));
         return hub_.Answer<Unit>("database.set", true, Disconnected(),
                                  [this, path, value](TaskCompletionSource<Unit>& t) {
-            if (auto e = Check(path)) return void(t.SetError(*e));
-            nlohmann::json next = tree_;
-            Put(next, path, value);
-            Commit(std::move(next), t);
+            Commit(data_.Set(Uid(), path, value), t);
         });
     }
 
@@ -171,17 +128,13 @@ public:
         for (const auto& [key, value] : children) {
             Path full = path;
             for (auto& k : SplitDatabasePath(key)) full.push_back(std::move(k));
-            if (full.size() == path.size() || !IsValidValue(value))
+            if (full.size() == path.size() || !backend::UserData::IsValidValue(value))
                 return Fail(DbFail(DatabaseError::InvalidData, "Invalid child in update"));
             writes.emplace_back(std::move(full), value);
         }
         return hub_.Answer<Unit>("database.update", true, Disconnected(),
                                  [this, writes](TaskCompletionSource<Unit>& t) {
-            for (const auto& w : writes)
-                if (auto e = Check(w.first)) return void(t.SetError(*e));
-            nlohmann::json next = tree_;
-            for (const auto& w : writes) Put(next, w.first, w.second);
-            Commit(std::move(next), t);
+            Commit(data_.Update(Uid(), writes), t);
         });
     }
 
@@ -210,53 +163,24 @@ private:
     static ServiceError Disconnected() { return DbFail(DatabaseError::Disconnected, "The database is unreachable"); }
     bool Connected() const { return !hub_.controls().IsOffline(); }
 
-    // Rules: a signed-in user may read and write only its own subtree.
-    std::optional<ServiceError> Check(const Path& path) const {
-        for (const auto& k : path)
-            if (!IsValidKey(k)) return DbFail(DatabaseError::InvalidPath, "Invalid path");
+    std::optional<std::string> Uid() const {
         auto user = hub_.auth().CurrentUser();
-        if (user && path.size() >= 2 && path[0] == "Users" && path[1] == user->UserId)
-            return std::nullopt;
-        return DbFail(DatabaseError::PermissionDenied, "Permission denied");
+        return user ? std::optional<std::string>(user->UserId) : std::nullopt;
     }
 
-    nlohmann::json At(const Path& path) const {
-        const nlohmann::json* at = &tree_;
-        for (const auto& k : path) {
-            if (!at->is_object() || !at->contains(k)) return nullptr;
-            at = &(*at)[k];
-        }
-        return *at;
+    std::optional<ServiceError> Check(const Path& path) const {
+        if (auto e = backend::UserData::Check(Uid(), path)) return ToServiceError(*e);
+        return std::nullopt;
     }
 
-    static void Put(nlohmann::json& tree, const Path& path, const nlohmann::json& value) {
-        if (path.empty()) {
-            tree = value.is_object() ? value : nlohmann::json::object();
-        } else {
-            nlohmann::json* at = &tree;
-            for (size_t i = 0; i + 1 < path.size(); ++i) {
-                if (!(*at)[path[i]].is_object()) (*at)[path[i]] = nlohmann::json::object();
-                at = &(*at)[path[i]];
-            }
-            (*at)[path.back()] = value;
-        }
-        Prune(tree);
-    }
-
-    void Commit(nlohmann::json next, TaskCompletionSource<Unit>& t) {
-        if (!store_.Exec("INSERT INTO database_tree(id, tree) VALUES(1, ?) "
-                         "ON CONFLICT(id) DO UPDATE SET tree = excluded.tree",
-                         {Dump(next)})) {
-            t.SetError(DbFail(DatabaseError::Disconnected, "The database could not store the write"));
-            return;
-        }
-        tree_ = std::move(next);
+    void Commit(const backend::Result<backend::Done>& written, TaskCompletionSource<Unit>& t) {
+        if (!written) return void(t.SetError(ToServiceError(written.error())));
         t.SetResult({});
         NotifyChanges();
     }
 
     nlohmann::json ValueFor(const Listener& l) const {
-        return IsConnectedPath(l.path) ? nlohmann::json(Connected()) : At(l.path);
+        return IsConnectedPath(l.path) ? nlohmann::json(Connected()) : data_.ValueAt(l.path);
     }
 
     void Prime(EventHandle id) {
@@ -295,8 +219,7 @@ private:
     }
 
     ServiceHub& hub_;
-    ServiceStore& store_;
-    nlohmann::json tree_;
+    mutable backend::UserData data_;
     std::map<EventHandle, Listener> listeners_;
     EventHandle nextListener_ = 1;
     EventHandle offlineHandle_ = 0;

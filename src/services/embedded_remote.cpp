@@ -3,10 +3,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "backend/config_document.h"
+#include "backend/messaging_tokens.h"
 #include "engine/core/application.h"
 #include "engine/core/log.h"
 #include "services/embedded.h"
-#include "services/identity_tokens.h"
 
 namespace kolvant {
 
@@ -87,14 +88,9 @@ public:
                 if (hasFetched_ && cacheExpirationSeconds > 0 && now - fetchTime_ < cacheExpirationSeconds)
                     return void(t.SetResult({}));
                 auto text = documentPath_.empty() ? std::optional(memoryDocument_) : ReadFile(documentPath_);
-                auto doc = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
-                if (!doc.is_object())
-                    return void(t.SetError({2, "The remote configuration document is unreadable", {}}));
-                fetched_.clear();
-                for (auto& [key, value] : doc.items())
-                    fetched_[key] = value.is_string() ? value.get<std::string>()
-                                                      : value.dump(-1, ' ', false,
-                                                                   nlohmann::json::error_handler_t::replace);
+                auto params = backend::ConfigParameters(text ? *text : std::string());
+                if (!params) return void(t.SetError({params.error().code, params.error().message, {}}));
+                fetched_ = std::move(params.value());
                 hasFetched_ = true;
                 fetchTime_ = now;
                 t.SetResult({});
@@ -140,7 +136,8 @@ private:
 
 class EmbeddedMessaging final : public Messaging {
 public:
-    explicit EmbeddedMessaging(ServiceHub& hub) : hub_(hub), token_(RandomHex(32)) {
+    explicit EmbeddedMessaging(ServiceHub& hub)
+        : hub_(hub), tokens_(hub.store()), token_(backend::MessagingTokens::NewToken()) {
         offlineHandle_ = hub_.controls().OfflineChanged.Add([this](bool offline) {
             if (!offline) Register();
         });
@@ -164,11 +161,14 @@ private:
     void Register() {
         if (registered_ || hub_.controls().IsOffline()) return;
         registered_ = true;
+        auto user = hub_.auth().CurrentUser();
+        tokens_.Register(token_, user ? std::optional<std::string>(user->UserId) : std::nullopt, Now());
         hub_.dispatcher().Post([this] { TokenReceived.Invoke(TokenReceivedEventArgs{token_}); },
                                hub_.controls().LatencyFrames());
     }
 
     ServiceHub& hub_;
+    backend::MessagingTokens tokens_;
     std::string token_;
     bool registered_ = false;
     EventHandle offlineHandle_ = 0;

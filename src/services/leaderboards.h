@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "backend/boards.h"
 #include "services/task.h"
 
 namespace kolvant {
@@ -34,11 +35,7 @@ struct LeaderboardSearchQuery {
     std::string Username;  // empty: no filter
 };
 
-struct LeaderboardLimits {
-    static constexpr size_t MaxUsernameLength = 64;  // characters
-    static constexpr size_t MaxExtraLength = 100;    // characters
-    static constexpr int MaxTake = 100;
-};
+using LeaderboardLimits = backend::BoardLimits;
 
 class Leaderboards {
 public:

@@ -1,12 +1,10 @@
-#include "services/identity_tokens.h"
+#include "backend/identity_tokens.h"
 
 #include <sodium.h>
 
 #include <nlohmann/json.hpp>
 
 namespace kolvant {
-
-namespace {
 
 std::string ToBase64(const unsigned char* data, size_t size) {
     std::string out(sodium_base64_encoded_len(size, sodium_base64_VARIANT_URLSAFE_NO_PADDING), '\0');
@@ -25,8 +23,6 @@ std::optional<std::string> FromBase64(const std::string& text) {
     out.resize(len);
     return out;
 }
-
-}  // namespace
 
 IdentityTokens::IdentityTokens() {
     if (sodium_init() < 0) std::abort();  // no safe way on without a random source

@@ -1,0 +1,25 @@
+// The versioned HTTP API over the back-end core. Handlers keep nothing between requests:
+// every fact lives in the store, so any number of servers may share one.
+#pragma once
+
+#include <string>
+
+#include "backend/accounts.h"
+#include "server/store_pool.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace kolvant::server {
+
+struct ApiOptions {
+    std::string signingKey;
+    backend::HashCost hashCost = backend::HashCost::Interactive;
+    size_t maxBodyBytes = 64 * 1024;
+};
+
+/// Routes every path of the API onto `http`, and logs one line per request.
+void InstallApi(httplib::Server& http, StorePool& pool, const ApiOptions& options);
+
+}  // namespace kolvant::server
