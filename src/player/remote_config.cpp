@@ -10,6 +10,7 @@
 #include "player/internet_checker.h"
 #include "player/pref_keys.h"
 #include "run/static_strings.h"
+#include "services/json_limits.h"
 #include "services/services.h"
 
 namespace kolvant {
@@ -54,6 +55,13 @@ bool ReadInt(const nlohmann::json& doc, const char* name, int32_t& out, std::str
 ConfigParse ParseConfigData(const std::string& text) {
     ConfigParse result;
     if (text.empty()) return result;
+    // The document is small: anything deep or large is refused before it is parsed.
+    if (std::string limit = CheckJsonLimits(
+            text, {remoteConfig::kMaxDocumentBytes, remoteConfig::kMaxDocumentDepth});
+        !limit.empty()) {
+        result.error = "the document is " + limit;
+        return result;
+    }
     nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
     if (doc.is_discarded()) {
         result.error = "the document is not JSON";
@@ -111,8 +119,17 @@ void remoteConfig::FetchComplete(const Task<Unit>& fetchTask) {
     RemoteConfig& rc = hub->remoteConfig();
     const FetchStatus status = rc.Info().LastFetchStatus;
     if (status != FetchStatus::Success) {
-        Log::Error("{0} was unsuccessful\n{1}: {2}", "FetchComplete", "LastFetchStatus",
-                   ToString(status));
+        // The service's reason (which file, what is wrong with it) goes on the same line.
+        const std::string reason = fetchTask.IsCanceled()  ? std::string("Cancelled")
+                                   : fetchTask.IsFaulted() ? fetchTask.Error().message
+                                                           : std::string();
+        if (reason.empty()) {
+            Log::Error("{0} was unsuccessful\n{1}: {2}", "FetchComplete", "LastFetchStatus",
+                       ToString(status));
+        } else {
+            Log::Error("{0} was unsuccessful\n{1}: {2}\n{3}", "FetchComplete", "LastFetchStatus",
+                       ToString(status), reason);
+        }
         return;
     }
     Ref<remoteConfig> self(this);

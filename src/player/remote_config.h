@@ -35,6 +35,8 @@ std::string ToJson(const ConfigData& data);
 class remoteConfig : public Behaviour {
 public:
     static constexpr size_t kMaxTextLength = 2048;
+    static constexpr size_t kMaxDocumentBytes = 1 << 20;
+    static constexpr int kMaxDocumentDepth = 16;
 
     std::optional<ConfigData> allConfigData;
 

@@ -4,6 +4,7 @@
 
 #include "engine/core/log.h"
 #include "services/embedded.h"
+#include "services/json_limits.h"
 
 namespace kolvant {
 
@@ -58,10 +59,11 @@ DatabaseReference DatabaseReference::Parent() const {
 Task<DataSnapshot> DatabaseReference::GetValueAsync() const { return db_->Get(path_); }
 
 Task<Unit> DatabaseReference::SetRawJsonValueAsync(const std::string& json) const {
-    auto value = nlohmann::json::parse(json, nullptr, false);
-    if (value.is_discarded())
-        return db_->Fail({static_cast<int>(DatabaseError::InvalidData), "Invalid JSON", {}});
-    return db_->Set(path_, std::move(value));
+    std::string why;
+    auto value = ParseJsonWithin(json, why);
+    if (!value)
+        return db_->Fail({static_cast<int>(DatabaseError::InvalidData), "Invalid JSON: " + why, {}});
+    return db_->Set(path_, std::move(*value));
 }
 
 Task<Unit> DatabaseReference::SetValueAsync(const nlohmann::json& value) const {
@@ -88,6 +90,10 @@ using Path = std::vector<std::string>;
 ServiceError DbFail(DatabaseError code, std::string message) {
     return {static_cast<int>(code), std::move(message), {}};
 }
+
+// Paths and the depth of each value are bounded; this only keeps a damaged file from
+// exhausting the stack.
+constexpr JsonLimits kTreeLimits{std::size_t(1) << 30, 1024};
 
 bool IsValidKey(const std::string& k) {
     if (k.empty() || k.size() > 768) return false;
@@ -131,11 +137,13 @@ public:
                     "tree TEXT NOT NULL)");
         tree_ = nlohmann::json::object();
         if (auto rows = store_.Query("SELECT tree FROM database_tree WHERE id = 1"); rows && !rows->empty()) {
-            auto parsed = nlohmann::json::parse(ServiceStore::AsText((*rows)[0][0]), nullptr, false);
-            if (parsed.is_object())
-                tree_ = std::move(parsed);
+            std::string why;
+            auto parsed = ParseJsonWithin(ServiceStore::AsText((*rows)[0][0]), why, kTreeLimits);
+            if (parsed && parsed->is_object())
+                tree_ = std::move(*parsed);
             else
-                Log::Error("Database file is damaged; starting empty");
+                Log::Error("Database file is damaged ({0}); starting empty",
+                           parsed ? "not a JSON object" : why);
         }
         offlineHandle_ = hub_.controls().OfflineChanged.Add([this](bool) { ConnectionChanged(); });
     }

@@ -7,6 +7,7 @@
 #include "engine/core/log.h"
 #include "services/embedded.h"
 #include "services/identity_tokens.h"
+#include "services/json_limits.h"
 
 namespace kolvant {
 
@@ -56,11 +57,13 @@ public:
         nlohmann::json doc = BuiltInTemplate();
         const auto templatePath = std::filesystem::path(hub.configDir()) / "remote_config.template.json";
         if (auto text = ReadFile(templatePath)) {
-            auto parsed = nlohmann::json::parse(*text, nullptr, false);
-            if (parsed.is_object())
-                doc = std::move(parsed);
+            std::string why;
+            auto parsed = ParseJsonWithin(*text, why);
+            if (parsed && parsed->is_object())
+                doc = std::move(*parsed);
             else
-                Log::Warning("Remote configuration template is not a JSON object; using the built-in one");
+                Log::Warning("Remote configuration template {0} is {1}; using the built-in one",
+                             templatePath.string(), parsed ? "not a JSON object" : why);
         }
         Fill(doc, {{"{{version}}", Engine::Exists() ? Engine::Current().options().version : ""},
                    {"{{storeUrl}}", hub.settings().storeUrl},
@@ -87,9 +90,15 @@ public:
                 if (hasFetched_ && cacheExpirationSeconds > 0 && now - fetchTime_ < cacheExpirationSeconds)
                     return void(t.SetResult({}));
                 auto text = documentPath_.empty() ? std::optional(memoryDocument_) : ReadFile(documentPath_);
-                auto doc = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
-                if (!doc.is_object())
-                    return void(t.SetError({2, "The remote configuration document is unreadable", {}}));
+                std::string why = text ? std::string() : "missing or unreadable";
+                auto parsed = text ? ParseJsonWithin(*text, why) : std::nullopt;
+                if (parsed && !parsed->is_object()) why = "not a JSON object";
+                if (!why.empty())
+                    return void(t.SetError({2, "The remote configuration document " +
+                                                   (documentPath_.empty() ? std::string("in memory")
+                                                                          : documentPath_.string()) +
+                                                   " is " + why, {}}));
+                nlohmann::json doc = std::move(*parsed);
                 fetched_.clear();
                 for (auto& [key, value] : doc.items())
                     fetched_[key] = value.is_string() ? value.get<std::string>()

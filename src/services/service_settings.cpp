@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
+#include "services/json_limits.h"
 
 namespace kolvant {
 
@@ -30,13 +31,16 @@ const nlohmann::json& Section(const nlohmann::json& j, const char* key) {
 
 }  // namespace
 
-ServiceSettings ParseServiceSettings(const std::string& text, bool* ok) {
+ServiceSettings ParseServiceSettings(const std::string& text, bool* ok, std::string* error) {
     ServiceSettings s;
-    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
-    if (!j.is_object()) {
+    std::string why;
+    auto parsed = ParseJsonWithin(text, why, {kMaxSettingsBytes, kMaxSettingsDepth});
+    if (!parsed || !parsed->is_object()) {
         if (ok) *ok = false;
+        if (error) *error = parsed ? "not a JSON object" : why;
         return s;
     }
+    const nlohmann::json& j = *parsed;
     Read(j, "developmentValues", s.developmentValues);
     const auto& backend = Section(j, "backend");
     Read(backend, "kind", s.backend);
@@ -94,8 +98,9 @@ ServiceSettings LoadServiceSettings(const std::string& path) {
     std::stringstream text;
     text << in.rdbuf();
     bool ok = false;
-    ServiceSettings s = ParseServiceSettings(text.str(), &ok);
-    if (!ok) Log::Warning("Settings file {0} is not a JSON object; using defaults", path);
+    std::string why;
+    ServiceSettings s = ParseServiceSettings(text.str(), &ok, &why);
+    if (!ok) Log::Warning("Settings file {0} is {1}; using defaults", path, why);
     return s;
 }
 

@@ -2,6 +2,7 @@
 // development values; a release build supplies its own file.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -56,8 +57,12 @@ struct ServiceSettings {
 /// Reads settings from a JSON file; members the file lacks keep their defaults. A missing or
 /// malformed file logs a warning and gives the defaults.
 ServiceSettings LoadServiceSettings(const std::string& path);
-/// The same from JSON text (tests).
-ServiceSettings ParseServiceSettings(const std::string& json, bool* ok = nullptr);
+/// The same from JSON text (tests); `error` says why when `ok` is false.
+ServiceSettings ParseServiceSettings(const std::string& json, bool* ok = nullptr,
+                                     std::string* error = nullptr);
+/// A settings file is a few nested sections of short values.
+inline constexpr std::size_t kMaxSettingsBytes = 1 << 20;
+inline constexpr int kMaxSettingsDepth = 16;
 
 /// Where config/ lives in the source tree; the app may point elsewhere.
 std::string DefaultConfigDir();
