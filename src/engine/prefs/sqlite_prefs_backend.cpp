@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -38,6 +39,76 @@ std::string SqliteError(sqlite3* db, int code) {
 bool IsUnreadable(int code) {
     const int primary = code & 0xff;
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+// The file may be fine but we may not write it (permissions, a read-only file system): it is
+// kept where it is and read as far as it can be.
+bool IsDenied(int code) {
+    const int primary = code & 0xff;
+    return primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || primary == SQLITE_PERM ||
+           primary == SQLITE_AUTH;
+}
+
+bool IsDeniedErrno(int err) { return err == EACCES || err == EPERM || err == EROFS; }
+
+// One stored row as the value it was written as; rows we did not write read as missing.
+std::optional<PrefsValue> DecodeRow(sqlite3_stmt* s, int typeColumn, int valueColumn) {
+    const int type = sqlite3_column_int(s, typeColumn);
+    const int column = sqlite3_column_type(s, valueColumn);
+    if (type == kInt && column == SQLITE_INTEGER) {
+        const sqlite3_int64 v = sqlite3_column_int64(s, valueColumn);
+        if (v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max())
+            return static_cast<int32_t>(v);
+    } else if (type == kFloat && (column == SQLITE_FLOAT || column == SQLITE_INTEGER)) {
+        return static_cast<float>(sqlite3_column_double(s, valueColumn));
+    } else if (type == kFloat && column == SQLITE_NULL) {
+        return std::numeric_limits<float>::quiet_NaN();  // SQLite stores NaN as NULL
+    } else if (type == kString && (column == SQLITE_BLOB || column == SQLITE_NULL)) {
+        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(s, valueColumn));
+        const int size = sqlite3_column_bytes(s, valueColumn);
+        return bytes ? std::string(bytes, static_cast<size_t>(size)) : std::string();
+    }
+    return std::nullopt;
+}
+
+std::string UriPath(const fs::path& file) {
+    std::string out = "file:";
+    for (unsigned char c : fs::absolute(file).string()) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~')
+            out += static_cast<char>(c);
+        else
+            out += fmt::format("%{:02X}", c);
+    }
+    return out;
+}
+
+// Every value of a store we may only read, into memory. A read-only folder leaves no room
+// for the log's index, so the file is then read as it lies (without a log not yet folded in).
+bool ReadInto(const fs::path& file, MemoryPrefsBackend& into, std::string& error) {
+    for (const char* mode : {"?mode=ro", "?mode=ro&immutable=1"}) {
+        sqlite3* db = nullptr;
+        int rc = sqlite3_open_v2((UriPath(file) + mode).c_str(), &db,
+                                 SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        sqlite3_stmt* rows = nullptr;
+        if (rc == SQLITE_OK)
+            rc = sqlite3_prepare_v2(db, "SELECT key, type, value FROM prefs", -1, &rows, nullptr);
+        PrefsChanges changes;
+        while (rc == SQLITE_OK && (rc = sqlite3_step(rows)) == SQLITE_ROW) {
+            rc = SQLITE_OK;
+            const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(rows, 0));
+            if (auto value = DecodeRow(rows, 1, 2); key && value) changes.entries[key] = *value;
+        }
+        if (rc == SQLITE_DONE) {
+            sqlite3_finalize(rows);
+            sqlite3_close(db);
+            into.Apply(changes);
+            return true;
+        }
+        error = SqliteError(db, rc);
+        sqlite3_finalize(rows);
+        sqlite3_close(db);
+    }
+    return false;
 }
 
 std::string UtcStamp() {
@@ -75,7 +146,7 @@ bool MoveAside(const fs::path& file, fs::path& movedTo, std::string& error) {
 
 // Creates the file owner-only before SQLite sees it: SQLite gives its log files the database's
 // permissions, so those stay private too.
-bool PrepareFile(const fs::path& file, bool& unreadable, std::string& error) {
+bool PrepareFile(const fs::path& file, bool& denied, std::string& error) {
     std::error_code ec;
     const fs::path dir = file.parent_path();
     if (!dir.empty() && !fs::exists(dir, ec)) {
@@ -90,7 +161,7 @@ bool PrepareFile(const fs::path& file, bool& unreadable, std::string& error) {
     int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
         const int err = errno;
-        unreadable = existed && err == EACCES;
+        denied = existed && IsDeniedErrno(err);
         error = fmt::format("could not open: {}", std::strerror(err));
         return false;
     }
@@ -104,19 +175,21 @@ bool PrepareFile(const fs::path& file, bool& unreadable, std::string& error) {
 
 struct SqlitePrefsBackend::Opened {
     std::unique_ptr<SqlitePrefsBackend> backend;
-    bool unreadable = false;  // the file is there but is not a usable store
+    bool unreadable = false;  // the file opens but is not a usable store
+    bool denied = false;      // the file is there but we may not write it
     std::string reason;
 };
 
 SqlitePrefsBackend::Opened SqlitePrefsBackend::TryOpen(const fs::path& file) {
     Opened result;
-    if (!PrepareFile(file, result.unreadable, result.reason)) return result;
+    if (!PrepareFile(file, result.denied, result.reason)) return result;
 
     auto backend = std::unique_ptr<SqlitePrefsBackend>(new SqlitePrefsBackend(file));
     int rc = sqlite3_open_v2(file.c_str(), &backend->db_, SQLITE_OPEN_READWRITE, nullptr);
     sqlite3* db = backend->db_;
     auto fail = [&](int code, std::string what) {
         result.unreadable = IsUnreadable(code);
+        result.denied = IsDenied(code);
         result.reason = fmt::format("{}: {}", what, SqliteError(db, code));
         return std::move(result);
     };
@@ -161,6 +234,7 @@ SqlitePrefsBackend::Opened SqlitePrefsBackend::TryOpen(const fs::path& file) {
         if (rc != SQLITE_OK) {
             Opened bad = fail(rc, "not a preferences store");
             bad.unreadable = true;
+            bad.denied = false;
             return bad;
         }
     }
@@ -212,6 +286,21 @@ std::unique_ptr<PrefsBackend> SqlitePrefsBackend::Open(const fs::path& file) {
     Opened first = TryOpen(file);
     if (first.backend) return std::move(first.backend);
 
+    if (first.denied) {
+        first.backend.reset();
+        auto memory = std::make_unique<MemoryPrefsBackend>();
+        std::string readError;
+        if (ReadInto(file, *memory, readError)) {
+            Log::Error("Preferences file {0} cannot be written ({1}); it is left as it is and "
+                       "read, and progress will not be saved",
+                       file.string(), first.reason);
+        } else {
+            Log::Error("Preferences file {0} cannot be used ({1}; {2}); it is left as it is, "
+                       "and progress will not be saved",
+                       file.string(), first.reason, readError);
+        }
+        return memory;
+    }
     if (first.unreadable) {
         first.backend.reset();  // closes the file before it moves
         fs::path movedTo;
@@ -231,7 +320,8 @@ std::unique_ptr<PrefsBackend> SqlitePrefsBackend::Open(const fs::path& file) {
         }
         first.reason += "; " + moveError;
     }
-    Log::Error("Preferences file {0} could not be used ({1}); preferences are kept in memory",
+    Log::Error("Preferences file {0} could not be used ({1}); preferences are kept in memory "
+               "and progress will not be saved",
                file.string(), first.reason);
     return std::make_unique<MemoryPrefsBackend>();
 }
@@ -254,22 +344,7 @@ std::optional<PrefsValue> SqlitePrefsBackend::Get(const std::string& key, PrefsS
     std::optional<PrefsValue> value;
     const int rc = sqlite3_step(s);
     if (rc == SQLITE_ROW) {
-        const int type = sqlite3_column_int(s, 0);
-        const int column = sqlite3_column_type(s, 1);
-        if (type == kInt && column == SQLITE_INTEGER) {
-            const sqlite3_int64 v = sqlite3_column_int64(s, 1);
-            if (v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max())
-                value = static_cast<int32_t>(v);
-        } else if (type == kFloat && (column == SQLITE_FLOAT || column == SQLITE_INTEGER)) {
-            value = static_cast<float>(sqlite3_column_double(s, 1));
-        } else if (type == kFloat && column == SQLITE_NULL) {
-            value = std::numeric_limits<float>::quiet_NaN();  // SQLite stores NaN as NULL
-        } else if (type == kString && (column == SQLITE_BLOB || column == SQLITE_NULL)) {
-            const auto* bytes = static_cast<const char*>(sqlite3_column_blob(s, 1));
-            const int size = sqlite3_column_bytes(s, 1);
-            value = bytes ? std::string(bytes, static_cast<size_t>(size)) : std::string();
-        }
-        // Any other row was not written by us; it reads as missing.
+        value = DecodeRow(s, 0, 1);
     } else if (rc != SQLITE_DONE) {
         status = PrefsStatus::Fail(fmt::format("read {}: {}", key, SqliteError(db_, rc)));
     }

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <limits>
 
 #include "engine/core/log.h"
@@ -192,6 +194,64 @@ TEST(SqlitePrefsBackend, UnusableFolderFallsBackToMemoryWithOneError) {
     EXPECT_EQ(Read(*backend, "Money"), PrefsValue(1));
     EXPECT_EQ(log.Messages(LogLevel::Error).size(), 1u);
     EXPECT_EQ(ReadAll(dir / "blocker"), "a file where a folder should be");
+}
+
+// Runs `body` where file permissions bind: as root, in a child that has given root up.
+void AsUnprivileged(const std::function<void()>& body) {
+    if (::geteuid() != 0) return body();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+        body();
+        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the unprivileged part failed (2: could not drop root)";
+}
+
+TEST(SqlitePrefsBackend, AFileWeMayNotWriteIsKeptAndReadIntoMemory) {
+    struct Case {
+        const char* name;
+        fs::perms file, folder;
+        bool readable;
+    } cases[] = {
+        {"read-only file in a read-only folder", fs::perms(0444), fs::perms(0555), true},
+        {"no permission at all", fs::perms(0), fs::perms(0777), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path file = dir / "prefs.db";
+        {
+            auto backend = SqlitePrefsBackend::Open(file);
+            ASSERT_TRUE(Write(*backend, "Money", 500));
+            ASSERT_TRUE(Write(*backend, "UserName", std::string("Ann")));
+        }
+        const std::string before = ReadAll(file);
+        fs::permissions(file, c.file);
+        fs::permissions(dir.path(), c.folder);
+        AsUnprivileged([&] {
+            LogCapture log;
+            auto backend = SqlitePrefsBackend::Open(file);
+            EXPECT_EQ(backend->Describe(), "memory");
+            if (c.readable) {
+                EXPECT_EQ(Read(*backend, "Money"), PrefsValue(500));
+                EXPECT_EQ(Read(*backend, "UserName"), PrefsValue(std::string("Ann")));
+            }
+            EXPECT_TRUE(Write(*backend, "Money", 9)) << "the game plays on in memory";
+            ASSERT_EQ(log.Messages(LogLevel::Error).size(), 1u);
+            EXPECT_NE(log.Messages()[0].find("progress will not be saved"), std::string::npos)
+                << log.Messages()[0];
+        });
+        fs::permissions(dir.path(), fs::perms::owner_all);
+        fs::permissions(file, fs::perms(0600));
+        EXPECT_TRUE(MovedAside(dir.path()).empty());
+        EXPECT_TRUE(ReadAll(file) == before) << "the file is left as it was";
+        auto back = SqlitePrefsBackend::Open(file);
+        EXPECT_EQ(Read(*back, "Money"), PrefsValue(500)) << "the record is there when access returns";
+    }
 }
 
 // Environment variables set for one test and put back after it.
