@@ -46,6 +46,7 @@ ServiceSettings ParseServiceSettings(const std::string& text, bool* ok, std::str
     Read(backend, "kind", s.backend);
     Read(backend, "baseUrl", s.backendBaseUrl);
     Read(backend, "latencyFrames", s.latencyFrames);
+    Read(backend, "requestTimeoutSeconds", s.requestTimeoutSeconds);
     Read(backend, "internetProbeUrl", s.internetProbeUrl);
     Read(backend, "passwordHashCost", s.passwordHashCost);
 

@@ -19,6 +19,8 @@ struct ServiceSettings {
     std::string backendBaseUrl = "https://backend.kolvant.local";
     std::string internetProbeUrl = "https://backend.kolvant.local/health";
     int latencyFrames = 2;
+    /// A request unanswered for this long fails as timed out.
+    double requestTimeoutSeconds = 20;
 
     // Identity provider of the account sign-in plug-in.
     std::string webClientId =

@@ -35,6 +35,7 @@ ServiceHub::ServiceHub(ServiceOptions options)
         Log::Warning("Back end \"{0}\" is not available; using the embedded back end",
                      options_.settings.backend);
     controls_.SetLatencyFrames(options_.settings.latencyFrames);
+    queue_->SetRequestDeadline(options_.settings.requestTimeoutSeconds);
     controls_.SetOffline(options_.offline);
 
     std::string dbPath;
@@ -80,8 +81,8 @@ ServiceHub::~ServiceHub() {
 }
 
 void ServiceHub::BeginFrame() {
-    queue_->Pump();
     const float dt = Engine::Exists() ? Engine::Current().clock().unscaledDeltaTime : 0.0f;
+    queue_->Pump(dt);
     for (auto& t : tickers_) t(dt);
 }
 

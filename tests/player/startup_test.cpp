@@ -145,7 +145,8 @@ protected:
 };
 
 TEST_F(StartupWithSignInTest, AFailedCheckNeverReplacesTheStoredRecord) {
-    for (InjectedFailure kind : {InjectedFailure::Fault, InjectedFailure::Cancel}) {
+    for (InjectedFailure kind :
+         {InjectedFailure::Fault, InjectedFailure::Cancel, InjectedFailure::NeverAnswer}) {
         SCOPED_TRACE(static_cast<int>(kind));
         TearDown();
         SetUp();
@@ -159,7 +160,7 @@ TEST_F(StartupWithSignInTest, AFailedCheckNeverReplacesTheStoredRecord) {
         // Once: the loader asks first and fails, the sign-in's own check passes.
         hub->controls().Inject("app.checkDependencies", kind, 3, "boom");
         Start();
-        engine->RunFor(6.0f, kFrame);
+        engine->RunFor(kind == InjectedFailure::NeverAnswer ? 22.0f : 6.0f, kFrame);
         EXPECT_EQ(ActiveScene(), 0) << "the game scene loaded without the record";
         ASSERT_TRUE(loader && loader->startupFailed);
         EXPECT_TRUE(hub->auth().CurrentUser()) << "the sign-in went through";

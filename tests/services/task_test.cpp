@@ -62,6 +62,39 @@ TEST_F(ServicesTest, InjectedFailuresFaultCancelOrNeverAnswer) {
     EXPECT_STREQ(ToString(DependencyStatus::Available), "Available");
 }
 
+TEST_F(ServicesTest, ARequestWithoutAnAnswerFailsAtItsDeadlineOnce) {
+    hub->controls().Inject("app.checkDependencies", InjectedFailure::NeverAnswer);
+    auto dropped = hub->app().CheckAndFixDependenciesAsync();
+    // A producer that keeps its source but never answers, and one paced by the player.
+    TaskCompletionSource<int> late(hub->queue());
+    TaskCompletionSource<int> paced(hub->queue(), TaskCompletionSource<int>::kNoDeadline);
+    int calls = 0;
+    dropped.ContinueWith([&](const auto&) { ++calls; });
+    late.GetTask().ContinueWith([&](const auto&) { ++calls; });
+    engine->RunFor(19.9f, kFrame);
+    EXPECT_FALSE(dropped.IsCompleted());
+    EXPECT_FALSE(late.GetTask().IsCompleted());
+    engine->RunFor(0.2f, kFrame);
+    for (const ServiceError& e : {dropped.Error(), late.GetTask().Error()}) {
+        EXPECT_EQ(e.code, ServiceError::kTimedOut);
+        EXPECT_EQ(e.message, "The request timed out after 20 seconds");
+    }
+    EXPECT_TRUE(dropped.IsFaulted());
+    EXPECT_EQ(calls, 2);
+    EXPECT_FALSE(late.SetResult(1)) << "an answer after the deadline changes nothing";
+    EXPECT_FALSE(paced.GetTask().IsCompleted());
+
+    // The deadline is a setting; an answered request is left alone by it.
+    settings.requestTimeoutSeconds = 0.5;
+    Restart();
+    hub->controls().Inject("app.checkDependencies", InjectedFailure::NeverAnswer);
+    auto shortOne = hub->app().CheckAndFixDependenciesAsync();
+    auto answered = hub->app().CheckAndFixDependenciesAsync();
+    engine->RunFor(0.6f, kFrame);
+    EXPECT_EQ(shortOne.Error().message, "The request timed out after 0.5 seconds");
+    EXPECT_TRUE(answered.IsCompletedSuccessfully());
+}
+
 TEST_F(ServicesTest, GoingOfflineWhileARequestIsInFlightFailsIt) {
     auto task = hub->leaderboards().GetEntryCount(settings.normalBoardKey);
     Frames(1);
