@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "engine/core/application.h"
+#include "engine/core/file_write.h"
 #include "engine/core/log.h"
 #include "services/embedded.h"
 #include "services/identity_tokens.h"
@@ -72,11 +73,13 @@ public:
             memoryDocument_ = doc.dump(2);
         } else {
             documentPath_ = std::filesystem::path(hub.dataDir()) / "remote_config.json";
+            // An empty document is one a failed write left behind, never the operator's.
             std::error_code ec;
-            if (!std::filesystem::exists(documentPath_, ec)) {
-                std::ofstream out(documentPath_, std::ios::binary);
-                out << doc.dump(2) << '\n';
-                if (!out) Log::Error("Could not write {0}", documentPath_.string());
+            if (!std::filesystem::exists(documentPath_, ec) ||
+                std::filesystem::file_size(documentPath_, ec) == 0) {
+                std::string why;
+                if (!WriteFileAtomically(documentPath_, doc.dump(2) + '\n', why))
+                    Log::Error("Could not write {0}: {1}", documentPath_.string(), why);
             }
         }
     }

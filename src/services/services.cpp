@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/file_write.h"
 #include "engine/core/log.h"
 #include "services/embedded.h"
 #include "services/identity_tokens.h"
@@ -31,6 +32,9 @@ ServiceHub& ServiceHub::Current() {
 ServiceHub::ServiceHub(ServiceOptions options)
     : options_(std::move(options)), queue_(std::make_shared<DispatchQueue>()) {
     dataDir_ = options_.dataDir;
+    // The store and the documents are written from here on: past a file-size limit a write
+    // fails like a full disk instead of ending the game.
+    IgnoreFileSizeSignal();
     if (options_.settings.backend != "embedded")
         Log::Warning("Back end \"{0}\" is not available; using the embedded back end",
                      options_.settings.backend);
@@ -41,7 +45,7 @@ ServiceHub::ServiceHub(ServiceOptions options)
     std::string dbPath;
     if (!dataDir_.empty()) {
         std::error_code ec;
-        std::filesystem::create_directories(dataDir_, ec);
+        CreatePrivateDirectories(dataDir_, ec);
         dbPath = (std::filesystem::path(dataDir_) / "services.db").string();
     }
     store_ = std::make_unique<ServiceStore>(dbPath);

@@ -1,5 +1,6 @@
 #include "engine/prefs/sqlite_prefs_backend.h"
 
+#include "engine/core/file_write.h"
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -149,13 +150,9 @@ bool MoveAside(const fs::path& file, fs::path& movedTo, std::string& error) {
 bool PrepareFile(const fs::path& file, bool& denied, std::string& error) {
     std::error_code ec;
     const fs::path dir = file.parent_path();
-    if (!dir.empty() && !fs::exists(dir, ec)) {
-        fs::create_directories(dir, ec);
-        if (ec) {
-            error = fmt::format("could not create {}: {}", dir.string(), ec.message());
-            return false;
-        }
-        fs::permissions(dir, fs::perms::owner_all, ec);
+    if (!dir.empty() && !CreatePrivateDirectories(dir, ec)) {
+        error = fmt::format("could not create {}: {}", dir.string(), ec.message());
+        return false;
     }
     const bool existed = fs::exists(file, ec);
     int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -283,10 +280,14 @@ SqlitePrefsBackend::Opened SqlitePrefsBackend::TryOpen(const fs::path& file) {
 }
 
 std::unique_ptr<PrefsBackend> SqlitePrefsBackend::Open(const fs::path& file) {
+    // Past a file-size limit a write must fail like a full disk, not end the game.
+    IgnoreFileSizeSignal();
     Opened first = TryOpen(file);
     if (first.backend) return std::move(first.backend);
 
-    if (first.denied) {
+    // A file that is not known to be damaged is never given up: whatever stopped us from
+    // opening it for writing (permissions, a read-only or full disk), what it holds is read.
+    if (first.denied || (!first.unreadable && fs::exists(file))) {
         first.backend.reset();
         auto memory = std::make_unique<MemoryPrefsBackend>();
         std::string readError;

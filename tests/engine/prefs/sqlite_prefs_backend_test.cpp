@@ -2,11 +2,13 @@
 // cannot read, and where it lives.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -251,6 +253,53 @@ TEST(SqlitePrefsBackend, AFileWeMayNotWriteIsKeptAndReadIntoMemory) {
         EXPECT_TRUE(ReadAll(file) == before) << "the file is left as it was";
         auto back = SqlitePrefsBackend::Open(file);
         EXPECT_EQ(Read(*back, "Money"), PrefsValue(500)) << "the record is there when access returns";
+    }
+}
+
+TEST(SqlitePrefsBackend, AFileSizeLimitFailsWritesOnceAndKeepsTheRecord) {
+    struct Case {
+        const char* name;
+        rlim_t limit;
+        const char* line;  // the one error line starts so
+    } cases[] = {
+        {"room for small writes only", 64 * 1024, "Preferences could not be saved"},
+        {"no room even for the log's index", 4096, "Preferences file "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path file = dir / "prefs.db";
+        {
+            auto backend = SqlitePrefsBackend::Open(file);
+            ASSERT_TRUE(Write(*backend, "Money", 500));
+        }
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            std::signal(SIGXFSZ, SIG_DFL);  // as a fresh process starts
+            rlimit rl{c.limit, c.limit};
+            if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) ::_exit(2);
+            LogCapture log;
+            {
+                PrefsStore store(SqlitePrefsBackend::Open(file));
+                if (store.GetInt("Money", 0) != 500) ::_exit(3);  // the record is read
+                for (int i = 0; i < 3; ++i) store.Set("Money", static_cast<int32_t>(600 + i));
+                store.Set("UserName", std::string(100'000, 'a'));
+                if (store.GetInt("Money", 0) != 602) ::_exit(4);  // the session keeps the values
+            }
+            const auto errors = log.Messages(LogLevel::Error);
+            if (errors.size() == 1 && errors[0].starts_with(c.line)) ::_exit(0);
+            for (const std::string& m : errors) std::fprintf(stderr, "child: %s\n", m.c_str());
+            ::_exit(5);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_FALSE(WIFSIGNALED(status)) << "killed by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_TRUE(MovedAside(dir.path()).empty());
+        auto backend = SqlitePrefsBackend::Open(file);
+        const auto money = Read(*backend, "Money");
+        EXPECT_TRUE(money == PrefsValue(500) || money == PrefsValue(602))
+            << "the stored record is one whole record";
     }
 }
 
