@@ -1,6 +1,8 @@
 #include "services/service_settings.h"
 
+#include <cmath>
 #include <fstream>
+#include <type_traits>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -20,6 +22,30 @@ void Read(const nlohmann::json& j, const char* key, T& out) {
         out = it->get<T>();
     } catch (const nlohmann::json::exception&) {
         Log::Warning("Settings: ignoring \"{0}\" of the wrong type", key);
+    }
+}
+
+// A number outside its range would stall start-up (a latency of billions of frames) or be
+// undefined when converted (1e30 seconds into an integer count): it is refused whole.
+template <class T>
+void ReadInRange(const nlohmann::json& j, const char* key, T& out, double min, double max) {
+    auto it = j.find(key);
+    if (it == j.end() || it->is_null()) return;
+    if (!it->is_number()) {
+        Log::Warning("Settings: ignoring \"{0}\" of the wrong type", key);
+        return;
+    }
+    const double value = it->get<double>();
+    const bool whole = !std::is_integral_v<T> || value == std::floor(value);
+    if (!(value >= min && value <= max) || !whole) {
+        Log::Warning("Settings: \"{0}\" is {1}, outside {2} to {3}{4}; using {5}", key,
+                     it->dump(), min, max, std::is_integral_v<T> ? " (whole numbers)" : "", out);
+        return;
+    }
+    if constexpr (std::is_integral_v<T>) {
+        out = it->is_number_integer() ? it->get<T>() : static_cast<T>(value);
+    } else {
+        out = static_cast<T>(value);
     }
 }
 
@@ -45,14 +71,14 @@ ServiceSettings ParseServiceSettings(const std::string& text, bool* ok, std::str
     const auto& backend = Section(j, "backend");
     Read(backend, "kind", s.backend);
     Read(backend, "baseUrl", s.backendBaseUrl);
-    Read(backend, "latencyFrames", s.latencyFrames);
-    Read(backend, "requestTimeoutSeconds", s.requestTimeoutSeconds);
+    ReadInRange(backend, "latencyFrames", s.latencyFrames, 1, 600);
+    ReadInRange(backend, "requestTimeoutSeconds", s.requestTimeoutSeconds, 1, 600);
     Read(backend, "internetProbeUrl", s.internetProbeUrl);
     Read(backend, "passwordHashCost", s.passwordHashCost);
 
     const auto& identity = Section(j, "identity");
     Read(identity, "webClientId", s.webClientId);
-    Read(identity, "tokenLifetimeSeconds", s.identityTokenLifetimeSeconds);
+    ReadInRange(identity, "tokenLifetimeSeconds", s.identityTokenLifetimeSeconds, 60, 604800);
     if (auto it = identity.find("accounts"); it != identity.end() && it->is_array()) {
         for (const auto& a : *it) {
             if (!a.is_object()) continue;
@@ -73,13 +99,13 @@ ServiceSettings ParseServiceSettings(const std::string& text, bool* ok, std::str
     Read(ads, "rewardedId", s.rewardedAdUnitId);
     Read(ads, "bannerId", s.bannerAdUnitId);
     const auto& fill = Section(ads, "fillRates");
-    Read(fill, "interstitial", s.interstitialFillRate);
-    Read(fill, "rewarded", s.rewardedFillRate);
-    Read(fill, "banner", s.bannerFillRate);
+    ReadInRange(fill, "interstitial", s.interstitialFillRate, 0, 1);
+    ReadInRange(fill, "rewarded", s.rewardedFillRate, 0, 1);
+    ReadInRange(fill, "banner", s.bannerFillRate, 0, 1);
     const auto& card = Section(ads, "houseCard");
-    Read(card, "interstitialSeconds", s.interstitialCardSeconds);
-    Read(card, "rewardedSeconds", s.rewardedCardSeconds);
-    Read(card, "valueMicros", s.houseAdValueMicros);
+    ReadInRange(card, "interstitialSeconds", s.interstitialCardSeconds, 0, 60);
+    ReadInRange(card, "rewardedSeconds", s.rewardedCardSeconds, 0, 60);
+    ReadInRange(card, "valueMicros", s.houseAdValueMicros, 0, 1e12);
     Read(card, "currency", s.houseAdCurrency);
 
     const auto& links = Section(j, "links");

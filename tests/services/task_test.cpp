@@ -188,5 +188,52 @@ TEST(ServiceSettingsTest, ShippedSettingsHaveTheExpectedShapes) {
     EXPECT_FALSE(s.providerAccounts.empty());
 }
 
+TEST(ServiceSettingsTest, ANumberOutsideItsRangeKeepsTheDefaultWithOneLine) {
+    struct Case {
+        const char* json;
+        const char* line;
+    };
+    const Case cases[] = {
+        {R"({"backend": {"latencyFrames": 2147483647}})",
+         R"(Settings: "latencyFrames" is 2147483647, outside 1 to 600 (whole numbers); using 2)"},
+        {R"({"backend": {"latencyFrames": 0}})",
+         R"(Settings: "latencyFrames" is 0, outside 1 to 600 (whole numbers); using 2)"},
+        {R"({"backend": {"latencyFrames": 2.5}})",
+         R"(Settings: "latencyFrames" is 2.5, outside 1 to 600 (whole numbers); using 2)"},
+        {R"({"backend": {"latencyFrames": "2"}})",
+         R"(Settings: ignoring "latencyFrames" of the wrong type)"},
+        {R"({"ads": {"houseCard": {"rewardedSeconds": 1e30}}})",
+         R"(Settings: "rewardedSeconds" is 1e+30, outside 0 to 60; using 5)"},
+        {R"({"ads": {"fillRates": {"banner": -0.5}}})",
+         R"(Settings: "banner" is -0.5, outside 0 to 1; using 1)"},
+        {R"({"identity": {"tokenLifetimeSeconds": -1}})",
+         R"(Settings: "tokenLifetimeSeconds" is -1, outside 60 to 604800 (whole numbers); using 3600)"},
+        {R"({"backend": {"requestTimeoutSeconds": 0}})",
+         R"(Settings: "requestTimeoutSeconds" is 0, outside 1 to 600; using 20)"},
+    };
+    const ServiceSettings defaults;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        LogCapture log;
+        bool ok = false;
+        const ServiceSettings s = ParseServiceSettings(c.json, &ok);
+        EXPECT_TRUE(ok) << "the rest of the file still counts";
+        EXPECT_EQ(log.Messages(), std::vector<std::string>{c.line});
+        EXPECT_EQ(s.latencyFrames, defaults.latencyFrames);
+        EXPECT_EQ(s.rewardedCardSeconds, defaults.rewardedCardSeconds);
+        EXPECT_EQ(s.bannerFillRate, defaults.bannerFillRate);
+        EXPECT_EQ(s.identityTokenLifetimeSeconds, defaults.identityTokenLifetimeSeconds);
+        EXPECT_EQ(s.requestTimeoutSeconds, defaults.requestTimeoutSeconds);
+    }
+    LogCapture log;
+    const ServiceSettings s = ParseServiceSettings(
+        R"({"backend": {"latencyFrames": 600, "requestTimeoutSeconds": 2.5},
+            "ads": {"houseCard": {"rewardedSeconds": 0.5}}})");
+    EXPECT_TRUE(log.Messages().empty());
+    EXPECT_EQ(s.latencyFrames, 600);
+    EXPECT_EQ(s.requestTimeoutSeconds, 2.5);
+    EXPECT_EQ(s.rewardedCardSeconds, 0.5f);
+}
+
 }  // namespace
 }  // namespace kolvant
