@@ -147,7 +147,7 @@ bool MoveAside(const fs::path& file, fs::path& movedTo, std::string& error) {
 
 // Creates the file owner-only before SQLite sees it: SQLite gives its log files the database's
 // permissions, so those stay private too.
-bool PrepareFile(const fs::path& file, bool& denied, std::string& error) {
+bool PrepareFile(const fs::path& file, bool& denied, bool& wasEmpty, std::string& error) {
     std::error_code ec;
     const fs::path dir = file.parent_path();
     if (!dir.empty() && !CreatePrivateDirectories(dir, ec)) {
@@ -155,6 +155,7 @@ bool PrepareFile(const fs::path& file, bool& denied, std::string& error) {
         return false;
     }
     const bool existed = fs::exists(file, ec);
+    wasEmpty = existed && fs::file_size(file, ec) == 0 && !ec;
     int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
         const int err = errno;
@@ -174,12 +175,13 @@ struct SqlitePrefsBackend::Opened {
     std::unique_ptr<SqlitePrefsBackend> backend;
     bool unreadable = false;  // the file opens but is not a usable store
     bool denied = false;      // the file is there but we may not write it
+    bool wasEmpty = false;    // the file was there with nothing in it
     std::string reason;
 };
 
 SqlitePrefsBackend::Opened SqlitePrefsBackend::TryOpen(const fs::path& file) {
     Opened result;
-    if (!PrepareFile(file, result.denied, result.reason)) return result;
+    if (!PrepareFile(file, result.denied, result.wasEmpty, result.reason)) return result;
 
     auto backend = std::unique_ptr<SqlitePrefsBackend>(new SqlitePrefsBackend(file));
     int rc = sqlite3_open_v2(file.c_str(), &backend->db_, SQLITE_OPEN_READWRITE, nullptr);
@@ -283,7 +285,14 @@ std::unique_ptr<PrefsBackend> SqlitePrefsBackend::Open(const fs::path& file) {
     // Past a file-size limit a write must fail like a full disk, not end the game.
     IgnoreFileSizeSignal();
     Opened first = TryOpen(file);
-    if (first.backend) return std::move(first.backend);
+    if (first.backend) {
+        if (first.wasEmpty)
+            Log::Warning("Preferences file {0} was empty (0 bytes): no earlier record was in it, "
+                         "and a new one starts there",
+                         file.string());
+        first.backend->SetAsideForeignRows();
+        return std::move(first.backend);
+    }
 
     // A file that is not known to be damaged is never given up: whatever stopped us from
     // opening it for writing (permissions, a read-only or full disk), what it holds is read.
@@ -325,6 +334,46 @@ std::unique_ptr<PrefsBackend> SqlitePrefsBackend::Open(const fs::path& file) {
                "and progress will not be saved",
                file.string(), first.reason);
     return std::make_unique<MemoryPrefsBackend>();
+}
+
+void SqlitePrefsBackend::SetAsideForeignRows() {
+    // Rows this game never writes read as missing and would be overwritten unseen: a copy of
+    // the file keeps them, then they go, so this is said once.
+    static constexpr const char* kForeign =
+        "NOT ((type = 0 AND typeof(value) = 'integer' AND value BETWEEN -2147483648 AND "
+        "2147483647) OR (type = 1 AND typeof(value) IN ('real', 'integer', 'null')) OR "
+        "(type = 2 AND typeof(value) IN ('blob', 'null')))";
+    sqlite3_stmt* count = nullptr;
+    int rc = sqlite3_prepare_v2(db_, fmt::format("SELECT count(*) FROM prefs WHERE {}", kForeign).c_str(),
+                                -1, &count, nullptr);
+    const sqlite3_int64 foreign =
+        rc == SQLITE_OK && sqlite3_step(count) == SQLITE_ROW ? sqlite3_column_int64(count, 0) : 0;
+    sqlite3_finalize(count);
+    if (foreign <= 0) return;
+
+    std::string base = file_.string() + ".foreign-" + UtcStamp();
+    std::string copy = base;
+    std::error_code ec;
+    for (int n = 1; fs::exists(copy, ec); ++n) copy = fmt::format("{}-{}", base, n);
+    sqlite3_stmt* vacuum = nullptr;
+    rc = sqlite3_prepare_v2(db_, "VACUUM INTO ?1", -1, &vacuum, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_bind_text(vacuum, 1, copy.c_str(), -1, SQLITE_TRANSIENT);
+        rc = sqlite3_step(vacuum);
+    }
+    sqlite3_finalize(vacuum);
+    if (rc != SQLITE_DONE && rc != SQLITE_OK) {
+        Log::Warning("Preferences file {0} holds {1} values of a type this game does not write; "
+                     "they read as missing and are left in the file (no copy could be made: {2})",
+                     file_.string(), foreign, SqliteError(db_, rc));
+        return;
+    }
+    ::chmod(copy.c_str(), 0600);
+    rc = sqlite3_exec(db_, fmt::format("DELETE FROM prefs WHERE {}", kForeign).c_str(), nullptr,
+                      nullptr, nullptr);
+    Log::Warning("Preferences file {0} held {1} values of a type this game does not write; they "
+                 "read as missing, and the file as it was is kept at {2}",
+                 file_.string(), foreign, copy);
 }
 
 SqlitePrefsBackend::~SqlitePrefsBackend() { Close(); }

@@ -39,6 +39,7 @@ private:
     explicit SqlitePrefsBackend(std::filesystem::path file) : file_(std::move(file)) {}
     static Opened TryOpen(const std::filesystem::path& file);
     PrefsStatus ApplyInTransaction(const PrefsChanges& changes);
+    void SetAsideForeignRows();
     void Close();
 
     std::filesystem::path file_;

@@ -176,14 +176,66 @@ TEST(SqlitePrefsBackend, UnreadableFileIsMovedAsideAndAFreshStoreStarts) {
     }
 }
 
-TEST(SqlitePrefsBackend, EmptyFileIsAnEmptyStoreNotACorruptOne) {
+TEST(SqlitePrefsBackend, EmptyFileIsAnEmptyStoreNotACorruptOneAndSaysSo) {
     TempDir dir;
     WriteAll(dir / "prefs.db", "");
     LogCapture log;
     auto backend = SqlitePrefsBackend::Open(dir / "prefs.db");
     EXPECT_TRUE(Write(*backend, "Money", 1));
     EXPECT_TRUE(MovedAside(dir.path()).empty());
-    EXPECT_TRUE(log.Lines().empty());
+    EXPECT_EQ(log.Messages(), std::vector<std::string>{
+                                  "Preferences file " + (dir / "prefs.db").string() +
+                                  " was empty (0 bytes): no earlier record was in it, and a new "
+                                  "one starts there"});
+    backend.reset();
+    LogCapture again;
+    backend = SqlitePrefsBackend::Open(dir / "prefs.db");
+    EXPECT_TRUE(again.Lines().empty()) << "a new store is no loss";
+}
+
+TEST(SqlitePrefsBackend, RowsOfAnotherTypeAreCopiedAsideOnceAndReadAsMissing) {
+    TempDir dir;
+    const fs::path file = dir / "prefs.db";
+    {
+        auto backend = SqlitePrefsBackend::Open(file);
+        ASSERT_TRUE(Write(*backend, "Money", 500));
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "INSERT INTO prefs VALUES('NormalScore', 0, 'three thousand');"
+                           "INSERT INTO prefs VALUES('UserName', 2, 42);"
+                           "INSERT INTO prefs VALUES('ColorScore', 0, 99999999999);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+
+    LogCapture log;
+    auto backend = SqlitePrefsBackend::Open(file);
+    EXPECT_EQ(Read(*backend, "Money"), PrefsValue(500));
+    EXPECT_FALSE(Read(*backend, "NormalScore"));
+    EXPECT_FALSE(Read(*backend, "UserName"));
+    ASSERT_EQ(log.Messages().size(), 1u);
+    const std::string line = log.Messages()[0];
+    EXPECT_NE(line.find("held 3 values of a type this game does not write"), std::string::npos)
+        << line;
+    fs::path copy;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        if (e.path().filename().string().starts_with("prefs.db.foreign-")) copy = e.path();
+    ASSERT_FALSE(copy.empty());
+    EXPECT_NE(line.find(copy.string()), std::string::npos);
+    ASSERT_EQ(sqlite3_open(copy.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* rows = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM prefs", -1, &rows, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(rows), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(rows, 0), 4) << "the copy holds every row as it was";
+    sqlite3_finalize(rows);
+    sqlite3_close(db);
+
+    backend.reset();
+    LogCapture again;
+    backend = SqlitePrefsBackend::Open(file);
+    EXPECT_TRUE(again.Lines().empty()) << "said once";
 }
 
 TEST(SqlitePrefsBackend, UnusableFolderFallsBackToMemoryWithOneError) {
