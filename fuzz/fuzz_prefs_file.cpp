@@ -15,7 +15,8 @@ namespace fs = std::filesystem;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kolvant::Log::SetConsoleEnabled(false);
-    static const fs::path dir = fs::temp_directory_path() / ("kolvant-fuzz-prefs-" + std::to_string(::getpid()));
+    static const fs::path dir =
+        fs::temp_directory_path() / ("kolvant-fuzz-prefs-" + std::to_string(::getpid()));
     std::error_code ec;
     fs::remove_all(dir, ec);
     fs::create_directories(dir, ec);
@@ -25,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     auto backend = kolvant::SqlitePrefsBackend::Open(dir / "prefs.db");
     kolvant::PrefsStatus status;
-    for (const char* key : {"NormalScore", "UserName", "Money", "Sensitivity"}) (void)backend->Get(key, status);
+    for (const char* key : {"NormalScore", "UserName", "Money", "Sensitivity"})
+        (void)backend->Get(key, status);
     kolvant::PrefsChanges changes;
     changes.entries["Money"] = kolvant::PrefsValue(int32_t{7});
     (void)backend->Apply(changes);

@@ -20,7 +20,9 @@ std::string CheckJsonLimits(std::string_view text, const JsonLimits& limits) {
             continue;
         }
         switch (c) {
-            case '"': inString = true; break;
+            case '"':
+                inString = true;
+                break;
             case '[':
             case '{':
                 if (++depth > limits.maxDepth)
@@ -30,7 +32,8 @@ std::string CheckJsonLimits(std::string_view text, const JsonLimits& limits) {
             case '}':
                 if (depth > 0) --depth;
                 break;
-            default: break;
+            default:
+                break;
         }
     }
     return {};

@@ -10,7 +10,9 @@ namespace {
 
 using testing::ServicesTest;
 
-std::string Nested(int levels) { return std::string(levels, '[') + std::string(levels, ']'); }
+std::string Nested(int levels) {
+    return std::string(levels, '[') + std::string(levels, ']');
+}
 
 TEST(JsonLimitsTest, CountsNestingOutsideTextsAndBytes) {
     struct Case {

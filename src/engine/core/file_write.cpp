@@ -43,7 +43,7 @@ void SyncFolder(const fs::path& dir) {
 
 void IgnoreFileSizeSignal() {
 #ifdef SIGXFSZ
-    struct sigaction current{};
+    struct sigaction current {};
     // A handler someone else installed is theirs to keep.
     if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
         std::signal(SIGXFSZ, SIG_IGN);
@@ -54,8 +54,8 @@ bool WriteFileAtomically(const fs::path& path, std::string_view bytes, std::stri
                          fs::perms mode) {
     IgnoreFileSizeSignal();
     const fs::path temp = path.string() + ".tmp-" + std::to_string(::getpid());
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                          static_cast<mode_t>(mode));
+    const int fd =
+        ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
     if (fd < 0) {
         error = std::string("could not create ") + temp.string() + ": " + std::strerror(errno);
         return false;

@@ -13,9 +13,9 @@ namespace kolvant {
 /// a reader sees the old file or the new one, never a part. False, with `error` saying why,
 /// when any step fails; `path` is then as it was and no temporary file is left.
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
-                         std::string& error, std::filesystem::perms mode =
-                                                 std::filesystem::perms::owner_read |
-                                                 std::filesystem::perms::owner_write);
+                         std::string& error,
+                         std::filesystem::perms mode = std::filesystem::perms::owner_read |
+                                                       std::filesystem::perms::owner_write);
 
 /// A file-size limit kills a process by default when a write crosses it; with the signal
 /// ignored the write fails instead. Safe to call more than once.

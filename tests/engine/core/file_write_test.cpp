@@ -36,7 +36,7 @@ protected:
         return names;
     }
     static unsigned Mode(const fs::path& p) {
-        struct stat st{};
+        struct stat st {};
         ::stat(p.c_str(), &st);
         return st.st_mode & 0777;
     }
