@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/application.h"
+#include "engine/prefs/memory_prefs_backend.h"
 #include "engine/prefs/player_prefs.h"
+#include "engine/prefs/prefs_store.h"
 #include "player/cloud_data.h"
 #include "player/login_manager.h"
 #include "player_fixture.h"
@@ -76,6 +78,19 @@ TEST_F(StartupTest, AStoredPlayerWithoutANameGetsOneThatIsNotWrittenBack) {
     EXPECT_EQ(db().Multiplier, 1);
     EXPECT_FALSE(PlayerPrefs::HasKey("UserName"));
     EXPECT_FALSE(PlayerPrefs::HasKey("Multiplier"));
+}
+
+TEST_F(StartupTest, AStoreThatCannotUseItsFileSaysSoOnceAndKeepsTheRecordItRead) {
+    auto memory = std::make_unique<MemoryPrefsBackend>(/*standsInForAFile=*/true);
+    PrefsStore::Install(*engine, std::move(memory));
+    PlayerPrefs::SetInt("NewUser", 0);
+    PlayerPrefs::SetString("UserId", "Id_7");
+    PlayerPrefs::SetInt("NormalScore", 3353);
+    StartToGame();
+    ASSERT_EQ(ActiveScene(), 1);
+    EXPECT_EQ(db().NormalScore, 3353);
+    EXPECT_EQ(notice->Errors(), std::vector<std::string>{GameLoader::ProgressNotSavedText});
+    EXPECT_TRUE(notice->ShowsError()) << "still up when the game scene opens";
 }
 
 TEST_F(StartupTest, UpdateScreenShowsOnlyWhenTheStoreSaysOutOfDate) {

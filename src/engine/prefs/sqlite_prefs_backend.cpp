@@ -298,7 +298,7 @@ std::unique_ptr<PrefsBackend> SqlitePrefsBackend::Open(const fs::path& file) {
     // opening it for writing (permissions, a read-only or full disk), what it holds is read.
     if (first.denied || (!first.unreadable && fs::exists(file))) {
         first.backend.reset();
-        auto memory = std::make_unique<MemoryPrefsBackend>();
+        auto memory = std::make_unique<MemoryPrefsBackend>(true);
         std::string readError;
         if (ReadInto(file, *memory, readError)) {
             Log::Error("Preferences file {0} cannot be written ({1}); it is left as it is and "
@@ -326,14 +326,14 @@ std::unique_ptr<PrefsBackend> SqlitePrefsBackend::Open(const fs::path& file) {
             Log::Error("Preferences file {0} could not be read ({1}); moved it to {2}, but a "
                        "fresh store could not be created ({3}); preferences are kept in memory",
                        file.string(), first.reason, movedTo.string(), fresh.reason);
-            return std::make_unique<MemoryPrefsBackend>();
+            return std::make_unique<MemoryPrefsBackend>(true);
         }
         first.reason += "; " + moveError;
     }
     Log::Error("Preferences file {0} could not be used ({1}); preferences are kept in memory "
                "and progress will not be saved",
                file.string(), first.reason);
-    return std::make_unique<MemoryPrefsBackend>();
+    return std::make_unique<MemoryPrefsBackend>(true);
 }
 
 void SqlitePrefsBackend::SetAsideForeignRows() {

@@ -290,6 +290,7 @@ TEST(SqlitePrefsBackend, AFileWeMayNotWriteIsKeptAndReadIntoMemory) {
             LogCapture log;
             auto backend = SqlitePrefsBackend::Open(file);
             EXPECT_EQ(backend->Describe(), "memory");
+            EXPECT_TRUE(backend->StandsInForAFile()) << "the player is told";
             if (c.readable) {
                 EXPECT_EQ(Read(*backend, "Money"), PrefsValue(500));
                 EXPECT_EQ(Read(*backend, "UserName"), PrefsValue(std::string("Ann")));
