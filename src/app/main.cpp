@@ -14,6 +14,7 @@
 #include "app/option_checks.h"
 #include "app/showcase_scene.h"
 #include "engine/core/engine.h"
+#include "engine/core/file_write.h"
 #include "engine/core/frame_pacer.h"
 #include "engine/core/install_paths.h"
 #include "engine/core/log.h"
@@ -73,7 +74,7 @@ void SetScreenSize(int w, int h) {
 #endif
 }
 
-bool WriteStats(const std::string& path, int64_t frames, double seconds) {
+bool WriteStats(const std::string& path, int64_t frames, double seconds, std::string& error) {
     nlohmann::ordered_json j;
     j["frames"] = frames;
     j["simulatedSeconds"] = seconds;
@@ -90,10 +91,10 @@ bool WriteStats(const std::string& path, int64_t frames, double seconds) {
         j["revivesOffered"] = recorder->revivesOffered;
     }
 #endif
-    std::ofstream out(path, std::ios::trunc);
-    if (!out) return false;
-    out << j.dump(2) << "\n";
-    return static_cast<bool>(out);
+    namespace fs = std::filesystem;
+    return WriteFileAtomically(path, j.dump(2) + "\n", error,
+                               fs::perms::owner_read | fs::perms::owner_write |
+                                   fs::perms::group_read | fs::perms::others_read);
 }
 
 }  // namespace
@@ -308,8 +309,9 @@ int main(int argc, char** argv) {
             if (!context->renderer().SaveScreenshot(o.screenshot)) status = 1;
         }
     }
-    if (!o.statsFile.empty() && !WriteStats(o.statsFile, ran, engine.clock().time)) {
-        Log::Error("Could not write the stats file {}", o.statsFile);
+    std::string statsError;
+    if (!o.statsFile.empty() && !WriteStats(o.statsFile, ran, engine.clock().time, statsError)) {
+        Log::Error("Could not write the stats file {}: {}", o.statsFile, statsError);
         status = 1;
     }
     std::printf("frames: %lld\n", static_cast<long long>(ran));

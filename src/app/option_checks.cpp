@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/file_write.h"
 namespace kolvant {
 
 namespace {
@@ -59,7 +60,7 @@ std::string PrepareDataFolder(const std::string& folder) {
     if (fs::exists(dir, ec) && !fs::is_directory(dir, ec))
         return fmt::format("{} is a file, not a folder: give a folder for the player's data",
                            folder);
-    if (!fs::create_directories(dir, ec) && ec) {
+    if (!CreatePrivateDirectories(dir, ec)) {
         for (fs::path up = dir.parent_path(); !up.empty() && up != up.root_path();
              up = up.parent_path())
             if (fs::exists(up, ec) && !fs::is_directory(up, ec))

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "backend/json_limits.h"
+
 #include <nlohmann/json.hpp>
 
 namespace kolvant {
@@ -46,6 +48,13 @@ bool ReadInt(const nlohmann::json& doc, const char* name, int32_t& out, std::str
 ConfigParse ParseConfigData(const std::string& text) {
     ConfigParse result;
     if (text.empty()) return result;
+    // The record is small: anything deep or large is refused before it is parsed.
+    if (std::string limit = CheckJsonLimits(
+            text, {backend::kMaxConfigRecordBytes, backend::kMaxConfigRecordDepth});
+        !limit.empty()) {
+        result.error = "the document is " + limit;
+        return result;
+    }
     nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
     if (doc.is_discarded()) {
         result.error = "the document is not JSON";
@@ -78,10 +87,12 @@ std::string ToJson(const ConfigData& d) {
 namespace kolvant::backend {
 
 Result<std::map<std::string, std::string>> ConfigParameters(const std::string& document) {
-    auto doc = nlohmann::json::parse(document, nullptr, false);
-    if (!doc.is_object()) return Error{2, "The remote configuration document is unreadable"};
+    std::string why;
+    auto doc = ParseJsonWithin(document, why);
+    if (!doc) return Error{2, why};
+    if (!doc->is_object()) return Error{2, "not a JSON object"};
     std::map<std::string, std::string> out;
-    for (auto& [key, value] : doc.items())
+    for (auto& [key, value] : doc->items())
         out[key] = value.is_string() ? value.get<std::string>()
                                      : value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     return out;
@@ -90,7 +101,7 @@ Result<std::map<std::string, std::string>> ConfigParameters(const std::string& d
 std::optional<Error> CheckPublishable(const std::string& document) {
     if (document.size() > kMaxConfigDocumentSize) return Error{400, "The document is too large"};
     auto params = ConfigParameters(document);
-    if (!params) return Error{400, "The document is not a JSON object"};
+    if (!params) return Error{400, "The document is " + params.error().message};
     auto it = params.value().find("Game_Data");
     if (it == params.value().end()) return Error{400, "The document has no Game_Data"};
     ConfigParse parsed = ParseConfigData(it->second);

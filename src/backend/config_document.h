@@ -38,9 +38,11 @@ namespace kolvant::backend {
 
 constexpr size_t kMaxConfigTextLength = 2048;
 constexpr size_t kMaxConfigDocumentSize = 64 * 1024;
+constexpr size_t kMaxConfigRecordBytes = 1 << 20;
+constexpr int kMaxConfigRecordDepth = 16;
 
 /// A document's parameters as the service hands them out (texts as they are, anything else
-/// as compact JSON); an error unless it is a JSON object.
+/// as compact JSON); an error saying why unless it is a JSON object within the JSON limits.
 Result<std::map<std::string, std::string>> ConfigParameters(const std::string& document);
 
 /// What publishing demands: the parameters above, and a "Game_Data" the game reads without

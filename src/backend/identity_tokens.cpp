@@ -1,4 +1,5 @@
 #include "backend/identity_tokens.h"
+#include "backend/json_limits.h"
 
 #include <sodium.h>
 
@@ -54,8 +55,10 @@ std::optional<IdentityClaims> IdentityTokens::Verify(const std::string& token,
                                     reinterpret_cast<const unsigned char*>(body->data()),
                                     body->size(), publicKey_) != 0)
         return std::nullopt;
-    auto j = nlohmann::json::parse(*body, nullptr, false);
-    if (!j.is_object()) return std::nullopt;
+    std::string why;
+    auto parsed = ParseJsonWithin(*body, why, {8192, 4});
+    if (!parsed || !parsed->is_object()) return std::nullopt;
+    const nlohmann::json& j = *parsed;
     IdentityClaims c;
     try {
         c.issuer = j.at("iss").get<std::string>();

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "backend/json_limits.h"
+
 namespace kolvant::backend {
 
 namespace {
@@ -30,7 +32,10 @@ bool SplitOldTree(Store& store) {
     auto rows = store.Query("SELECT tree FROM database_tree WHERE id = 1");
     if (!rows) return false;
     if (rows->empty()) return true;
-    auto tree = nlohmann::json::parse(Store::AsText((*rows)[0][0]), nullptr, false);
+    std::string why;
+    auto parsed = ParseJsonWithin(Store::AsText((*rows)[0][0]), why, kStoredTreeLimits);
+    if (!parsed) return true;
+    nlohmann::json& tree = *parsed;
     if (!tree.is_object() || !tree.contains("Users") || !tree["Users"].is_object()) return true;
     for (auto& [uid, value] : tree["Users"].items()) {
         if (!store.Exec("INSERT INTO user_records(uid, tree) VALUES(?, ?) ON CONFLICT(uid) DO NOTHING",

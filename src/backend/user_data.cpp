@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "backend/json_limits.h"
+
 namespace kolvant::backend {
 
 namespace {
@@ -79,8 +81,9 @@ std::optional<nlohmann::json> UserData::Load(const std::string& uid) {
     auto rows = store_.Query("SELECT tree FROM user_records WHERE uid = ?", {uid});
     if (!rows) return std::nullopt;
     if (rows->empty()) return nlohmann::json();
-    auto parsed = nlohmann::json::parse(Store::AsText((*rows)[0][0]), nullptr, false);
-    return parsed.is_discarded() ? nlohmann::json() : parsed;
+    std::string why;
+    auto parsed = ParseJsonWithin(Store::AsText((*rows)[0][0]), why, kStoredTreeLimits);
+    return parsed ? std::move(*parsed) : nlohmann::json();
 }
 
 nlohmann::json UserData::ValueAt(const DataPath& path) {
@@ -89,7 +92,11 @@ nlohmann::json UserData::ValueAt(const DataPath& path) {
         // The whole Users node: only listeners admitted earlier get here, never a rule check.
         nlohmann::json all = nlohmann::json::object();
         if (auto rows = store_.Query("SELECT uid, tree FROM user_records"))
-            for (auto& r : *rows) all[Store::AsText(r[0])] = nlohmann::json::parse(Store::AsText(r[1]), nullptr, false);
+            for (auto& r : *rows) {
+                std::string why;
+                if (auto tree = ParseJsonWithin(Store::AsText(r[1]), why, kStoredTreeLimits))
+                    all[Store::AsText(r[0])] = std::move(*tree);
+            }
         return all.empty() ? nlohmann::json() : all;
     }
     auto root = Load(path[1]);

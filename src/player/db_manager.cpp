@@ -1,6 +1,7 @@
 #include "player/db_manager.h"
 
 #include "engine/core/engine.h"
+#include "engine/core/log.h"
 #include "engine/core/singleton.h"
 #include "engine/prefs/player_prefs.h"
 #include "player/game_manager.h"
@@ -29,6 +30,7 @@ void DBManager::LoadPlayerDataInDB(const Data& userData) {
     NormalScore = userData.UserStats.NormalScore;
     ColorScore = userData.UserStats.ColorScore;
     Multiplier = userData.UserStats.Multiplier;
+    recordLoaded_ = true;
     RebuildRecord();
     StartCoroutine(LoadGameSceneAfterDelay());
 }
@@ -41,6 +43,7 @@ Routine DBManager::LoadGameSceneAfterDelay() {
 
 void DBManager::UpdatePlayerData(const std::string& id, int profile, const std::string& name,
                                  int coins, int normal, int color, int multi) {
+    if (!MayStore()) return;
     {
         // One transaction: a record is never left half written by a crash or a kill.
         PlayerPrefs::Batch batch;
@@ -63,6 +66,7 @@ void DBManager::UpdatePlayerData(const std::string& id, int profile, const std::
 }
 
 void DBManager::ResetData() {
+    if (!MayStore()) return;
     {
         PlayerPrefs::Batch batch;
         PlayerPrefs::SetInt(prefkeys::NormalScore, 0);
@@ -106,6 +110,15 @@ void DBManager::UpdateUserStats(int value, UserStatsKey key) {
     } else {
         SetUserStat(value, key);
     }
+}
+
+bool DBManager::MayStore() {
+    if (recordLoaded_) return true;
+    if (!refusalLogged_) {
+        refusalLogged_ = true;
+        Log::Error("The player's record was not loaded; changes to it are not stored");
+    }
+    return false;
 }
 
 void DBManager::RebuildRecord() {

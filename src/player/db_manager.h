@@ -41,6 +41,9 @@ public:
     /// Makes `userData` the working copy and loads the game scene `sceneLoadDelay` later.
     /// Writes no preferences: the loader already has.
     void LoadPlayerDataInDB(const Data& userData);
+    /// False until the loader hands over the record. Until then nothing is stored: the working
+    /// copy is empty, and writing it would replace the player's saved record.
+    bool RecordLoaded() const { return recordLoaded_; }
     /// Stores a changed record; callers pass the current values for what they keep.
     void UpdatePlayerData(const std::string& id, int profile, const std::string& name, int coins,
                           int normal, int color, int multi);
@@ -66,6 +69,11 @@ protected:
 private:
     Routine LoadGameSceneAfterDelay();
     void RebuildRecord();
+    /// Whether the record may be stored; says once when it may not.
+    bool MayStore();
+
+    bool recordLoaded_ = false;
+    bool refusalLogged_ = false;
 
     inline static Ref<DBManager> instance_;
 };

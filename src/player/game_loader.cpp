@@ -7,6 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/prefs/player_prefs.h"
 #include "player/db_manager.h"
+#include "player/player_links.h"
 #include "player/pref_keys.h"
 #include "services/services.h"
 
@@ -56,6 +57,8 @@ void GameLoader::LoadGameScene() {
     } else {
         LoadExistingUser();
     }
+    // The log says why; the player is told once that this session is not kept.
+    if (!PlayerPrefs::SavesProgress()) NoticeBox::ShowError(ProgressNotSavedText);
 }
 
 void GameLoader::InitializeNewUser() {

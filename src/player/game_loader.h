@@ -16,6 +16,9 @@ public:
     static constexpr int FirstLoadMoney = 500;
     static constexpr const char* DefaultUserIdPrefix = "Id_";
     static constexpr const char* DefaultUserNamePrefix = "Player_";
+    /// Shown once at start-up when the player's record cannot be stored on this device.
+    static constexpr const char* ProgressNotSavedText =
+        "Your progress can't be saved on this device right now.";
 
     /// Raised when start-up stops because the services cannot be used, with a line for the
     /// player saying why; the start-up screen shows it with a quit button.

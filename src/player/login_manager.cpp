@@ -258,7 +258,16 @@ void LoginManager::ReadFirstTimeSaveData(bool value) {
     });
 }
 
-void LoginManager::UserDataSaveCompleted(const DataSnapshot& /*snapshot*/) { LoadGameSceneOnce(); }
+void LoginManager::UserDataSaveCompleted(const DataSnapshot& /*snapshot*/) {
+    // The game scene plays on the local store's record: without it the first run would store
+    // an empty record over the saved one. The store loads the scene itself once it has the
+    // record; when start-up stopped, it never does.
+    if (DBManager* db = DBManager::Instance(); db && !db->RecordLoaded()) {
+        Log::Info("Signed in; the game scene waits for the player's record");
+        return;
+    }
+    LoadGameSceneOnce();
+}
 
 void LoginManager::UpdateUserBaseData(const std::string& id, const std::string& name,
                                       const std::string& providerName) {

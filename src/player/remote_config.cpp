@@ -46,8 +46,17 @@ void remoteConfig::FetchComplete(const Task<Unit>& fetchTask) {
     RemoteConfig& rc = hub->remoteConfig();
     const FetchStatus status = rc.Info().LastFetchStatus;
     if (status != FetchStatus::Success) {
-        Log::Error("{0} was unsuccessful\n{1}: {2}", "FetchComplete", "LastFetchStatus",
-                   ToString(status));
+        // The service's reason (which file, what is wrong with it) goes on the same line.
+        const std::string reason = fetchTask.IsCanceled()  ? std::string("Cancelled")
+                                   : fetchTask.IsFaulted() ? fetchTask.Error().message
+                                                           : std::string();
+        if (reason.empty()) {
+            Log::Error("{0} was unsuccessful\n{1}: {2}", "FetchComplete", "LastFetchStatus",
+                       ToString(status));
+        } else {
+            Log::Error("{0} was unsuccessful\n{1}: {2}\n{3}", "FetchComplete", "LastFetchStatus",
+                       ToString(status), reason);
+        }
         return;
     }
     Ref<remoteConfig> self(this);

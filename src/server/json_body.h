@@ -10,9 +10,7 @@ namespace kolvant::server {
 
 constexpr int kMaxBodyDepth = 40;
 
-/// True when no array or object in `text` nests deeper than `limit`.
-bool NestingWithin(const std::string& text, int limit);
-/// The parsed body; nullopt when it is not JSON or too deep.
+/// The parsed body; nullopt when it is not JSON or too deep (its size is limited before).
 std::optional<nlohmann::json> ParseBody(const std::string& text);
 
 }  // namespace kolvant::server

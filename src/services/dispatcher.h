@@ -2,6 +2,7 @@
 // here and run in a later frame, never inside the call that started them.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -11,14 +12,24 @@ namespace kolvant {
 
 class DispatchQueue {
 public:
+    /// How long a request may go unanswered before it fails as timed out, unless its producer
+    /// asks otherwise.
+    static constexpr double kDefaultRequestDeadlineSeconds = 20;
+
     /// Runs `fn` in the `frames`-th pump from now (at least the next one). Any thread.
     void Post(std::function<void()> fn, int frames = 1);
-    /// Runs everything that is due; main thread, once per frame.
-    void Pump();
+    /// Runs `fn` in the first pump at least `seconds` of pumped time from now. Any thread.
+    void PostAfterSeconds(std::function<void()> fn, double seconds);
+    /// Runs everything that is due; main thread, once per frame, with the real time that
+    /// passed since the last pump.
+    void Pump(double elapsedSeconds = 0);
     /// Drops everything queued (the owner is shutting down).
     void Clear();
     int64_t PumpCount() const;
     size_t PendingCount() const;
+
+    void SetRequestDeadline(double seconds) { requestDeadline_ = seconds; }
+    double RequestDeadline() const { return requestDeadline_; }
 
 private:
     struct Item {
@@ -26,10 +37,18 @@ private:
         uint64_t seq;
         std::function<void()> fn;
     };
+    struct TimedItem {
+        double due;
+        uint64_t seq;
+        std::function<void()> fn;
+    };
     mutable std::mutex mutex_;
     std::vector<Item> items_;
+    std::vector<TimedItem> timed_;
     int64_t pumps_ = 0;
+    double seconds_ = 0;
     uint64_t seq_ = 0;
+    std::atomic<double> requestDeadline_{kDefaultRequestDeadlineSeconds};
 };
 
 }  // namespace kolvant

@@ -2,6 +2,7 @@
 // to Users/<own uid>, and value-changed events.
 #include <map>
 
+#include "backend/json_limits.h"
 #include "backend/user_data.h"
 #include "services/embedded.h"
 
@@ -58,10 +59,11 @@ DatabaseReference DatabaseReference::Parent() const {
 Task<DataSnapshot> DatabaseReference::GetValueAsync() const { return db_->Get(path_); }
 
 Task<Unit> DatabaseReference::SetRawJsonValueAsync(const std::string& json) const {
-    auto value = nlohmann::json::parse(json, nullptr, false);
-    if (value.is_discarded())
-        return db_->Fail({static_cast<int>(DatabaseError::InvalidData), "Invalid JSON", {}});
-    return db_->Set(path_, std::move(value));
+    std::string why;
+    auto value = ParseJsonWithin(json, why);
+    if (!value)
+        return db_->Fail({static_cast<int>(DatabaseError::InvalidData), "Invalid JSON: " + why, {}});
+    return db_->Set(path_, std::move(*value));
 }
 
 Task<Unit> DatabaseReference::SetValueAsync(const nlohmann::json& value) const {

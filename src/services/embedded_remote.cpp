@@ -4,8 +4,10 @@
 #include <sstream>
 
 #include "backend/config_document.h"
+#include "backend/json_limits.h"
 #include "backend/messaging_tokens.h"
 #include "engine/core/application.h"
+#include "engine/core/file_write.h"
 #include "engine/core/log.h"
 #include "services/embedded.h"
 
@@ -57,11 +59,13 @@ public:
         nlohmann::json doc = BuiltInTemplate();
         const auto templatePath = std::filesystem::path(hub.configDir()) / "remote_config.template.json";
         if (auto text = ReadFile(templatePath)) {
-            auto parsed = nlohmann::json::parse(*text, nullptr, false);
-            if (parsed.is_object())
-                doc = std::move(parsed);
+            std::string why;
+            auto parsed = ParseJsonWithin(*text, why);
+            if (parsed && parsed->is_object())
+                doc = std::move(*parsed);
             else
-                Log::Warning("Remote configuration template is not a JSON object; using the built-in one");
+                Log::Warning("Remote configuration template {0} is {1}; using the built-in one",
+                             templatePath.string(), parsed ? "not a JSON object" : why);
         }
         Fill(doc, {{"{{version}}", Engine::Exists() ? Engine::Current().options().version : ""},
                    {"{{storeUrl}}", hub.settings().storeUrl},
@@ -70,11 +74,13 @@ public:
             memoryDocument_ = doc.dump(2);
         } else {
             documentPath_ = std::filesystem::path(hub.dataDir()) / "remote_config.json";
+            // An empty document is one a failed write left behind, never the operator's.
             std::error_code ec;
-            if (!std::filesystem::exists(documentPath_, ec)) {
-                std::ofstream out(documentPath_, std::ios::binary);
-                out << doc.dump(2) << '\n';
-                if (!out) Log::Error("Could not write {0}", documentPath_.string());
+            if (!std::filesystem::exists(documentPath_, ec) ||
+                std::filesystem::file_size(documentPath_, ec) == 0) {
+                std::string why;
+                if (!WriteFileAtomically(documentPath_, doc.dump(2) + '\n', why))
+                    Log::Error("Could not write {0}: {1}", documentPath_.string(), why);
             }
         }
     }
@@ -88,8 +94,16 @@ public:
                 if (hasFetched_ && cacheExpirationSeconds > 0 && now - fetchTime_ < cacheExpirationSeconds)
                     return void(t.SetResult({}));
                 auto text = documentPath_.empty() ? std::optional(memoryDocument_) : ReadFile(documentPath_);
-                auto params = backend::ConfigParameters(text ? *text : std::string());
-                if (!params) return void(t.SetError({params.error().code, params.error().message, {}}));
+                auto params = text ? backend::ConfigParameters(*text)
+                                   : backend::Result<std::map<std::string, std::string>>(
+                                         backend::Error{2, "missing or unreadable"});
+                if (!params)
+                    return void(t.SetError({params.error().code,
+                                            "The remote configuration document " +
+                                                (documentPath_.empty() ? std::string("in memory")
+                                                                       : documentPath_.string()) +
+                                                " is " + params.error().message,
+                                            {}}));
                 fetched_ = std::move(params.value());
                 hasFetched_ = true;
                 fetchTime_ = now;

@@ -1,12 +1,15 @@
 #include "services/service_settings.h"
 
+#include <cmath>
 #include <fstream>
+#include <type_traits>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/core/install_paths.h"
 #include "engine/core/log.h"
+#include "backend/json_limits.h"
 
 namespace kolvant {
 
@@ -23,6 +26,30 @@ void Read(const nlohmann::json& j, const char* key, T& out) {
     }
 }
 
+// A number outside its range would stall start-up (a latency of billions of frames) or be
+// undefined when converted (1e30 seconds into an integer count): it is refused whole.
+template <class T>
+void ReadInRange(const nlohmann::json& j, const char* key, T& out, double min, double max) {
+    auto it = j.find(key);
+    if (it == j.end() || it->is_null()) return;
+    if (!it->is_number()) {
+        Log::Warning("Settings: ignoring \"{0}\" of the wrong type", key);
+        return;
+    }
+    const double value = it->get<double>();
+    const bool whole = !std::is_integral_v<T> || value == std::floor(value);
+    if (!(value >= min && value <= max) || !whole) {
+        Log::Warning("Settings: \"{0}\" is {1}, outside {2} to {3}{4}; using {5}", key,
+                     it->dump(), min, max, std::is_integral_v<T> ? " (whole numbers)" : "", out);
+        return;
+    }
+    if constexpr (std::is_integral_v<T>) {
+        out = it->is_number_integer() ? it->get<T>() : static_cast<T>(value);
+    } else {
+        out = static_cast<T>(value);
+    }
+}
+
 const nlohmann::json& Section(const nlohmann::json& j, const char* key) {
     static const nlohmann::json empty = nlohmann::json::object();
     auto it = j.find(key);
@@ -31,24 +58,28 @@ const nlohmann::json& Section(const nlohmann::json& j, const char* key) {
 
 }  // namespace
 
-ServiceSettings ParseServiceSettings(const std::string& text, bool* ok) {
+ServiceSettings ParseServiceSettings(const std::string& text, bool* ok, std::string* error) {
     ServiceSettings s;
-    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
-    if (!j.is_object()) {
+    std::string why;
+    auto parsed = ParseJsonWithin(text, why, {kMaxSettingsBytes, kMaxSettingsDepth});
+    if (!parsed || !parsed->is_object()) {
         if (ok) *ok = false;
+        if (error) *error = parsed ? "not a JSON object" : why;
         return s;
     }
+    const nlohmann::json& j = *parsed;
     Read(j, "developmentValues", s.developmentValues);
     const auto& backend = Section(j, "backend");
     Read(backend, "kind", s.backend);
     Read(backend, "baseUrl", s.backendBaseUrl);
-    Read(backend, "latencyFrames", s.latencyFrames);
+    ReadInRange(backend, "latencyFrames", s.latencyFrames, 1, 600);
+    ReadInRange(backend, "requestTimeoutSeconds", s.requestTimeoutSeconds, 1, 600);
     Read(backend, "internetProbeUrl", s.internetProbeUrl);
     Read(backend, "passwordHashCost", s.passwordHashCost);
 
     const auto& identity = Section(j, "identity");
     Read(identity, "webClientId", s.webClientId);
-    Read(identity, "tokenLifetimeSeconds", s.identityTokenLifetimeSeconds);
+    ReadInRange(identity, "tokenLifetimeSeconds", s.identityTokenLifetimeSeconds, 60, 604800);
     if (auto it = identity.find("accounts"); it != identity.end() && it->is_array()) {
         for (const auto& a : *it) {
             if (!a.is_object()) continue;
@@ -69,13 +100,13 @@ ServiceSettings ParseServiceSettings(const std::string& text, bool* ok) {
     Read(ads, "rewardedId", s.rewardedAdUnitId);
     Read(ads, "bannerId", s.bannerAdUnitId);
     const auto& fill = Section(ads, "fillRates");
-    Read(fill, "interstitial", s.interstitialFillRate);
-    Read(fill, "rewarded", s.rewardedFillRate);
-    Read(fill, "banner", s.bannerFillRate);
+    ReadInRange(fill, "interstitial", s.interstitialFillRate, 0, 1);
+    ReadInRange(fill, "rewarded", s.rewardedFillRate, 0, 1);
+    ReadInRange(fill, "banner", s.bannerFillRate, 0, 1);
     const auto& card = Section(ads, "houseCard");
-    Read(card, "interstitialSeconds", s.interstitialCardSeconds);
-    Read(card, "rewardedSeconds", s.rewardedCardSeconds);
-    Read(card, "valueMicros", s.houseAdValueMicros);
+    ReadInRange(card, "interstitialSeconds", s.interstitialCardSeconds, 0, 60);
+    ReadInRange(card, "rewardedSeconds", s.rewardedCardSeconds, 0, 60);
+    ReadInRange(card, "valueMicros", s.houseAdValueMicros, 0, 1e12);
     Read(card, "currency", s.houseAdCurrency);
 
     const auto& links = Section(j, "links");
@@ -95,8 +126,9 @@ ServiceSettings LoadServiceSettings(const std::string& path) {
     std::stringstream text;
     text << in.rdbuf();
     bool ok = false;
-    ServiceSettings s = ParseServiceSettings(text.str(), &ok);
-    if (!ok) Log::Warning("Settings file {0} is not a JSON object; using defaults", path);
+    std::string why;
+    ServiceSettings s = ParseServiceSettings(text.str(), &ok, &why);
+    if (!ok) Log::Warning("Settings file {0} is {1}; using defaults", path, why);
     return s;
 }
 

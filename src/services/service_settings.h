@@ -2,6 +2,7 @@
 // development values; a release build supplies its own file.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@ struct ServiceSettings {
     std::string backendBaseUrl = "https://backend.kolvant.local";
     std::string internetProbeUrl = "https://backend.kolvant.local/health";
     int latencyFrames = 2;
+    /// A request unanswered for this long fails as timed out.
+    double requestTimeoutSeconds = 20;
 
     // Identity provider of the account sign-in plug-in.
     std::string webClientId =
@@ -56,8 +59,12 @@ struct ServiceSettings {
 /// Reads settings from a JSON file; members the file lacks keep their defaults. A missing or
 /// malformed file logs a warning and gives the defaults.
 ServiceSettings LoadServiceSettings(const std::string& path);
-/// The same from JSON text (tests).
-ServiceSettings ParseServiceSettings(const std::string& json, bool* ok = nullptr);
+/// The same from JSON text (tests); `error` says why when `ok` is false.
+ServiceSettings ParseServiceSettings(const std::string& json, bool* ok = nullptr,
+                                     std::string* error = nullptr);
+/// A settings file is a few nested sections of short values.
+inline constexpr std::size_t kMaxSettingsBytes = 1 << 20;
+inline constexpr int kMaxSettingsDepth = 16;
 
 /// The config folder found beside the program or in the data directories (FindConfigDir).
 std::string DefaultConfigDir();

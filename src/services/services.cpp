@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/file_write.h"
 #include "engine/core/log.h"
 #include "services/embedded.h"
 #include "services/identity_tokens.h"
@@ -31,16 +32,20 @@ ServiceHub& ServiceHub::Current() {
 ServiceHub::ServiceHub(ServiceOptions options)
     : options_(std::move(options)), queue_(std::make_shared<DispatchQueue>()) {
     dataDir_ = options_.dataDir;
+    // The store and the documents are written from here on: past a file-size limit a write
+    // fails like a full disk instead of ending the game.
+    IgnoreFileSizeSignal();
     if (options_.settings.backend != "embedded")
         Log::Warning("Back end \"{0}\" is not available; using the embedded back end",
                      options_.settings.backend);
     controls_.SetLatencyFrames(options_.settings.latencyFrames);
+    queue_->SetRequestDeadline(options_.settings.requestTimeoutSeconds);
     controls_.SetOffline(options_.offline);
 
     std::string dbPath;
     if (!dataDir_.empty()) {
         std::error_code ec;
-        std::filesystem::create_directories(dataDir_, ec);
+        CreatePrivateDirectories(dataDir_, ec);
         dbPath = (std::filesystem::path(dataDir_) / "services.db").string();
     }
     store_ = std::make_unique<ServiceStore>(dbPath);
@@ -80,8 +85,8 @@ ServiceHub::~ServiceHub() {
 }
 
 void ServiceHub::BeginFrame() {
-    queue_->Pump();
     const float dt = Engine::Exists() ? Engine::Current().clock().unscaledDeltaTime : 0.0f;
+    queue_->Pump(dt);
     for (auto& t : tickers_) t(dt);
 }
 

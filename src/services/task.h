@@ -17,6 +17,9 @@ namespace kolvant {
 /// A service failure: the service's own code and text; `inner` holds underlying errors
 /// where a service reports several (the sign-in plug-in does).
 struct ServiceError {
+    /// The code of a request that got no answer before its deadline.
+    static constexpr int kTimedOut = -408;
+
     int code = 0;
     std::string message;
     std::vector<ServiceError> inner;
@@ -126,10 +129,28 @@ private:
 template <class T>
 class TaskCompletionSource {
 public:
-    explicit TaskCompletionSource(std::weak_ptr<DispatchQueue> queue)
+    /// For `deadlineSeconds`: the queue's request deadline; 0 is none (requests paced by the
+    /// player, such as choosing an account).
+    static constexpr double kQueueDeadline = -1;
+    static constexpr double kNoDeadline = 0;
+
+    /// Every request gets a deadline, whoever answers it: one that has not ended by then fails
+    /// as timed out, so no flow waits for good on an answer that never comes.
+    explicit TaskCompletionSource(std::weak_ptr<DispatchQueue> queue,
+                                  double deadlineSeconds = kQueueDeadline)
         : state_(std::make_shared<detail::TaskState<T>>()),
           producer_(std::make_shared<detail::TaskProducer<T>>(state_)) {
-        state_->queue = std::move(queue);
+        state_->queue = queue;
+        auto q = queue.lock();
+        if (!q) return;
+        const double seconds = deadlineSeconds < 0 ? q->RequestDeadline() : deadlineSeconds;
+        if (seconds <= 0) return;
+        // Holds the producer until then: an answer that was dropped times out like a late one.
+        q->PostAfterSeconds([self = *this, seconds]() mutable {
+            self.SetError({ServiceError::kTimedOut,
+                           "The request timed out after " + FormatSeconds(seconds) + " seconds",
+                           {}});
+        }, seconds);
     }
 
     Task<T> GetTask() const { return Task<T>(state_); }
@@ -148,6 +169,12 @@ public:
     bool SetCancelled() { return IsPending() && Finish(TaskStatus::Cancelled); }
 
 private:
+    static std::string FormatSeconds(double seconds) {
+        std::string text = std::to_string(seconds);
+        text.erase(text.find_last_not_of('0') + 1);
+        if (!text.empty() && text.back() == '.') text.pop_back();
+        return text;
+    }
     bool Finish(TaskStatus status) {
         state_->status = status;
         auto continuations = std::move(state_->continuations);

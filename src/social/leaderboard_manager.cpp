@@ -84,7 +84,8 @@ Routine LeaderboardManager::LoadRoutine() {
     isLoading = true;
     int& count = type == LeaderboardType::Normal ? levelEntries : streakEntries;
     const int take = count;
-    GetPersonalEntry(type);
+    auto reported = std::make_shared<bool>(false);
+    RequestPersonalEntry(type, reported);
     count += incrementalEntries;
 
     Leaderboards* client = LeaderboardClient();
@@ -99,12 +100,17 @@ Routine LeaderboardManager::LoadRoutine() {
             [self, type](const std::vector<LeaderboardEntry>& entries) {
                 if (self) self->OnLeaderboardLoaded(entries, type);
             },
-            [self](const ServiceError& error) {
-                if (self) self->ErrorCallback(error.ToString());
+            [self, reported](const ServiceError& error) {
+                if (self) self->LoadFailed(error, reported);
             });
 }
 
 void LeaderboardManager::GetPersonalEntry(LeaderboardType type) {
+    RequestPersonalEntry(type, std::make_shared<bool>(false));
+}
+
+void LeaderboardManager::RequestPersonalEntry(LeaderboardType type,
+                                              std::shared_ptr<bool> reported) {
     Leaderboards* client = LeaderboardClient();
     if (!client) return;
     Ref<LeaderboardManager> self(this);
@@ -113,9 +119,17 @@ void LeaderboardManager::GetPersonalEntry(LeaderboardType type) {
             [self, type](const LeaderboardEntry& entry) {
                 if (self) self->OnPersonalEntryLoaded(entry, type);
             },
-            [self](const ServiceError& error) {
-                if (self) self->ErrorCallback(error.ToString());
+            [self, reported](const ServiceError& error) {
+                if (self) self->LoadFailed(error, reported);
             });
+}
+
+void LeaderboardManager::LoadFailed(const ServiceError& error,
+                                    const std::shared_ptr<bool>& reported) {
+    isLoading = false;
+    if (*reported) return;
+    *reported = true;
+    ErrorCallback(error.ToString());
 }
 
 void LeaderboardManager::OnPersonalEntryLoaded(const LeaderboardEntry& entry,

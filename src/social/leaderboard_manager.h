@@ -3,6 +3,7 @@
 // stored bests are submitted with name and avatar, and replaced after a reset.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,10 @@ private:
     void OnScroll(const Ref<ScrollRect>& view);
     LeaderboardCell* NewRow(Transform& parent);
     Routine LoadRoutine();
+    /// A failed load: its two requests report once between them, and scrolling may load again
+    /// (the player asks, nothing retries by itself).
+    void LoadFailed(const ServiceError& error, const std::shared_ptr<bool>& reported);
+    void RequestPersonalEntry(LeaderboardType type, std::shared_ptr<bool> reported);
     Routine SubmitRoutine(bool level, bool streak);
     Routine ClearLoading();
 

@@ -322,5 +322,54 @@ TEST_F(LoginTest, EveryInjectedFailureReportsOnceAndStopsItsFlow) {
     }
 }
 
+TEST_F(LoginTest, ARequestThatNeverAnswersTimesOutOnceAndStopsItsFlow) {
+    struct Case {
+        const char* operation;
+        std::function<void(LoginTest&)> act;  // empty: the automatic guest flow
+        const char* notice;
+        const char* log;
+    };
+    auto email = [](LoginTest& t) {
+        t.Type("ann@example.com", "correct horse");
+        t.login->LoginEmail();
+    };
+    auto reg = [](LoginTest& t) {
+        t.Type("ann@example.com", "correct horse");
+        t.login->RegisterEmail();
+    };
+    auto googleIn = [](LoginTest& t) { t.google->OnSignIn(); };
+    const std::string timedOut = "(-408) The request timed out after 20 seconds";
+    const Case cases[] = {
+        {"auth.signInWithEmail", email, "Login Failed!", "Failed to register task with "},
+        {"auth.createUser", reg, "Register Failed!", "Failed to register task with "},
+        {"auth.signInWithCredential", googleIn, "Login Failed..",
+         "SignInWithCredentialAsync encountered an error: "},
+        {"database.set", {}, "Failed To Save Data", "Faulted: "},
+        {"database.get", {}, "Failed To Read Data", "Failed to add data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.operation);
+        TearDown();
+        guest = !c.act;
+        SetUp();
+        log.Clear();
+        hub->controls().Inject(c.operation, InjectedFailure::NeverAnswer);
+        Start();
+        Frames(5);
+        if (c.act) c.act(*this);
+        engine->RunFor(19.0f, kFrame);
+        EXPECT_TRUE(notice->Errors().empty()) << "still waiting before the deadline";
+        engine->RunFor(3.0f, kFrame);
+        EXPECT_EQ(notice->Errors(), std::vector<std::string>{c.notice});
+        EXPECT_TRUE(notice->ShowsError()) << "the busy notice gave way to the error";
+        const std::string line =
+            std::string(c.log) + (std::string(c.operation) == "database.get" ? "" : timedOut);
+        EXPECT_EQ(log.Count(line), 1u) << ::testing::PrintToString(log.Messages());
+        engine->RunFor(30.0f, kFrame);
+        EXPECT_EQ(notice->Errors().size(), 1u) << "reported once, never retried";
+        EXPECT_EQ(ActiveScene(), 0);
+    }
+}
+
 }  // namespace
 }  // namespace kolvant::testing

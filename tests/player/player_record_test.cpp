@@ -139,6 +139,9 @@ TEST_F(RecordTest, TheSevenKeysOfOneUpdateReachTheDiskAsOneTransaction) {
     options.dataDir = dataDir;
     Engine engine(options);
     DBManager& store = GameObject::Create("DBManager").AddComponent<DBManager>();
+    // As the loader hands it over; an unloaded record is never stored.
+    store.LoadPlayerDataInDB({});
+    store.StopAllCoroutines();
     for (int32_t n = PlayerPrefs::GetInt("Money", 0) + 1;; ++n) {
         store.UpdatePlayerData("Id_" + std::to_string(n), n % 14, "Player_" + std::to_string(n), n,
                                n * 2, n * 3, n % 50 + 1);

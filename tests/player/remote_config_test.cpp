@@ -117,6 +117,8 @@ TEST_F(RemoteConfigTest, MalformedDocumentsAreLoggedAndChangeNothing) {
          "Error processing config data: Version is not a text"},
         {"a huge text", Game({{"AdInterval", 6}, {"KolvantUrl", std::string(100'000, 'a')}}),
          "Error processing config data: KolvantUrl is too long"},
+        {"nested deep", Game(std::string(20'000, '[') + std::string(20'000, ']')),
+         "Error processing config data: the document is nested deeper than 16 levels"},
         {"null", Game(nullptr), "Failed to parse config data."},
         {"no parameter", nlohmann::json{{"Other", 1}}, "Failed to parse config data."},
     };
@@ -150,9 +152,15 @@ TEST_F(RemoteConfigTest, WithoutTheInternetOrAFetchNothingChanges) {
         {"probe fails", [](ServiceHub& h) { h.controls().Inject("web.get", InjectedFailure::Fault, 0, "refused"); },
          "Internet check failed: refused"},
         {"fetch fails", [](ServiceHub& h) { h.controls().Inject("remoteConfig.fetch", InjectedFailure::Fault); },
-         "FetchComplete was unsuccessful\nLastFetchStatus: Failure"},
+         "FetchComplete was unsuccessful\nLastFetchStatus: Failure\nInjected failure"},
         {"fetch cancelled", [](ServiceHub& h) { h.controls().Inject("remoteConfig.fetch", InjectedFailure::Cancel); },
-         "FetchComplete was unsuccessful\nLastFetchStatus: Failure"},
+         "FetchComplete was unsuccessful\nLastFetchStatus: Failure\nCancelled"},
+        {"document nested deep",
+         [this](ServiceHub&) {
+             std::ofstream out(dir / "remote_config.json");
+             out << "{\"Game_Data\": " << std::string(67'000, '[') << std::string(67'000, ']') << "}";
+         },
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -163,7 +171,12 @@ TEST_F(RemoteConfigTest, WithoutTheInternetOrAFetchNothingChanges) {
         c.arrange(*hub);
         RunConfig();
         ASSERT_FALSE(log.Messages().empty());
-        EXPECT_EQ(log.Messages().back(), c.lastLine) << "nothing may follow the failure";
+        const std::string lastLine =
+            c.lastLine ? c.lastLine
+                       : "FetchComplete was unsuccessful\nLastFetchStatus: Failure\n"
+                         "The remote configuration document " + (dir / "remote_config.json").string() +
+                             " is nested deeper than 64 levels";
+        EXPECT_EQ(log.Messages().back(), lastLine) << "nothing may follow the failure";
         EXPECT_EQ(log.Messages().front(), "json:");
         EXPECT_EQ(StaticStrings::AdInterval, saved.ad);
         EXPECT_FALSE(PlayerPrefs::HasKey("Update"));

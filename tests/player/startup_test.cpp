@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/application.h"
+#include "engine/prefs/memory_prefs_backend.h"
 #include "engine/prefs/player_prefs.h"
+#include "engine/prefs/prefs_store.h"
+#include "player/cloud_data.h"
+#include "player/login_manager.h"
 #include "player_fixture.h"
 
 namespace kolvant::testing {
@@ -76,6 +80,19 @@ TEST_F(StartupTest, AStoredPlayerWithoutANameGetsOneThatIsNotWrittenBack) {
     EXPECT_FALSE(PlayerPrefs::HasKey("Multiplier"));
 }
 
+TEST_F(StartupTest, AStoreThatCannotUseItsFileSaysSoOnceAndKeepsTheRecordItRead) {
+    auto memory = std::make_unique<MemoryPrefsBackend>(/*standsInForAFile=*/true);
+    PrefsStore::Install(*engine, std::move(memory));
+    PlayerPrefs::SetInt("NewUser", 0);
+    PlayerPrefs::SetString("UserId", "Id_7");
+    PlayerPrefs::SetInt("NormalScore", 3353);
+    StartToGame();
+    ASSERT_EQ(ActiveScene(), 1);
+    EXPECT_EQ(db().NormalScore, 3353);
+    EXPECT_EQ(notice->Errors(), std::vector<std::string>{GameLoader::ProgressNotSavedText});
+    EXPECT_TRUE(notice->ShowsError()) << "still up when the game scene opens";
+}
+
 TEST_F(StartupTest, UpdateScreenShowsOnlyWhenTheStoreSaysOutOfDate) {
     struct Case {
         int update;  // -1: missing
@@ -128,6 +145,50 @@ TEST_F(StartupTest, UnusableServicesStopStartUpAndSayWhy) {
         EXPECT_FALSE(db().DBPlayerData);
         EXPECT_FALSE(PlayerPrefs::HasKey("UserId"));
         EXPECT_FALSE(hub->analytics().IsCollectionEnabled());
+    }
+}
+
+// The real start-up scene has both flows: when only the loader's check fails, the guest
+// sign-in still ends at the game scene, which must not play (and store) an empty record.
+class StartupWithSignInTest : public PlayerTest {
+protected:
+    void BuildStartup() override {
+        PlayerTest::BuildStartup();
+        GameObject::Create("CloudData").AddComponent<CloudData>();
+        GameObject::Create("Login").AddComponent<LoginManager>();
+    }
+};
+
+TEST_F(StartupWithSignInTest, AFailedCheckNeverReplacesTheStoredRecord) {
+    for (InjectedFailure kind :
+         {InjectedFailure::Fault, InjectedFailure::Cancel, InjectedFailure::NeverAnswer}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        TearDown();
+        SetUp();
+        log.Clear();
+        PlayerPrefs::SetInt("NewUser", 0);
+        PlayerPrefs::SetString("UserId", "Id_7");
+        PlayerPrefs::SetString("UserName", "Kept");
+        PlayerPrefs::SetInt("NormalScore", 3353);
+        PlayerPrefs::SetInt("ColorScore", 7777);
+        PlayerPrefs::SetInt("Money", 500);
+        // Once: the loader asks first and fails, the sign-in's own check passes.
+        hub->controls().Inject("app.checkDependencies", kind, 3, "boom");
+        Start();
+        engine->RunFor(kind == InjectedFailure::NeverAnswer ? 22.0f : 6.0f, kFrame);
+        EXPECT_EQ(ActiveScene(), 0) << "the game scene loaded without the record";
+        ASSERT_TRUE(loader && loader->startupFailed);
+        EXPECT_TRUE(hub->auth().CurrentUser()) << "the sign-in went through";
+
+        // Whatever asks for a change of the unloaded record, nothing is written.
+        db().SetUserStat(78, UserStatsKey::NormalScore);
+        db().UpdatePlayerData("", 0, "", 0, 78, 0, 1);
+        db().ResetData();
+        EXPECT_EQ(PlayerPrefs::GetInt("NormalScore"), 3353);
+        EXPECT_EQ(PlayerPrefs::GetInt("ColorScore"), 7777);
+        EXPECT_EQ(PlayerPrefs::GetInt("Money"), 500);
+        EXPECT_EQ(PlayerPrefs::GetString("UserName"), "Kept");
+        EXPECT_EQ(log.Count("The player's record was not loaded; changes to it are not stored"), 1);
     }
 }
 

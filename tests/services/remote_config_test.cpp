@@ -1,4 +1,9 @@
 // Remote configuration from the operator's document in the data directory.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <fstream>
 
 #include <nlohmann/json.hpp>
@@ -58,6 +63,38 @@ TEST_F(ServicesTest, FetchSeesTheOperatorsEditsAndReportsFailures) {
     hub->controls().SetOffline(true);
     Await(rc.FetchAsync(0));
     EXPECT_EQ(rc.Info().LastFetchStatus, FetchStatus::Failure);
+}
+
+TEST_F(ServicesTest, ADocumentThatCannotBeWrittenIsNeverLeftEmpty) {
+    engine.reset();
+    std::filesystem::remove(dir / "remote_config.json");
+    // The first start meets a file-size limit (as a full disk would fail it).
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_DFL);  // as a fresh process starts
+        rlimit rl{16, 16};
+        if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) ::_exit(2);
+        LogCapture childLog;
+        Start();
+        const bool reported =
+            childLog.Count("Could not write " + (dir / "remote_config.json").string() +
+                           ": write of " + (dir / "remote_config.json").string() + ".tmp-" +
+                           std::to_string(::getpid()) + " failed: File too large") == 1;
+        engine.reset();
+        ::_exit(reported ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_FALSE(WIFSIGNALED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the failed write was not reported once";
+    EXPECT_FALSE(std::filesystem::exists(dir / "remote_config.json"));
+
+    // An empty document left by an older build counts as none: the next start writes it.
+    std::ofstream(dir / "remote_config.json").close();
+    Start();
+    Ok(hub->remoteConfig().FetchAsync(0));
+    Ok(hub->remoteConfig().ActivateAsync());
+    EXPECT_TRUE(hub->remoteConfig().GetValue("Game_Data").Exists);
 }
 
 }  // namespace

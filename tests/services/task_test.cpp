@@ -62,6 +62,39 @@ TEST_F(ServicesTest, InjectedFailuresFaultCancelOrNeverAnswer) {
     EXPECT_STREQ(ToString(DependencyStatus::Available), "Available");
 }
 
+TEST_F(ServicesTest, ARequestWithoutAnAnswerFailsAtItsDeadlineOnce) {
+    hub->controls().Inject("app.checkDependencies", InjectedFailure::NeverAnswer);
+    auto dropped = hub->app().CheckAndFixDependenciesAsync();
+    // A producer that keeps its source but never answers, and one paced by the player.
+    TaskCompletionSource<int> late(hub->queue());
+    TaskCompletionSource<int> paced(hub->queue(), TaskCompletionSource<int>::kNoDeadline);
+    int calls = 0;
+    dropped.ContinueWith([&](const auto&) { ++calls; });
+    late.GetTask().ContinueWith([&](const auto&) { ++calls; });
+    engine->RunFor(19.9f, kFrame);
+    EXPECT_FALSE(dropped.IsCompleted());
+    EXPECT_FALSE(late.GetTask().IsCompleted());
+    engine->RunFor(0.2f, kFrame);
+    for (const ServiceError& e : {dropped.Error(), late.GetTask().Error()}) {
+        EXPECT_EQ(e.code, ServiceError::kTimedOut);
+        EXPECT_EQ(e.message, "The request timed out after 20 seconds");
+    }
+    EXPECT_TRUE(dropped.IsFaulted());
+    EXPECT_EQ(calls, 2);
+    EXPECT_FALSE(late.SetResult(1)) << "an answer after the deadline changes nothing";
+    EXPECT_FALSE(paced.GetTask().IsCompleted());
+
+    // The deadline is a setting; an answered request is left alone by it.
+    settings.requestTimeoutSeconds = 0.5;
+    Restart();
+    hub->controls().Inject("app.checkDependencies", InjectedFailure::NeverAnswer);
+    auto shortOne = hub->app().CheckAndFixDependenciesAsync();
+    auto answered = hub->app().CheckAndFixDependenciesAsync();
+    engine->RunFor(0.6f, kFrame);
+    EXPECT_EQ(shortOne.Error().message, "The request timed out after 0.5 seconds");
+    EXPECT_TRUE(answered.IsCompletedSuccessfully());
+}
+
 TEST_F(ServicesTest, GoingOfflineWhileARequestIsInFlightFailsIt) {
     auto task = hub->leaderboards().GetEntryCount(settings.normalBoardKey);
     Frames(1);
@@ -153,6 +186,53 @@ TEST(ServiceSettingsTest, ShippedSettingsHaveTheExpectedShapes) {
     EXPECT_EQ(s.adsAppId.size(), 38u);
     EXPECT_TRUE(IsOpenableUrl(s.privacyPolicyUrl));
     EXPECT_FALSE(s.providerAccounts.empty());
+}
+
+TEST(ServiceSettingsTest, ANumberOutsideItsRangeKeepsTheDefaultWithOneLine) {
+    struct Case {
+        const char* json;
+        const char* line;
+    };
+    const Case cases[] = {
+        {R"({"backend": {"latencyFrames": 2147483647}})",
+         R"(Settings: "latencyFrames" is 2147483647, outside 1 to 600 (whole numbers); using 2)"},
+        {R"({"backend": {"latencyFrames": 0}})",
+         R"(Settings: "latencyFrames" is 0, outside 1 to 600 (whole numbers); using 2)"},
+        {R"({"backend": {"latencyFrames": 2.5}})",
+         R"(Settings: "latencyFrames" is 2.5, outside 1 to 600 (whole numbers); using 2)"},
+        {R"({"backend": {"latencyFrames": "2"}})",
+         R"(Settings: ignoring "latencyFrames" of the wrong type)"},
+        {R"({"ads": {"houseCard": {"rewardedSeconds": 1e30}}})",
+         R"(Settings: "rewardedSeconds" is 1e+30, outside 0 to 60; using 5)"},
+        {R"({"ads": {"fillRates": {"banner": -0.5}}})",
+         R"(Settings: "banner" is -0.5, outside 0 to 1; using 1)"},
+        {R"({"identity": {"tokenLifetimeSeconds": -1}})",
+         R"(Settings: "tokenLifetimeSeconds" is -1, outside 60 to 604800 (whole numbers); using 3600)"},
+        {R"({"backend": {"requestTimeoutSeconds": 0}})",
+         R"(Settings: "requestTimeoutSeconds" is 0, outside 1 to 600; using 20)"},
+    };
+    const ServiceSettings defaults;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        LogCapture log;
+        bool ok = false;
+        const ServiceSettings s = ParseServiceSettings(c.json, &ok);
+        EXPECT_TRUE(ok) << "the rest of the file still counts";
+        EXPECT_EQ(log.Messages(), std::vector<std::string>{c.line});
+        EXPECT_EQ(s.latencyFrames, defaults.latencyFrames);
+        EXPECT_EQ(s.rewardedCardSeconds, defaults.rewardedCardSeconds);
+        EXPECT_EQ(s.bannerFillRate, defaults.bannerFillRate);
+        EXPECT_EQ(s.identityTokenLifetimeSeconds, defaults.identityTokenLifetimeSeconds);
+        EXPECT_EQ(s.requestTimeoutSeconds, defaults.requestTimeoutSeconds);
+    }
+    LogCapture log;
+    const ServiceSettings s = ParseServiceSettings(
+        R"({"backend": {"latencyFrames": 600, "requestTimeoutSeconds": 2.5},
+            "ads": {"houseCard": {"rewardedSeconds": 0.5}}})");
+    EXPECT_TRUE(log.Messages().empty());
+    EXPECT_EQ(s.latencyFrames, 600);
+    EXPECT_EQ(s.requestTimeoutSeconds, 2.5);
+    EXPECT_EQ(s.rewardedCardSeconds, 0.5f);
 }
 
 }  // namespace

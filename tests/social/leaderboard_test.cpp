@@ -181,15 +181,27 @@ TEST_F(LeaderboardTest, OfflineTabShowsTheOfflineTextAndLeavesTheListAlone) {
     EXPECT_EQ(boards->levelEntries, 10);  // nothing was requested
 }
 
-TEST_F(LeaderboardTest, ClientErrorShowsTheRetryTextLogsAndKeepsScrollingBlocked) {
-    hub->controls().Inject("leaderboard.entries", InjectedFailure::Fault, 503, "Board down");
-    boards->OnLevelRankingLoad();
-    Settle();
-    EXPECT_EQ(loader->statusText->text, "Something went wrong!\nPlease try again later.");
-    EXPECT_TRUE(closeButton->activeSelf());
-    EXPECT_EQ(log.Messages(LogLevel::Error), std::vector<std::string>{"(503) Board down"});
-    Frames(400);
-    EXPECT_TRUE(boards->isLoading);
+TEST_F(LeaderboardTest, AFailedLoadShowsTheRetryTextOnceAndScrollingMayLoadAgain) {
+    struct Case {
+        const char* what;
+        std::vector<const char*> failing;
+    };
+    const Case cases[] = {
+        {"the entries", {"leaderboard.entries"}},
+        {"the entries and the own entry", {"leaderboard.entries", "leaderboard.personal"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.Clear();
+        for (const char* op : c.failing) hub->controls().Inject(op, InjectedFailure::Fault, 503, "Board down");
+        boards->OnLevelRankingLoad();
+        Settle();
+        EXPECT_EQ(loader->statusText->text, "Something went wrong!\nPlease try again later.");
+        EXPECT_TRUE(closeButton->activeSelf());
+        EXPECT_EQ(log.Messages(LogLevel::Error), std::vector<std::string>{"(503) Board down"});
+        Frames(400);
+        EXPECT_FALSE(boards->isLoading) << "the board is not left loading";
+    }
 }
 
 TEST_F(LeaderboardTest, OverlayTimesOutAfterTenSecondsAndALateAnswerStillShows) {

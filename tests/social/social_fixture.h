@@ -95,6 +95,9 @@ protected:
         ScreenFlow::SetCurrent(screens);
 
         db = &GameObject::Create("DB").AddComponent<DBManager>();
+        // As the loader hands it over; an unloaded record is never stored.
+        db->LoadPlayerDataInDB({});
+        db->StopAllCoroutines();
         db->UpdatePlayerData("Id_123", 3, "Alice", 500, 40, 25, 7);
 
         for (int i = 0; i < UserProfile::AvatarCount; ++i) {

@@ -50,6 +50,9 @@ protected:
         notice = &GameObject::Create("Notice").AddComponent<testing::FakeNotice>();
         NoticeBox::SetCurrent(notice);
         db = &GameObject::Create("DB").AddComponent<DBManager>();
+        // As the loader hands it over; an unloaded record is never stored.
+        db->LoadPlayerDataInDB({});
+        db->StopAllCoroutines();
         db->UpdatePlayerData("Id_123", 2, "Alice", 500, 40, 25, 7);
 
         canvas = &ui::Canvas("Screens").Build();

@@ -26,6 +26,9 @@ protected:
         hub->controls().SetLatencyFrames(1);
         UISystem::Get().SetScreenSize({testing::kShotWidth, testing::kShotHeight});
         db = &GameObject::Create("DB").AddComponent<DBManager>();
+        // As the loader hands it over; an unloaded record is never stored.
+        db->LoadPlayerDataInDB({});
+        db->StopAllCoroutines();
         db->UpdatePlayerData("Id_123", 5, "Player_225621", 500, 40, 25, 7);
 
         canvas =

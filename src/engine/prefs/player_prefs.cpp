@@ -19,6 +19,11 @@ PrefsStore* Store() {
 
 }  // namespace
 
+bool PlayerPrefs::SavesProgress() {
+    auto* s = Store();
+    return s && !s->backend().StandsInForAFile();
+}
+
 int32_t PlayerPrefs::GetInt(const std::string& key, int32_t defaultValue) {
     auto* s = Store();
     return s ? s->GetInt(key, defaultValue) : defaultValue;

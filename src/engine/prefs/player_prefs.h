@@ -23,6 +23,8 @@ public:
     static void DeleteAll();
     /// Makes every write durable on disk; true when nothing is left unsaved.
     static bool Save();
+    /// False when the store could not use its file: this session's changes are not kept.
+    static bool SavesProgress();
 
     /// While a Batch lives, writes are visible to reads but reach the disk only together, when
     /// the outermost Batch ends. One left by an exception saves nothing.

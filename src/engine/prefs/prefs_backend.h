@@ -63,6 +63,8 @@ public:
     virtual PrefsStatus Flush() = 0;
     /// For log lines: where the values are kept.
     virtual std::string Describe() const = 0;
+    /// True when the values should be in a file but could not be: they last this session only.
+    virtual bool StandsInForAFile() const { return false; }
 };
 
 }  // namespace kolvant

@@ -37,7 +37,7 @@ PrefsStore& PrefsStore::Of(Engine& engine) {
     if (dir.empty()) {
         Log::Error("No data folder (no --data-dir, XDG_DATA_HOME or HOME); preferences are "
                    "kept in memory");
-        return InstallInMemory(engine);
+        return Install(engine, std::make_unique<MemoryPrefsBackend>(true));
     }
     return Install(engine, SqlitePrefsBackend::Open(dir / kFileName));
 }

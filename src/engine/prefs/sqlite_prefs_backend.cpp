@@ -1,10 +1,12 @@
 #include "engine/prefs/sqlite_prefs_backend.h"
 
+#include "engine/core/file_write.h"
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -38,6 +40,76 @@ std::string SqliteError(sqlite3* db, int code) {
 bool IsUnreadable(int code) {
     const int primary = code & 0xff;
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+// The file may be fine but we may not write it (permissions, a read-only file system): it is
+// kept where it is and read as far as it can be.
+bool IsDenied(int code) {
+    const int primary = code & 0xff;
+    return primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || primary == SQLITE_PERM ||
+           primary == SQLITE_AUTH;
+}
+
+bool IsDeniedErrno(int err) { return err == EACCES || err == EPERM || err == EROFS; }
+
+// One stored row as the value it was written as; rows we did not write read as missing.
+std::optional<PrefsValue> DecodeRow(sqlite3_stmt* s, int typeColumn, int valueColumn) {
+    const int type = sqlite3_column_int(s, typeColumn);
+    const int column = sqlite3_column_type(s, valueColumn);
+    if (type == kInt && column == SQLITE_INTEGER) {
+        const sqlite3_int64 v = sqlite3_column_int64(s, valueColumn);
+        if (v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max())
+            return static_cast<int32_t>(v);
+    } else if (type == kFloat && (column == SQLITE_FLOAT || column == SQLITE_INTEGER)) {
+        return static_cast<float>(sqlite3_column_double(s, valueColumn));
+    } else if (type == kFloat && column == SQLITE_NULL) {
+        return std::numeric_limits<float>::quiet_NaN();  // SQLite stores NaN as NULL
+    } else if (type == kString && (column == SQLITE_BLOB || column == SQLITE_NULL)) {
+        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(s, valueColumn));
+        const int size = sqlite3_column_bytes(s, valueColumn);
+        return bytes ? std::string(bytes, static_cast<size_t>(size)) : std::string();
+    }
+    return std::nullopt;
+}
+
+std::string UriPath(const fs::path& file) {
+    std::string out = "file:";
+    for (unsigned char c : fs::absolute(file).string()) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~')
+            out += static_cast<char>(c);
+        else
+            out += fmt::format("%{:02X}", c);
+    }
+    return out;
+}
+
+// Every value of a store we may only read, into memory. A read-only folder leaves no room
+// for the log's index, so the file is then read as it lies (without a log not yet folded in).
+bool ReadInto(const fs::path& file, MemoryPrefsBackend& into, std::string& error) {
+    for (const char* mode : {"?mode=ro", "?mode=ro&immutable=1"}) {
+        sqlite3* db = nullptr;
+        int rc = sqlite3_open_v2((UriPath(file) + mode).c_str(), &db,
+                                 SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        sqlite3_stmt* rows = nullptr;
+        if (rc == SQLITE_OK)
+            rc = sqlite3_prepare_v2(db, "SELECT key, type, value FROM prefs", -1, &rows, nullptr);
+        PrefsChanges changes;
+        while (rc == SQLITE_OK && (rc = sqlite3_step(rows)) == SQLITE_ROW) {
+            rc = SQLITE_OK;
+            const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(rows, 0));
+            if (auto value = DecodeRow(rows, 1, 2); key && value) changes.entries[key] = *value;
+        }
+        if (rc == SQLITE_DONE) {
+            sqlite3_finalize(rows);
+            sqlite3_close(db);
+            into.Apply(changes);
+            return true;
+        }
+        error = SqliteError(db, rc);
+        sqlite3_finalize(rows);
+        sqlite3_close(db);
+    }
+    return false;
 }
 
 std::string UtcStamp() {
@@ -75,22 +147,19 @@ bool MoveAside(const fs::path& file, fs::path& movedTo, std::string& error) {
 
 // Creates the file owner-only before SQLite sees it: SQLite gives its log files the database's
 // permissions, so those stay private too.
-bool PrepareFile(const fs::path& file, bool& unreadable, std::string& error) {
+bool PrepareFile(const fs::path& file, bool& denied, bool& wasEmpty, std::string& error) {
     std::error_code ec;
     const fs::path dir = file.parent_path();
-    if (!dir.empty() && !fs::exists(dir, ec)) {
-        fs::create_directories(dir, ec);
-        if (ec) {
-            error = fmt::format("could not create {}: {}", dir.string(), ec.message());
-            return false;
-        }
-        fs::permissions(dir, fs::perms::owner_all, ec);
+    if (!dir.empty() && !CreatePrivateDirectories(dir, ec)) {
+        error = fmt::format("could not create {}: {}", dir.string(), ec.message());
+        return false;
     }
     const bool existed = fs::exists(file, ec);
+    wasEmpty = existed && fs::file_size(file, ec) == 0 && !ec;
     int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
         const int err = errno;
-        unreadable = existed && err == EACCES;
+        denied = existed && IsDeniedErrno(err);
         error = fmt::format("could not open: {}", std::strerror(err));
         return false;
     }
@@ -104,19 +173,22 @@ bool PrepareFile(const fs::path& file, bool& unreadable, std::string& error) {
 
 struct SqlitePrefsBackend::Opened {
     std::unique_ptr<SqlitePrefsBackend> backend;
-    bool unreadable = false;  // the file is there but is not a usable store
+    bool unreadable = false;  // the file opens but is not a usable store
+    bool denied = false;      // the file is there but we may not write it
+    bool wasEmpty = false;    // the file was there with nothing in it
     std::string reason;
 };
 
 SqlitePrefsBackend::Opened SqlitePrefsBackend::TryOpen(const fs::path& file) {
     Opened result;
-    if (!PrepareFile(file, result.unreadable, result.reason)) return result;
+    if (!PrepareFile(file, result.denied, result.wasEmpty, result.reason)) return result;
 
     auto backend = std::unique_ptr<SqlitePrefsBackend>(new SqlitePrefsBackend(file));
     int rc = sqlite3_open_v2(file.c_str(), &backend->db_, SQLITE_OPEN_READWRITE, nullptr);
     sqlite3* db = backend->db_;
     auto fail = [&](int code, std::string what) {
         result.unreadable = IsUnreadable(code);
+        result.denied = IsDenied(code);
         result.reason = fmt::format("{}: {}", what, SqliteError(db, code));
         return std::move(result);
     };
@@ -161,6 +233,7 @@ SqlitePrefsBackend::Opened SqlitePrefsBackend::TryOpen(const fs::path& file) {
         if (rc != SQLITE_OK) {
             Opened bad = fail(rc, "not a preferences store");
             bad.unreadable = true;
+            bad.denied = false;
             return bad;
         }
     }
@@ -209,9 +282,35 @@ SqlitePrefsBackend::Opened SqlitePrefsBackend::TryOpen(const fs::path& file) {
 }
 
 std::unique_ptr<PrefsBackend> SqlitePrefsBackend::Open(const fs::path& file) {
+    // Past a file-size limit a write must fail like a full disk, not end the game.
+    IgnoreFileSizeSignal();
     Opened first = TryOpen(file);
-    if (first.backend) return std::move(first.backend);
+    if (first.backend) {
+        if (first.wasEmpty)
+            Log::Warning("Preferences file {0} was empty (0 bytes): no earlier record was in it, "
+                         "and a new one starts there",
+                         file.string());
+        first.backend->SetAsideForeignRows();
+        return std::move(first.backend);
+    }
 
+    // A file that is not known to be damaged is never given up: whatever stopped us from
+    // opening it for writing (permissions, a read-only or full disk), what it holds is read.
+    if (first.denied || (!first.unreadable && fs::exists(file))) {
+        first.backend.reset();
+        auto memory = std::make_unique<MemoryPrefsBackend>(true);
+        std::string readError;
+        if (ReadInto(file, *memory, readError)) {
+            Log::Error("Preferences file {0} cannot be written ({1}); it is left as it is and "
+                       "read, and progress will not be saved",
+                       file.string(), first.reason);
+        } else {
+            Log::Error("Preferences file {0} cannot be used ({1}; {2}); it is left as it is, "
+                       "and progress will not be saved",
+                       file.string(), first.reason, readError);
+        }
+        return memory;
+    }
     if (first.unreadable) {
         first.backend.reset();  // closes the file before it moves
         fs::path movedTo;
@@ -227,13 +326,54 @@ std::unique_ptr<PrefsBackend> SqlitePrefsBackend::Open(const fs::path& file) {
             Log::Error("Preferences file {0} could not be read ({1}); moved it to {2}, but a "
                        "fresh store could not be created ({3}); preferences are kept in memory",
                        file.string(), first.reason, movedTo.string(), fresh.reason);
-            return std::make_unique<MemoryPrefsBackend>();
+            return std::make_unique<MemoryPrefsBackend>(true);
         }
         first.reason += "; " + moveError;
     }
-    Log::Error("Preferences file {0} could not be used ({1}); preferences are kept in memory",
+    Log::Error("Preferences file {0} could not be used ({1}); preferences are kept in memory "
+               "and progress will not be saved",
                file.string(), first.reason);
-    return std::make_unique<MemoryPrefsBackend>();
+    return std::make_unique<MemoryPrefsBackend>(true);
+}
+
+void SqlitePrefsBackend::SetAsideForeignRows() {
+    // Rows this game never writes read as missing and would be overwritten unseen: a copy of
+    // the file keeps them, then they go, so this is said once.
+    static constexpr const char* kForeign =
+        "NOT ((type = 0 AND typeof(value) = 'integer' AND value BETWEEN -2147483648 AND "
+        "2147483647) OR (type = 1 AND typeof(value) IN ('real', 'integer', 'null')) OR "
+        "(type = 2 AND typeof(value) IN ('blob', 'null')))";
+    sqlite3_stmt* count = nullptr;
+    int rc = sqlite3_prepare_v2(db_, fmt::format("SELECT count(*) FROM prefs WHERE {}", kForeign).c_str(),
+                                -1, &count, nullptr);
+    const sqlite3_int64 foreign =
+        rc == SQLITE_OK && sqlite3_step(count) == SQLITE_ROW ? sqlite3_column_int64(count, 0) : 0;
+    sqlite3_finalize(count);
+    if (foreign <= 0) return;
+
+    std::string base = file_.string() + ".foreign-" + UtcStamp();
+    std::string copy = base;
+    std::error_code ec;
+    for (int n = 1; fs::exists(copy, ec); ++n) copy = fmt::format("{}-{}", base, n);
+    sqlite3_stmt* vacuum = nullptr;
+    rc = sqlite3_prepare_v2(db_, "VACUUM INTO ?1", -1, &vacuum, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_bind_text(vacuum, 1, copy.c_str(), -1, SQLITE_TRANSIENT);
+        rc = sqlite3_step(vacuum);
+    }
+    sqlite3_finalize(vacuum);
+    if (rc != SQLITE_DONE && rc != SQLITE_OK) {
+        Log::Warning("Preferences file {0} holds {1} values of a type this game does not write; "
+                     "they read as missing and are left in the file (no copy could be made: {2})",
+                     file_.string(), foreign, SqliteError(db_, rc));
+        return;
+    }
+    ::chmod(copy.c_str(), 0600);
+    rc = sqlite3_exec(db_, fmt::format("DELETE FROM prefs WHERE {}", kForeign).c_str(), nullptr,
+                      nullptr, nullptr);
+    Log::Warning("Preferences file {0} held {1} values of a type this game does not write; they "
+                 "read as missing, and the file as it was is kept at {2}",
+                 file_.string(), foreign, copy);
 }
 
 SqlitePrefsBackend::~SqlitePrefsBackend() { Close(); }
@@ -254,22 +394,7 @@ std::optional<PrefsValue> SqlitePrefsBackend::Get(const std::string& key, PrefsS
     std::optional<PrefsValue> value;
     const int rc = sqlite3_step(s);
     if (rc == SQLITE_ROW) {
-        const int type = sqlite3_column_int(s, 0);
-        const int column = sqlite3_column_type(s, 1);
-        if (type == kInt && column == SQLITE_INTEGER) {
-            const sqlite3_int64 v = sqlite3_column_int64(s, 1);
-            if (v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max())
-                value = static_cast<int32_t>(v);
-        } else if (type == kFloat && (column == SQLITE_FLOAT || column == SQLITE_INTEGER)) {
-            value = static_cast<float>(sqlite3_column_double(s, 1));
-        } else if (type == kFloat && column == SQLITE_NULL) {
-            value = std::numeric_limits<float>::quiet_NaN();  // SQLite stores NaN as NULL
-        } else if (type == kString && (column == SQLITE_BLOB || column == SQLITE_NULL)) {
-            const auto* bytes = static_cast<const char*>(sqlite3_column_blob(s, 1));
-            const int size = sqlite3_column_bytes(s, 1);
-            value = bytes ? std::string(bytes, static_cast<size_t>(size)) : std::string();
-        }
-        // Any other row was not written by us; it reads as missing.
+        value = DecodeRow(s, 0, 1);
     } else if (rc != SQLITE_DONE) {
         status = PrefsStatus::Fail(fmt::format("read {}: {}", key, SqliteError(db_, rc)));
     }

@@ -15,8 +15,10 @@ namespace kolvant {
 class SqlitePrefsBackend final : public PrefsBackend {
 public:
     /// Opens or creates the store at `file` (owner-only permissions; missing folders are
-    /// created). A file that cannot be read as a store is moved aside to
+    /// created). A file that opens but fails its checks is moved aside to
     /// `<file>.corrupt-<UTC time>` and a fresh one is created, with one error line in the log.
+    /// A file we may not write (permissions, a read-only file system) stays where it is: what
+    /// can be read of it is copied into memory, and one line says progress is not saved.
     /// When no file can be used at all, the error is logged and an in-memory store is returned
     /// so the game goes on.
     static std::unique_ptr<PrefsBackend> Open(const std::filesystem::path& file);
@@ -37,6 +39,7 @@ private:
     explicit SqlitePrefsBackend(std::filesystem::path file) : file_(std::move(file)) {}
     static Opened TryOpen(const std::filesystem::path& file);
     PrefsStatus ApplyInTransaction(const PrefsChanges& changes);
+    void SetAsideForeignRows();
     void Close();
 
     std::filesystem::path file_;

@@ -2,12 +2,16 @@
 // cannot read, and where it lives.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <limits>
 
 #include "engine/core/log.h"
@@ -172,14 +176,66 @@ TEST(SqlitePrefsBackend, UnreadableFileIsMovedAsideAndAFreshStoreStarts) {
     }
 }
 
-TEST(SqlitePrefsBackend, EmptyFileIsAnEmptyStoreNotACorruptOne) {
+TEST(SqlitePrefsBackend, EmptyFileIsAnEmptyStoreNotACorruptOneAndSaysSo) {
     TempDir dir;
     WriteAll(dir / "prefs.db", "");
     LogCapture log;
     auto backend = SqlitePrefsBackend::Open(dir / "prefs.db");
     EXPECT_TRUE(Write(*backend, "Money", 1));
     EXPECT_TRUE(MovedAside(dir.path()).empty());
-    EXPECT_TRUE(log.Lines().empty());
+    EXPECT_EQ(log.Messages(), std::vector<std::string>{
+                                  "Preferences file " + (dir / "prefs.db").string() +
+                                  " was empty (0 bytes): no earlier record was in it, and a new "
+                                  "one starts there"});
+    backend.reset();
+    LogCapture again;
+    backend = SqlitePrefsBackend::Open(dir / "prefs.db");
+    EXPECT_TRUE(again.Lines().empty()) << "a new store is no loss";
+}
+
+TEST(SqlitePrefsBackend, RowsOfAnotherTypeAreCopiedAsideOnceAndReadAsMissing) {
+    TempDir dir;
+    const fs::path file = dir / "prefs.db";
+    {
+        auto backend = SqlitePrefsBackend::Open(file);
+        ASSERT_TRUE(Write(*backend, "Money", 500));
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "INSERT INTO prefs VALUES('NormalScore', 0, 'three thousand');"
+                           "INSERT INTO prefs VALUES('UserName', 2, 42);"
+                           "INSERT INTO prefs VALUES('ColorScore', 0, 99999999999);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+
+    LogCapture log;
+    auto backend = SqlitePrefsBackend::Open(file);
+    EXPECT_EQ(Read(*backend, "Money"), PrefsValue(500));
+    EXPECT_FALSE(Read(*backend, "NormalScore"));
+    EXPECT_FALSE(Read(*backend, "UserName"));
+    ASSERT_EQ(log.Messages().size(), 1u);
+    const std::string line = log.Messages()[0];
+    EXPECT_NE(line.find("held 3 values of a type this game does not write"), std::string::npos)
+        << line;
+    fs::path copy;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        if (e.path().filename().string().starts_with("prefs.db.foreign-")) copy = e.path();
+    ASSERT_FALSE(copy.empty());
+    EXPECT_NE(line.find(copy.string()), std::string::npos);
+    ASSERT_EQ(sqlite3_open(copy.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* rows = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM prefs", -1, &rows, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(rows), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(rows, 0), 4) << "the copy holds every row as it was";
+    sqlite3_finalize(rows);
+    sqlite3_close(db);
+
+    backend.reset();
+    LogCapture again;
+    backend = SqlitePrefsBackend::Open(file);
+    EXPECT_TRUE(again.Lines().empty()) << "said once";
 }
 
 TEST(SqlitePrefsBackend, UnusableFolderFallsBackToMemoryWithOneError) {
@@ -192,6 +248,112 @@ TEST(SqlitePrefsBackend, UnusableFolderFallsBackToMemoryWithOneError) {
     EXPECT_EQ(Read(*backend, "Money"), PrefsValue(1));
     EXPECT_EQ(log.Messages(LogLevel::Error).size(), 1u);
     EXPECT_EQ(ReadAll(dir / "blocker"), "a file where a folder should be");
+}
+
+// Runs `body` where file permissions bind: as root, in a child that has given root up.
+void AsUnprivileged(const std::function<void()>& body) {
+    if (::geteuid() != 0) return body();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+        body();
+        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the unprivileged part failed (2: could not drop root)";
+}
+
+TEST(SqlitePrefsBackend, AFileWeMayNotWriteIsKeptAndReadIntoMemory) {
+    struct Case {
+        const char* name;
+        fs::perms file, folder;
+        bool readable;
+    } cases[] = {
+        {"read-only file in a read-only folder", fs::perms(0444), fs::perms(0555), true},
+        {"no permission at all", fs::perms(0), fs::perms(0777), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path file = dir / "prefs.db";
+        {
+            auto backend = SqlitePrefsBackend::Open(file);
+            ASSERT_TRUE(Write(*backend, "Money", 500));
+            ASSERT_TRUE(Write(*backend, "UserName", std::string("Ann")));
+        }
+        const std::string before = ReadAll(file);
+        fs::permissions(file, c.file);
+        fs::permissions(dir.path(), c.folder);
+        AsUnprivileged([&] {
+            LogCapture log;
+            auto backend = SqlitePrefsBackend::Open(file);
+            EXPECT_EQ(backend->Describe(), "memory");
+            EXPECT_TRUE(backend->StandsInForAFile()) << "the player is told";
+            if (c.readable) {
+                EXPECT_EQ(Read(*backend, "Money"), PrefsValue(500));
+                EXPECT_EQ(Read(*backend, "UserName"), PrefsValue(std::string("Ann")));
+            }
+            EXPECT_TRUE(Write(*backend, "Money", 9)) << "the game plays on in memory";
+            ASSERT_EQ(log.Messages(LogLevel::Error).size(), 1u);
+            EXPECT_NE(log.Messages()[0].find("progress will not be saved"), std::string::npos)
+                << log.Messages()[0];
+        });
+        fs::permissions(dir.path(), fs::perms::owner_all);
+        fs::permissions(file, fs::perms(0600));
+        EXPECT_TRUE(MovedAside(dir.path()).empty());
+        EXPECT_TRUE(ReadAll(file) == before) << "the file is left as it was";
+        auto back = SqlitePrefsBackend::Open(file);
+        EXPECT_EQ(Read(*back, "Money"), PrefsValue(500)) << "the record is there when access returns";
+    }
+}
+
+TEST(SqlitePrefsBackend, AFileSizeLimitFailsWritesOnceAndKeepsTheRecord) {
+    struct Case {
+        const char* name;
+        rlim_t limit;
+        const char* line;  // the one error line starts so
+    } cases[] = {
+        {"room for small writes only", 64 * 1024, "Preferences could not be saved"},
+        {"no room even for the log's index", 4096, "Preferences file "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path file = dir / "prefs.db";
+        {
+            auto backend = SqlitePrefsBackend::Open(file);
+            ASSERT_TRUE(Write(*backend, "Money", 500));
+        }
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            std::signal(SIGXFSZ, SIG_DFL);  // as a fresh process starts
+            rlimit rl{c.limit, c.limit};
+            if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) ::_exit(2);
+            LogCapture log;
+            {
+                PrefsStore store(SqlitePrefsBackend::Open(file));
+                if (store.GetInt("Money", 0) != 500) ::_exit(3);  // the record is read
+                for (int i = 0; i < 3; ++i) store.Set("Money", static_cast<int32_t>(600 + i));
+                store.Set("UserName", std::string(100'000, 'a'));
+                if (store.GetInt("Money", 0) != 602) ::_exit(4);  // the session keeps the values
+            }
+            const auto errors = log.Messages(LogLevel::Error);
+            if (errors.size() == 1 && errors[0].starts_with(c.line)) ::_exit(0);
+            for (const std::string& m : errors) std::fprintf(stderr, "child: %s\n", m.c_str());
+            ::_exit(5);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_FALSE(WIFSIGNALED(status)) << "killed by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_TRUE(MovedAside(dir.path()).empty());
+        auto backend = SqlitePrefsBackend::Open(file);
+        const auto money = Read(*backend, "Money");
+        EXPECT_TRUE(money == PrefsValue(500) || money == PrefsValue(602))
+            << "the stored record is one whole record";
+    }
 }
 
 // Environment variables set for one test and put back after it.

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Builds every fuzzer with clang (libFuzzer, ASan, UBSan) and runs each for the given number
+# of seconds on a copy of its seed corpus; prints executions per fuzzer. Fails on a crash.
+#   fuzz/run_all.sh [seconds per fuzzer, default 60]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${1:-60}"
+command -v clang++ >/dev/null || { echo "fuzz: clang++ is not installed" >&2; exit 1; }
+out=build-fuzz
+mkdir -p "$out"
+flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
+       -Isrc -DSPDLOG_COMPILED_LIB -DSPDLOG_FMT_EXTERNAL -DSPDLOG_SHARED_LIB -DFMT_SHARED
+       "-DKOLVANT_SOURCE_DIR=\"$PWD\"")
+core=(src/engine/core/log.cpp)
+declare -A sources=(
+  [json]="src/backend/json_limits.cpp"
+  [settings]="src/services/service_settings.cpp src/backend/json_limits.cpp ${core[*]}"
+  [prefs_file]="src/engine/prefs/sqlite_prefs_backend.cpp src/engine/prefs/memory_prefs_backend.cpp src/engine/core/file_write.cpp ${core[*]}"
+)
+declare -A libs=([json]="" [settings]="-lspdlog -lfmt" [prefs_file]="-lspdlog -lfmt -lsqlite3")
+status=0
+for name in json settings prefs_file; do
+  # Rebuilt only when a source or header of ours is newer than the fuzzer.
+  if [[ ! -x "$out/fuzz_$name" ]] ||
+     [[ -n "$(find "fuzz/fuzz_$name.cpp" src/backend src/services src/engine/core src/engine/prefs -newer "$out/fuzz_$name" -print -quit)" ]]; then
+    # shellcheck disable=SC2086
+    clang++ "${flags[@]}" "fuzz/fuzz_$name.cpp" ${sources[$name]} ${libs[$name]} -o "$out/fuzz_$name"
+  fi
+  work="$out/corpus_$name"
+  rm -rf "$work" && mkdir -p "$work" && cp -r "fuzz/corpus/$name/." "$work/"
+  log="$out/fuzz_$name.log"
+  if "$out/fuzz_$name" -max_total_time="$seconds" -max_len=200000 -rss_limit_mb=2048 \
+      -print_final_stats=1 "$work" >"$log" 2>&1; then
+    echo "fuzz_$name: $(grep -m1 '^stat::number_of_executed_units' "$log" | awk '{print $2}') executions, no crash"
+  else
+    echo "fuzz_$name: FAILED (see $log)"
+    tail -30 "$log"
+    status=1
+  fi
+done
+exit $status
