@@ -403,5 +403,46 @@ TEST_F(PanelsFlowTest, TheBackKeyInARunPausesAndClosesTheRunsPanelsInTurn) {
     EXPECT_FALSE(panels->QuitPanel->gameObject().activeSelf());
 }
 
+
+// A mode button left uncovered by a screen sliding over the menu starts no run: it would be
+// played under the screen, or sent back to the menu when the screen's slide-out ends.
+TEST_F(PanelsFlowTest, TheModeButtonsStartNoRunWhileAScreenSlidesOverTheMenu) {
+    Start(41);
+    Settings* settings = GameObject::FindObjectOfType<Settings>(true);
+    ASSERT_TRUE(settings);
+    auto menuButton = [this](const std::string& label) -> Button* {
+        for (Button* button : panels->_panels[0]->GetComponentsInChildren<Button>()) {
+            const Text* text = button->gameObject().GetComponentInChildren<Text>();
+            if (text && text->text == label) return button;
+        }
+        return nullptr;
+    };
+    Button* color = menuButton("COLOR");
+    Button* normal = menuButton("NORMAL");
+    ASSERT_TRUE(color && normal);
+
+    // While the board slides in, and while it slides out again.
+    settings->OpenLeaderboardPanel(true);
+    Step(5);
+    color->Press();
+    engine->RunFor(0.8f, kSceneFrame);
+    EXPECT_EQ(panels->selectedPanel, PanelTypes::Leaderboard);
+    Back();
+    Step(5);
+    normal->Press();
+    engine->RunFor(1.0f, kSceneFrame);
+    EXPECT_EQ(panels->selectedPanel, PanelTypes::Menu);
+    EXPECT_FALSE(panels->_panels[3]->activeSelf());
+    EXPECT_EQ(brick->_gameState, GameState::Idle);
+    EXPECT_FALSE(panels->_panels[4]->activeSelf());
+
+    // From the bare menu the button starts the run.
+    normal->Press();
+    Step();
+    EXPECT_EQ(panels->selectedPanel, PanelTypes::Game);
+    brick->HandleInput({10, kSceneHeight / 2.0f});
+    EXPECT_EQ(brick->_gameState, GameState::GameStart);
+}
+
 }  // namespace
 }  // namespace kolvant
