@@ -20,6 +20,7 @@
 #include "engine/ui/ui_system.h"
 #include "feedback/end_panel.h"
 #include "feedback/in_game_setting.h"
+#include "feedback/resume_timer.h"
 #include "run/brick_controller.h"
 #include "run/gameplay.h"
 #include "scene_game.h"
@@ -442,6 +443,34 @@ TEST_F(PanelsFlowTest, TheModeButtonsStartNoRunWhileAScreenSlidesOverTheMenu) {
     EXPECT_EQ(panels->selectedPanel, PanelTypes::Game);
     brick->HandleInput({10, kSceneHeight / 2.0f});
     EXPECT_EQ(brick->_gameState, GameState::GameStart);
+}
+
+
+// A run still waiting for its first tap can be paused; a tap while the panel shrinks away starts
+// the run, which the panel's closing then leaves in play rather than handing it to the resume
+// countdown while the brick already flies.
+TEST_F(PanelsFlowTest, ARunStartedWhileThePausePanelClosesStaysInPlay) {
+    Start(43);
+    director->SetGameplayMode(0);
+    Step();
+    ASSERT_EQ(brick->_gameState, GameState::Idle);
+    Back();
+    engine->RunFor(0.5f, kSceneFrame);
+    ASSERT_TRUE(PauseOpen());
+    Back();
+    Step(3);
+    ASSERT_TRUE(PauseOpen()) << "still shrinking away";
+    brick->HandleInput({10, kSceneHeight / 2.0f});
+    ASSERT_EQ(brick->_gameState, GameState::GameStart);
+    ResumeTimer* countdown = GameObject::FindObjectOfType<ResumeTimer>(true);
+    ASSERT_TRUE(countdown);
+    for (int i = 0; i < 50; ++i) {
+        Step();
+        EXPECT_EQ(brick->_gameState, GameState::GameStart) << "frame " << i;
+        EXPECT_FALSE(countdown->startTimer) << "frame " << i;
+    }
+    EXPECT_FALSE(PauseOpen());
+    EXPECT_FALSE(pause->paused);
 }
 
 }  // namespace
