@@ -177,6 +177,9 @@ void InGameSetting::ClosePanel(bool /*parent*/) {
 }
 
 void InGameSetting::ExitMatch() {
+    // Pressed while the panel shrinks away after a resume, the run goes on: it may already be in
+    // play again, and would be left on the menu mid-flight.
+    if (!paused) return;
     paused = false;
     Panel().SetActive(false);
     if (endPanel) endPanel->CloseEndPanel(false);

@@ -40,6 +40,7 @@
 #include "ui/notice_panel.h"
 #include "ui/panel_manager.h"
 #include "ui/warning.h"
+#include "scenes/scene_game.h"
 
 namespace kolvant::testing {
 
@@ -554,7 +555,7 @@ std::string GameInvariants::TimeScale() {
 std::string GameInvariants::NoticeNotStuck() {
     const bool busy = notice_->gameObject().activeSelf() && !notice_->ShowsError();
     const double held = HeldFor("notice", busy);
-    if (held <= kRequestTime) return {};
+    if (held <= requestTime) return {};
     return fmt::format("\"{}\" has been shown for {:.1f} s", notice_->NoticeText ? notice_->NoticeText->text : "",
                        held);
 }
@@ -573,7 +574,8 @@ std::string GameInvariants::TextKeysStayInField() {
 }
 
 std::string GameInvariants::DrawnOnCanvas() {
-    // Each tenth frame: a graphic is at rest once it kept its rectangle over two checks.
+    // Each tenth frame: a graphic is at rest once it kept its rectangle for an animation's time
+    // (a slide from off the canvas to off it keeps it too).
     if (frames_ % 10 != 0) return {};
     std::map<int64_t, Resting> now;
     std::string found;
@@ -598,7 +600,7 @@ std::string GameInvariants::DrawnOnCanvas() {
         const float slack = 2.0f;
         const bool inside = rect.x >= -slack && rect.y >= -slack && rect.x + rect.width <= size.x + slack &&
                             rect.y + rect.height <= size.y + slack;
-        if (!inside && r.still >= 2 && found.empty())
+        if (!inside && r.still * 10 * kSceneFrame > kAnimationGrace && found.empty())
             found = fmt::format("{} rests at ({:.0f}, {:.0f}) {:.0f}x{:.0f} on a {:.0f}x{:.0f} canvas",
                                 Where(g->gameObject()), rect.x, rect.y, rect.width, rect.height, size.x, size.y);
     }

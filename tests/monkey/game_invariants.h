@@ -61,6 +61,9 @@ public:
     /// Just after a frame: the first broken rule, if any.
     std::optional<BrokenInvariant> AfterFrame();
 
+    /// Seconds a busy notice may stay (tests shorten it).
+    double requestTime = kRequestTime;
+
     /// The rules checked, by name; all by default (tests of one rule narrow it).
     void Only(std::vector<std::string> names) { only_ = std::move(names); }
 

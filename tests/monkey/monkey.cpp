@@ -27,6 +27,7 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/ui_system.h"
 #include "feedback/end_panel.h"
+#include "feedback/in_game_setting.h"
 #include "run/autoplay_bot.h"
 #include "run/brick_controller.h"
 #include "run/gameplay.h"
@@ -88,7 +89,7 @@ private:
     void Resize();
     void FailService();
     void ToggleBot(bool on);
-    bool Hot() const;
+    float BackRate() const;
     Vector2 RandomTarget();
     float NextDelta();
     void Shoot(MonkeyResult& result);
@@ -114,6 +115,7 @@ private:
     int nextFinger_ = 1;
     int actions_ = 0;
     int runs_ = 0, deaths_ = 0, bestScore_ = 0;
+    double flight_ = 0;
     EventHandle statusHandle_ = 0;
 };
 
@@ -152,14 +154,18 @@ bool Monkey::AttachToScene() {
     return true;
 }
 
-bool Monkey::Hot() const {
-    if (engine_->clock().unscaledTime < hotUntil_) return true;
+float Monkey::BackRate() const {
+    if (botUntil_ >= 0) return 0.05f;
+    // Around deaths, pop-ups and screen changes most of all; in a pause or its countdown often
+    // enough to reopen it now and then, not so often that the run never goes on.
+    if (engine_->clock().unscaledTime < hotUntil_) return 3.0f;
     const Gameplay* director = director_.get();
-    if (!director || !director->controller) return false;
-    const GameState s = director->controller->_gameState;
-    if (s == GameState::GameOver || s == GameState::GameTimer || s == GameState::GamePaused) return true;
+    const GameState s = director && director->controller ? director->controller->_gameState : GameState::Idle;
+    if (s == GameState::GameTimer || s == GameState::GamePaused) return 0.5f;
+    if (s == GameState::GameOver) return 3.0f;
     const NoticePanel* notice = NoticePanel::Instance();
-    return (notice && notice->gameObject().activeSelf()) || BackKeyClose::Topmost() != nullptr;
+    if ((notice && notice->gameObject().activeSelf()) || BackKeyClose::Topmost()) return 1.5f;
+    return 0.3f;
 }
 
 Vector2 Monkey::RandomTarget() {
@@ -290,7 +296,10 @@ void Monkey::ToggleBot(bool on) {
         const GameMode mode = Pick(2) ? GameMode::Color : GameMode::Normal;
         bot_->mode = mode;
         session_->mode = mode;
-        // From the bare menu the bot starts a run as the mode button would.
+        // A paused run goes on, as the resume button would; from the bare menu the bot starts a
+        // run as the mode button would.
+        if (InGameSetting* pause = GameObject::FindObjectOfType<InGameSetting>(true); pause && pause->paused)
+            pause->PanelStatus(0);
         PanelManager* panels = PanelManager::Instance();
         if (panels && panels->selectedPanel == PanelTypes::Menu && !BackKeyClose::Topmost() && director_ &&
             !(NoticePanel::Instance() && NoticePanel::Instance()->gameObject().activeSelf()))
@@ -339,13 +348,13 @@ void Monkey::Act() {
 
     const bool botPlays = botUntil_ >= 0;
     if (botPlays && now >= botUntil_) ToggleBot(false);
-    if (!botPlays && bot_ && Chance(0.04f)) ToggleBot(true);
+    if (!botPlays && bot_ && Chance(0.06f)) ToggleBot(true);
 
     const bool focused = focusBackAt_ < 0;
     const bool typing = UISystem::Get().selected() && InputSystem::Get().textFocus();
     if (typing && Chance(6.0f)) Type();
     if (Chance(botPlays ? 0.15f : typing ? 0.6f : 2.5f)) Tap();
-    if (Chance(botPlays ? 0.05f : Hot() ? 4.0f : 0.4f)) Back();
+    if (Chance(BackRate())) Back();
     if (!botPlays && Chance(0.4f)) {
         const KeyCode key = kTapKeys[Pick(static_cast<int>(std::size(kTapKeys)))];
         InputSystem::Get().QueueKey(key, true);
@@ -412,8 +421,12 @@ MonkeyResult Monkey::Run() {
         for (const LogCapture::Line& line : log.Lines())
             if (line.level != LogLevel::Info) Note("log: " + line.message);
         log.Clear();
-        if (director_ && director_->controller)
-            bestScore_ = std::max(bestScore_, director_->controller->CurrentScore);
+        if (director_ && director_->controller) {
+            const BrickController& brick = *director_->controller;
+            bestScore_ = std::max(bestScore_, brick.CurrentScore);
+            if (brick._gameState == GameState::GameStart || brick._gameState == GameState::GameResume)
+                flight_ += engine_->clock().unscaledDeltaTime;
+        }
         // The scene may have been left (a sign-out goes through the start-up scene).
         if (!invariants_ || !director_ || director_.get() != Gameplay::Instance()) continue;
         if (std::optional<BrokenInvariant> broken = invariants_->AfterFrame()) {
@@ -424,6 +437,7 @@ MonkeyResult Monkey::Run() {
     }
     result.frames = std::min(frame_, options_.frames);
     result.gameSeconds = engine_->clock().unscaledTime - start;
+    result.flightSeconds = flight_;
     result.runs = runs_;
     result.deaths = deaths_;
     result.bestScore = bestScore_;
@@ -441,9 +455,9 @@ MonkeyResult Monkey::Run() {
 std::string MonkeyResult::Report() const {
     if (!error.empty()) return fmt::format("monkey seed {}: {}", seed, error);
     if (!broken)
-        return fmt::format("monkey seed {}: {} frames, {:.1f} s of play, {} runs, {} deaths, best {}, {} actions: "
-                           "every invariant held",
-                           seed, frames, gameSeconds, runs, deaths, bestScore, actions);
+        return fmt::format("monkey seed {}: {} frames, {:.1f} s of play ({:.1f} s in flight), {} runs, {} deaths, "
+                           "best {}, {} actions: every invariant held",
+                           seed, frames, gameSeconds, flightSeconds, runs, deaths, bestScore, actions);
     std::string out = fmt::format(
         "monkey seed {}: \"{}\" broke in frame {} ({:.1f} s of play)\n  rule: {}\n  found: {}\n  replay: "
         "kolvant_monkey --seed {} --frames {}\n  screenshot: {}\n  before it:\n",

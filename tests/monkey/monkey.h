@@ -34,6 +34,8 @@ struct MonkeyResult {
     int64_t frames = 0;
     /// Unscaled seconds the game ran (what a player would have spent).
     double gameSeconds = 0;
+    /// Of those, seconds with the brick in flight in a run.
+    double flightSeconds = 0;
     int runs = 0;
     int deaths = 0;
     int bestScore = 0;

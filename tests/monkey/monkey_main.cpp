@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     if (options.frames <= 0 || seeds == 0) return Usage();
 
     const auto start = std::chrono::steady_clock::now();
-    double played = 0;
+    double played = 0, flight = 0;
     int ran = 0;
     for (unsigned long seed = first; seed < first + seeds; ++seed) {
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -68,11 +68,12 @@ int main(int argc, char** argv) {
         options.seed = static_cast<uint32_t>(seed);
         const kolvant::testing::MonkeyResult result = kolvant::testing::RunMonkey(options);
         played += result.gameSeconds;
+        flight += result.flightSeconds;
         ++ran;
         std::printf("%s\n", result.Report().c_str());
         std::fflush(stdout);
         if (!result.ok()) return 1;
     }
-    std::printf("monkey: %d seeds, %.1f s of play, every invariant held\n", ran, played);
+    std::printf("monkey: %d seeds, %.1f s of play (%.1f s in flight), every invariant held\n", ran, played, flight);
     return 0;
 }

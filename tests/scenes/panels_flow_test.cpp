@@ -447,8 +447,8 @@ TEST_F(PanelsFlowTest, TheModeButtonsStartNoRunWhileAScreenSlidesOverTheMenu) {
 
 
 // A run still waiting for its first tap can be paused; a tap while the panel shrinks away starts
-// the run, which the panel's closing then leaves in play rather than handing it to the resume
-// countdown while the brick already flies.
+// the run, which the panel's closing, and its menu button pressed meanwhile, leave in play
+// rather than handing it to the resume countdown or the menu while the brick already flies.
 TEST_F(PanelsFlowTest, ARunStartedWhileThePausePanelClosesStaysInPlay) {
     Start(43);
     director->SetGameplayMode(0);
@@ -462,6 +462,10 @@ TEST_F(PanelsFlowTest, ARunStartedWhileThePausePanelClosesStaysInPlay) {
     ASSERT_TRUE(PauseOpen()) << "still shrinking away";
     brick->HandleInput({10, kSceneHeight / 2.0f});
     ASSERT_EQ(brick->_gameState, GameState::GameStart);
+    // Its menu button, pressed as it shrinks, leaves the run where it is.
+    Button* menu = Labelled("MENU");
+    ASSERT_TRUE(menu);
+    menu->Press();
     ResumeTimer* countdown = GameObject::FindObjectOfType<ResumeTimer>(true);
     ASSERT_TRUE(countdown);
     for (int i = 0; i < 50; ++i) {
@@ -471,6 +475,7 @@ TEST_F(PanelsFlowTest, ARunStartedWhileThePausePanelClosesStaysInPlay) {
     }
     EXPECT_FALSE(PauseOpen());
     EXPECT_FALSE(pause->paused);
+    EXPECT_EQ(panels->selectedPanel, PanelTypes::Game);
 }
 
 }  // namespace
