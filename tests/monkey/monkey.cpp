@@ -89,6 +89,7 @@ private:
     void Resize();
     void FailService();
     void ToggleBot(bool on);
+    void KeepBotPlaying();
     float BackRate() const;
     Vector2 RandomTarget();
     float NextDelta();
@@ -311,6 +312,28 @@ void Monkey::ToggleBot(bool on) {
     }
 }
 
+// What a player who wants to play does between the bot's runs: closes what is in the way and
+// starts the next run.
+void Monkey::KeepBotPlaying() {
+    PanelManager* panels = PanelManager::Instance();
+    if (!panels || !director_ || !director_->controller) return;
+    if (NoticePanel* notice = NoticePanel::Instance(); notice && notice->gameObject().activeSelf()) {
+        if (notice->ShowsError()) notice->ClosePanel();
+        return;
+    }
+    EndPanel* results = session_ ? session_->endPanel.get() : nullptr;
+    if (results && results->endPanel && results->endPanel->activeInHierarchy()) {
+        results->AnimateClosePanel(true);
+        return;
+    }
+    BackKeyClose* top = BackKeyClose::Topmost();
+    if (top && !(session_ && session_->reviveOffer && &top->gameObject() == &session_->reviveOffer->gameObject())) {
+        top->Back();
+        return;
+    }
+    if (!top && panels->selectedPanel == PanelTypes::Menu) director_->SetGameplayMode(static_cast<int>(bot_->mode));
+}
+
 void Monkey::Act() {
     const double now = engine_->clock().unscaledTime;
     for (size_t i = 0; i < releases_.size();) {
@@ -349,6 +372,7 @@ void Monkey::Act() {
     const bool botPlays = botUntil_ >= 0;
     if (botPlays && now >= botUntil_) ToggleBot(false);
     if (!botPlays && bot_ && Chance(0.06f)) ToggleBot(true);
+    if (botPlays && Chance(0.7f)) KeepBotPlaying();
 
     const bool focused = focusBackAt_ < 0;
     const bool typing = UISystem::Get().selected() && InputSystem::Get().textFocus();
