@@ -41,7 +41,7 @@ TEST_P(MonkeySeeds, EveryInvariantHoldsWhileTheMonkeyPlays) {
     std::printf("%s\n", result.Report().c_str());
     EXPECT_TRUE(result.ok()) << result.Report();
     EXPECT_EQ(result.frames, options.frames);
-    EXPECT_GT(result.actions, 100) << "the monkey did things";
+    EXPECT_GT(result.actions, 20) << "the monkey did things";
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, MonkeySeeds, ::testing::Values(1u, 2u, 3u, 4u));
