@@ -160,7 +160,8 @@ void InGameSetting::PanelStatus(int type) {
 void InGameSetting::ClosePanel(bool /*parent*/) {
     // The countdown resumes a paused run; one started by a tap while the panel shrank away (it
     // was opened before the first tap) is already in play.
-    if (brick && brick->_gameState == GameState::GamePaused) brick->CheckGameOver(GameState::GameTimer);
+    if (brick && brick->_gameState == GameState::GamePaused)
+        brick->CheckGameOver(GameState::GameTimer);
     if (jumpPage && jumpPage->activeSelf()) {
         {
             PlayerPrefs::Batch batch;

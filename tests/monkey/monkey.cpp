@@ -45,26 +45,45 @@ namespace kolvant::testing {
 namespace {
 
 // Every service call the controls can fail.
-constexpr const char* kOperations[] = {
-    "app.checkDependencies", "auth.signInAnonymously", "auth.signInWithEmail", "auth.createUser",
-    "auth.signInWithCredential", "provider.signIn", "provider.signInSilently", "database.get",
-    "database.set", "database.update", "remoteConfig.fetch", "remoteConfig.activate",
-    "messaging.getToken", "leaderboard.upload", "leaderboard.entries", "leaderboard.personal",
-    "leaderboard.count", "leaderboard.delete", "ads.initialize", "ads.loadInterstitial",
-    "ads.loadRewarded", "ads.loadBanner", "ads.show", "web.get", "device.share"};
+constexpr const char* kOperations[] = {"app.checkDependencies",
+                                       "auth.signInAnonymously",
+                                       "auth.signInWithEmail",
+                                       "auth.createUser",
+                                       "auth.signInWithCredential",
+                                       "provider.signIn",
+                                       "provider.signInSilently",
+                                       "database.get",
+                                       "database.set",
+                                       "database.update",
+                                       "remoteConfig.fetch",
+                                       "remoteConfig.activate",
+                                       "messaging.getToken",
+                                       "leaderboard.upload",
+                                       "leaderboard.entries",
+                                       "leaderboard.personal",
+                                       "leaderboard.count",
+                                       "leaderboard.delete",
+                                       "ads.initialize",
+                                       "ads.loadInterstitial",
+                                       "ads.loadRewarded",
+                                       "ads.loadBanner",
+                                       "ads.show",
+                                       "web.get",
+                                       "device.share"};
 
 // Window shapes a player may give the game: portrait, landscape, square, very narrow or wide.
-constexpr int kShapes[][2] = {{540, 1170}, {1170, 540}, {800, 800},  {360, 1280}, {1280, 720},
+constexpr int kShapes[][2] = {{540, 1170}, {1170, 540},  {800, 800},  {360, 1280}, {1280, 720},
                               {300, 900},  {1080, 2340}, {720, 1280}, {2000, 600}, {640, 960}};
 
 constexpr KeyCode kTapKeys[] = {KeyCode::A, KeyCode::D, KeyCode::LeftArrow, KeyCode::RightArrow};
-constexpr KeyCode kFieldKeys[] = {KeyCode::Backspace, KeyCode::Delete, KeyCode::LeftArrow, KeyCode::RightArrow,
-                                  KeyCode::A,         KeyCode::D,      KeyCode::Escape,    KeyCode::Return,
-                                  KeyCode::Back,      KeyCode::Space};
+constexpr KeyCode kFieldKeys[] = {
+    KeyCode::Backspace, KeyCode::Delete, KeyCode::LeftArrow, KeyCode::RightArrow, KeyCode::A,
+    KeyCode::D,         KeyCode::Escape, KeyCode::Return,    KeyCode::Back,       KeyCode::Space};
 
 class Monkey {
 public:
-    explicit Monkey(const MonkeyOptions& options) : options_(options), rng_(options.seed * 2654435761u + 1) {}
+    explicit Monkey(const MonkeyOptions& options)
+        : options_(options), rng_(options.seed * 2654435761u + 1) {}
 
     MonkeyResult Run();
 
@@ -74,7 +93,9 @@ private:
         std::function<void()> apply;
     };
 
-    float Uniform(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng_); }
+    float Uniform(float lo, float hi) {
+        return std::uniform_real_distribution<float>(lo, hi)(rng_);
+    }
     int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
     /// An event that comes `perSecond` times a second on average.
     bool Chance(float perSecond) { return Uniform(0, 1) < perSecond * dt_; }
@@ -161,7 +182,8 @@ float Monkey::BackRate() const {
     // enough to reopen it now and then, not so often that the run never goes on.
     if (engine_->clock().unscaledTime < hotUntil_) return 3.0f;
     const Gameplay* director = director_.get();
-    const GameState s = director && director->controller ? director->controller->_gameState : GameState::Idle;
+    const GameState s =
+        director && director->controller ? director->controller->_gameState : GameState::Idle;
     if (s == GameState::GameTimer || s == GameState::GamePaused) return 0.5f;
     if (s == GameState::GameOver) return 3.0f;
     const NoticePanel* notice = NoticePanel::Instance();
@@ -176,13 +198,16 @@ Vector2 Monkey::RandomTarget() {
         // A control on screen: buttons mostly, sometimes a slider, toggle or field.
         std::vector<Selectable*> controls;
         for (Selectable* s : GameObject::FindObjectsOfType<Selectable>())
-            if (s->IsInteractable() && (kind < 5 ? dynamic_cast<Button*>(s) != nullptr : true)) controls.push_back(s);
+            if (s->IsInteractable() && (kind < 5 ? dynamic_cast<Button*>(s) != nullptr : true))
+                controls.push_back(s);
         if (!controls.empty()) {
-            const Selectable* s = controls[static_cast<size_t>(Pick(static_cast<int>(controls.size())))];
+            const Selectable* s =
+                controls[static_cast<size_t>(Pick(static_cast<int>(controls.size())))];
             const RectTransform* rect = RectTransform::Of(s->gameObject());
             if (const Canvas* canvas = rect ? rect->canvas() : nullptr) {
                 const Rect r = rect->CanvasRect();
-                const Vector2 at{r.x + r.width * Uniform(0.2f, 0.8f), r.y + r.height * Uniform(0.2f, 0.8f)};
+                const Vector2 at{r.x + r.width * Uniform(0.2f, 0.8f),
+                                 r.y + r.height * Uniform(0.2f, 0.8f)};
                 return canvas->CanvasToScreen(at);
             }
         }
@@ -199,16 +224,21 @@ void Monkey::Tap() {
     const Vector2 to = drag ? at + Vector2(Uniform(-250, 250), Uniform(-250, 250)) : at;
     if (mouse) {
         in.QueueMouseButton(0, true, at);
-        if (drag) releases_.push_back({frame_ + hold / 2 + 1, [to] { InputSystem::Get().QueueMouseMove(to); }});
-        releases_.push_back({frame_ + hold + 1, [to] { InputSystem::Get().QueueMouseButton(0, false, to); }});
+        if (drag)
+            releases_.push_back(
+                {frame_ + hold / 2 + 1, [to] { InputSystem::Get().QueueMouseMove(to); }});
+        releases_.push_back(
+            {frame_ + hold + 1, [to] { InputSystem::Get().QueueMouseButton(0, false, to); }});
     } else {
         const int finger = nextFinger_;
         nextFinger_ = nextFinger_ % 3 + 1;
         in.QueuePointerDown(finger, at);
         if (drag)
-            releases_.push_back(
-                {frame_ + hold / 2 + 1, [finger, to] { InputSystem::Get().QueuePointerMove(finger, to); }});
-        releases_.push_back({frame_ + hold + 1, [finger, to] { InputSystem::Get().QueuePointerUp(finger, to); }});
+            releases_.push_back({frame_ + hold / 2 + 1, [finger, to] {
+                                     InputSystem::Get().QueuePointerMove(finger, to);
+                                 }});
+        releases_.push_back(
+            {frame_ + hold + 1, [finger, to] { InputSystem::Get().QueuePointerUp(finger, to); }});
     }
     Note(fmt::format("{} {} at ({:.0f}, {:.0f}){}", mouse ? "click" : "touch", hold, at.x, at.y,
                      drag ? fmt::format(" dragged to ({:.0f}, {:.0f})", to.x, to.y) : ""));
@@ -219,13 +249,17 @@ void Monkey::Back() {
     const int which = Pick(10);
     if (which < 6) {
         in.QueueKey(KeyCode::Escape, true);
-        releases_.push_back({frame_ + 1, [] { InputSystem::Get().QueueKey(KeyCode::Escape, false); }});
+        releases_.push_back(
+            {frame_ + 1, [] { InputSystem::Get().QueueKey(KeyCode::Escape, false); }});
     } else if (which < 9) {
         in.QueueKey(KeyCode::Back, true);
-        releases_.push_back({frame_ + 1, [] { InputSystem::Get().QueueKey(KeyCode::Back, false); }});
+        releases_.push_back(
+            {frame_ + 1, [] { InputSystem::Get().QueueKey(KeyCode::Back, false); }});
     } else {
         in.QueueControllerButton(ControllerButton::B, true);
-        releases_.push_back({frame_ + 1, [] { InputSystem::Get().QueueControllerButton(ControllerButton::B, false); }});
+        releases_.push_back(
+            {frame_ + 1,
+             [] { InputSystem::Get().QueueControllerButton(ControllerButton::B, false); }});
     }
     Note("back key");
 }
@@ -235,11 +269,13 @@ void Monkey::Type() {
     if (Pick(4) == 0) {
         const KeyCode key = kFieldKeys[Pick(static_cast<int>(std::size(kFieldKeys)))];
         in.QueueKey(key, true);
-        releases_.push_back({frame_ + 1 + Pick(3), [key] { InputSystem::Get().QueueKey(key, false); }});
+        releases_.push_back(
+            {frame_ + 1 + Pick(3), [key] { InputSystem::Get().QueueKey(key, false); }});
         Note(fmt::format("key {} into a field", static_cast<int>(key)));
         return;
     }
-    static const char* const kTexts[] = {"a", "Z", "7", "@", ".", " ", "é", "漢", "player", "x@y.z", "--"};
+    static const char* const kTexts[] = {"a", "Z",  "7",      "@",     ".", " ",
+                                         "é", "漢", "player", "x@y.z", "--"};
     const char* text = kTexts[Pick(static_cast<int>(std::size(kTexts)))];
     in.QueueText(text);
     Note(fmt::format("typed \"{}\"", text));
@@ -256,7 +292,8 @@ void Monkey::LoseFocus() {
 }
 
 void Monkey::Resize() {
-    const auto& shape = Pick(4) == 0 ? kShapes[0] : kShapes[Pick(static_cast<int>(std::size(kShapes)))];
+    const auto& shape =
+        Pick(4) == 0 ? kShapes[0] : kShapes[Pick(static_cast<int>(std::size(kShapes)))];
     Camera::SetScreenSize(shape[0], shape[1]);
     Screen::SetSize(shape[0], shape[1]);
     Note(fmt::format("window {}x{}", shape[0], shape[1]));
@@ -285,7 +322,9 @@ void Monkey::FailService() {
     const int times = 1 + Pick(3);
     controls.Inject(operation, kind, Pick(20), "Injected failure", times);
     Note(fmt::format("{} fails {}x ({})", operation, times,
-                     kind == InjectedFailure::Fault ? "fault" : kind == InjectedFailure::Cancel ? "cancel" : "silence"));
+                     kind == InjectedFailure::Fault    ? "fault"
+                     : kind == InjectedFailure::Cancel ? "cancel"
+                                                       : "silence"));
 }
 
 void Monkey::ToggleBot(bool on) {
@@ -299,10 +338,12 @@ void Monkey::ToggleBot(bool on) {
         session_->mode = mode;
         // A paused run goes on, as the resume button would; from the bare menu the bot starts a
         // run as the mode button would.
-        if (InGameSetting* pause = GameObject::FindObjectOfType<InGameSetting>(true); pause && pause->paused)
+        if (InGameSetting* pause = GameObject::FindObjectOfType<InGameSetting>(true);
+            pause && pause->paused)
             pause->PanelStatus(0);
         PanelManager* panels = PanelManager::Instance();
-        if (panels && panels->selectedPanel == PanelTypes::Menu && !BackKeyClose::Topmost() && director_ &&
+        if (panels && panels->selectedPanel == PanelTypes::Menu && !BackKeyClose::Topmost() &&
+            director_ &&
             !(NoticePanel::Instance() && NoticePanel::Instance()->gameObject().activeSelf()))
             director_->SetGameplayMode(static_cast<int>(mode));
         Note(fmt::format("the bot plays ({})", mode == GameMode::Color ? "color" : "normal"));
@@ -317,7 +358,8 @@ void Monkey::ToggleBot(bool on) {
 void Monkey::KeepBotPlaying() {
     PanelManager* panels = PanelManager::Instance();
     if (!panels || !director_ || !director_->controller) return;
-    if (NoticePanel* notice = NoticePanel::Instance(); notice && notice->gameObject().activeSelf()) {
+    if (NoticePanel* notice = NoticePanel::Instance();
+        notice && notice->gameObject().activeSelf()) {
         if (notice->ShowsError()) notice->ClosePanel();
         return;
     }
@@ -327,11 +369,13 @@ void Monkey::KeepBotPlaying() {
         return;
     }
     BackKeyClose* top = BackKeyClose::Topmost();
-    if (top && !(session_ && session_->reviveOffer && &top->gameObject() == &session_->reviveOffer->gameObject())) {
+    if (top && !(session_ && session_->reviveOffer &&
+                 &top->gameObject() == &session_->reviveOffer->gameObject())) {
         top->Back();
         return;
     }
-    if (!top && panels->selectedPanel == PanelTypes::Menu) director_->SetGameplayMode(static_cast<int>(bot_->mode));
+    if (!top && panels->selectedPanel == PanelTypes::Menu)
+        director_->SetGameplayMode(static_cast<int>(bot_->mode));
 }
 
 void Monkey::Act() {
@@ -360,13 +404,16 @@ void Monkey::Act() {
     if (director_ && director_->controller && director_->controller->_gameState != lastState_) {
         lastState_ = director_->controller->_gameState;
         hotUntil_ = now + 1.0;
-        if (options_.trace) std::printf("frame %lld: the brick is in state %d\n", static_cast<long long>(frame_),
-                                        static_cast<int>(lastState_));
+        if (options_.trace)
+            std::printf("frame %lld: the brick is in state %d\n", static_cast<long long>(frame_),
+                        static_cast<int>(lastState_));
     }
-    if (PanelManager* panels = PanelManager::Instance(); panels && panels->selectedPanel != lastScreen_) {
+    if (PanelManager* panels = PanelManager::Instance();
+        panels && panels->selectedPanel != lastScreen_) {
         lastScreen_ = panels->selectedPanel;
         if (options_.trace)
-            std::printf("frame %lld: screen %s\n", static_cast<long long>(frame_), PanelTypeName(lastScreen_));
+            std::printf("frame %lld: screen %s\n", static_cast<long long>(frame_),
+                        PanelTypeName(lastScreen_));
     }
 
     const bool botPlays = botUntil_ >= 0;
@@ -382,7 +429,8 @@ void Monkey::Act() {
     if (!botPlays && Chance(0.4f)) {
         const KeyCode key = kTapKeys[Pick(static_cast<int>(std::size(kTapKeys)))];
         InputSystem::Get().QueueKey(key, true);
-        releases_.push_back({frame_ + 1 + Pick(4), [key] { InputSystem::Get().QueueKey(key, false); }});
+        releases_.push_back(
+            {frame_ + 1 + Pick(4), [key] { InputSystem::Get().QueueKey(key, false); }});
         Note(fmt::format("tap key {}", static_cast<int>(key)));
     }
     if (focused && Chance(0.05f)) LoseFocus();
@@ -407,15 +455,18 @@ void Monkey::Shoot(MonkeyResult& result) {
         return;
     }
     std::error_code ignored;
-    const std::filesystem::path dir =
-        options_.shotDir.empty() ? std::filesystem::temp_directory_path(ignored) : std::filesystem::path(options_.shotDir);
+    const std::filesystem::path dir = options_.shotDir.empty()
+                                          ? std::filesystem::temp_directory_path(ignored)
+                                          : std::filesystem::path(options_.shotDir);
     std::filesystem::create_directories(dir, ignored);
-    const std::string path = (dir / fmt::format("monkey-seed{}-frame{}.png", result.seed, result.brokenFrame)).string();
+    const std::string path =
+        (dir / fmt::format("monkey-seed{}-frame{}.png", result.seed, result.brokenFrame)).string();
     {
         Engine::DrawScope drawing(*engine_);
         context->renderer().Render(Screen::width(), Screen::height(), false);
     }
-    result.screenshot = context->renderer().SaveScreenshot(path) ? path : "(the screenshot could not be saved)";
+    result.screenshot =
+        context->renderer().SaveScreenshot(path) ? path : "(the screenshot could not be saved)";
 }
 
 MonkeyResult Monkey::Run() {
@@ -448,7 +499,8 @@ MonkeyResult Monkey::Run() {
         if (director_ && director_->controller) {
             const BrickController& brick = *director_->controller;
             bestScore_ = std::max(bestScore_, brick.CurrentScore);
-            if (brick._gameState == GameState::GameStart || brick._gameState == GameState::GameResume)
+            if (brick._gameState == GameState::GameStart ||
+                brick._gameState == GameState::GameResume)
                 flight_ += engine_->clock().unscaledDeltaTime;
         }
         // The scene may have been left (a sign-out goes through the start-up scene).
@@ -479,17 +531,22 @@ MonkeyResult Monkey::Run() {
 std::string MonkeyResult::Report() const {
     if (!error.empty()) return fmt::format("monkey seed {}: {}", seed, error);
     if (!broken)
-        return fmt::format("monkey seed {}: {} frames, {:.1f} s of play ({:.1f} s in flight), {} runs, {} deaths, "
-                           "best {}, {} actions: every invariant held",
-                           seed, frames, gameSeconds, flightSeconds, runs, deaths, bestScore, actions);
+        return fmt::format(
+            "monkey seed {}: {} frames, {:.1f} s of play ({:.1f} s in flight), {} runs, {} deaths, "
+            "best {}, {} actions: every invariant held",
+            seed, frames, gameSeconds, flightSeconds, runs, deaths, bestScore, actions);
     std::string out = fmt::format(
-        "monkey seed {}: \"{}\" broke in frame {} ({:.1f} s of play)\n  rule: {}\n  found: {}\n  replay: "
+        "monkey seed {}: \"{}\" broke in frame {} ({:.1f} s of play)\n  rule: {}\n  found: {}\n  "
+        "replay: "
         "kolvant_monkey --seed {} --frames {}\n  screenshot: {}\n  before it:\n",
-        seed, broken->name, brokenFrame, gameSeconds, broken->rule, broken->detail, seed, brokenFrame, screenshot);
+        seed, broken->name, brokenFrame, gameSeconds, broken->rule, broken->detail, seed,
+        brokenFrame, screenshot);
     for (const std::string& line : recent) out += "    " + line + "\n";
     return out;
 }
 
-MonkeyResult RunMonkey(const MonkeyOptions& options) { return Monkey(options).Run(); }
+MonkeyResult RunMonkey(const MonkeyOptions& options) {
+    return Monkey(options).Run();
+}
 
 }  // namespace kolvant::testing

@@ -15,9 +15,10 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: kolvant_monkey [--seed S | --first S --seeds N] [--frames N] [--minutes M]\n"
-                 "                      [--shots DIR] [--never-answer] [--rule NAME]... [--trace]\n");
+    std::fprintf(
+        stderr,
+        "usage: kolvant_monkey [--seed S | --first S --seeds N] [--frames N] [--minutes M]\n"
+        "                      [--shots DIR] [--never-answer] [--rule NAME]... [--trace]\n");
     return 2;
 }
 
@@ -63,7 +64,8 @@ int main(int argc, char** argv) {
     double played = 0, flight = 0;
     int ran = 0;
     for (unsigned long seed = first; seed < first + seeds; ++seed) {
-        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double elapsed =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (minutes > 0 && elapsed >= minutes * 60) break;
         options.seed = static_cast<uint32_t>(seed);
         const kolvant::testing::MonkeyResult result = kolvant::testing::RunMonkey(options);
@@ -74,6 +76,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         if (!result.ok()) return 1;
     }
-    std::printf("monkey: %d seeds, %.1f s of play (%.1f s in flight), every invariant held\n", ran, played, flight);
+    std::printf("monkey: %d seeds, %.1f s of play (%.1f s in flight), every invariant held\n", ran,
+                played, flight);
     return 0;
 }

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <optional>
-#include <vector>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
@@ -45,7 +45,6 @@ TEST_P(MonkeySeeds, EveryInvariantHoldsWhileTheMonkeyPlays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, MonkeySeeds, ::testing::Values(1u, 2u, 3u, 4u));
-
 
 // Each rule, broken on purpose in the real scene, is the one that reports; mended, it holds.
 TEST(GameInvariantsTest, EachRuleCatchesTheFaultItGuardsAgainst) {
@@ -84,17 +83,24 @@ TEST(GameInvariantsTest, EachRuleCatchesTheFaultItGuardsAgainst) {
          }},
         {"screen matches state", onMenu, [&] { panels->_panels[4]->SetActive(true); },
          [&] { panels->_panels[4]->SetActive(false); }},
-        {"rows whole", startRun, [&] { row().LeftWall->transform().SetLocalPosition({-30, 1.5f, 0}); },
-         [&] { row().LeftWall->transform().SetLocalPosition({-30, 0, 0}); }},
+        {"rows whole", startRun,
+         [&] {
+             row().LeftWall->transform().SetLocalPosition({-30, 1.5f, 0});
+         },
+         [&] {
+             row().LeftWall->transform().SetLocalPosition({-30, 0, 0});
+         }},
         {"pieces still", startRun,
          [&] {
              Transform& orb = row().Orb1->transform();
              orb.SetPosition(orb.position() + Vector3(0, 0.5f, 0));
          },
          [] {}},
-        {"brick agrees with director", startRun, [&] { director->CurrentScore = brick->CurrentScore + 3; },
+        {"brick agrees with director", startRun,
+         [&] { director->CurrentScore = brick->CurrentScore + 3; },
          [&] { director->CurrentScore = brick->CurrentScore; }},
-        {"score and multiplier", startRun, [&] { brick->Multiplier = 60; }, [&] { brick->Multiplier = 1; }},
+        {"score and multiplier", startRun, [&] { brick->Multiplier = 60; },
+         [&] { brick->Multiplier = 1; }},
         {"time scale", onMenu,
          [] {
              Time::SetTimeScale(0.5f);
@@ -127,7 +133,8 @@ TEST(GameInvariantsTest, EachRuleCatchesTheFaultItGuardsAgainst) {
             return std::nullopt;
         };
         std::optional<BrokenInvariant> before = frames(30);
-        ASSERT_FALSE(before) << c.rule << ": broken before the sabotage: " << before->name << ": " << before->detail;
+        ASSERT_FALSE(before) << c.rule << ": broken before the sabotage: " << before->name << ": "
+                             << before->detail;
         invariants.Only({c.rule});
         c.breakIt();
         std::optional<BrokenInvariant> caught = frames(200);
