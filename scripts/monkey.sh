@@ -25,10 +25,12 @@ if [[ ! -f build-test/build.ninja ]]; then
     -DKOLVANT_TESTS=ON -DKOLVANT_BENCH=ON >/dev/null
 fi
 cmake --build build-test --target kolvant_monkey
-monkey="$PWD/build-test/tests/monkey/kolvant_monkey"
 mkdir -p "$shots"
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
+# A copy, so that a rebuild while the monkey plays does not pull the program from under it.
+monkey="$out/kolvant_monkey"
+cp build-test/tests/monkey/kolvant_monkey "$monkey"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -44,7 +46,8 @@ run_seed() {
 export -f run_seed
 seq "$first" $(( first + seeds - 1 )) | xargs -P "$jobs" -I{} bash -c 'run_seed {}' || true
 
-played=$(cat "$out"/*.txt 2>/dev/null | grep -o '[0-9.]* s of play' | awk '{s += $1} END {printf "%.0f", s}')
+played=$(cat "$out"/*.txt 2>/dev/null | grep '^monkey seed' | grep -o '[0-9.]* s of play' |
+  awk '{s += $1} END {printf "%.0f", s}')
 ran=$(ls "$out"/*.txt 2>/dev/null | wc -l)
 echo "monkey: $ran seeds, ${played:-0} s of play"
 if [[ -s "$out/broken" ]]; then

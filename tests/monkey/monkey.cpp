@@ -194,12 +194,15 @@ float Monkey::BackRate() const {
 Vector2 Monkey::RandomTarget() {
     const Vector2 screen{static_cast<float>(Screen::width()), static_cast<float>(Screen::height())};
     const int kind = Pick(10);
-    if (kind < 6) {
-        // A control on screen: buttons mostly, sometimes a slider, toggle or field.
+    if (kind < 7) {
+        // A control on screen: buttons mostly, sometimes any control, sometimes a text field.
         std::vector<Selectable*> controls;
-        for (Selectable* s : GameObject::FindObjectsOfType<Selectable>())
-            if (s->IsInteractable() && (kind < 5 ? dynamic_cast<Button*>(s) != nullptr : true))
-                controls.push_back(s);
+        for (Selectable* s : GameObject::FindObjectsOfType<Selectable>()) {
+            const bool wanted = kind < 5   ? dynamic_cast<Button*>(s) != nullptr
+                                : kind < 6 ? true
+                                           : dynamic_cast<InputField*>(s) != nullptr;
+            if (s->IsInteractable() && wanted) controls.push_back(s);
+        }
         if (!controls.empty()) {
             const Selectable* s =
                 controls[static_cast<size_t>(Pick(static_cast<int>(controls.size())))];
