@@ -117,14 +117,15 @@ struct RefCheck {
 template <class C, class... M>
 RefCheck Fields(const char* type, std::vector<const char*> names, M C::*... members) {
     return {
-        type, [names, members...]() -> std::string {
+        type, [type, names, members...]() -> std::string {
             for (C* c : GameObject::FindObjectsOfType<C>(true)) {
                 size_t i = 0;
                 std::string found;
                 ((found.empty() && Expired(c->*members) ? (void)(found = names[i]) : (void)0, ++i),
                  ...);
                 if (!found.empty())
-                    return fmt::format("{}::{} on {}", "", found, Where(c->gameObject()));
+                    return fmt::format("{}::{} on {} holds a destroyed object", type, found,
+                                       Where(c->gameObject()));
             }
             return {};
         }};
@@ -724,7 +725,7 @@ std::string GameInvariants::RefsResolve() {
     if (frames_ % 25 != 0) return {};
     for (const RefCheck& check : RefTable()) {
         std::string found = check.firstExpired();
-        if (!found.empty()) return check.type + found;
+        if (!found.empty()) return found;
     }
     return {};
 }
