@@ -163,14 +163,9 @@ bool Monkey::AttachToScene() {
     bot.brick = director_->controller;
     bot.startRuns = false;
     bot.restartDelay = 0;
-    AutoplaySession& session = object.AddComponent<AutoplaySession>();
-    session.recorder = RunRecorder::Instance();
-    session.reviveOffer = GameObject::FindObjectOfType<WatchAd>(true);
-    session.endPanel = GameObject::FindObjectOfType<EndPanel>(true);
     bot.SetEnabled(false);
-    session.SetEnabled(false);
     bot_ = &bot;
-    session_ = &session;
+    session_.reset();
     botUntil_ = -1;
     Note("the game scene is up");
     return true;
@@ -331,10 +326,21 @@ void Monkey::FailService() {
 }
 
 void Monkey::ToggleBot(bool on) {
-    if (!bot_ || !session_) return;
+    if (!bot_) return;
     bot_->SetEnabled(on);
-    session_->SetEnabled(on);
+    // A fresh session for each stretch: one kept from an earlier stretch would still count down
+    // to the next run after results long gone, and start it over whatever screen is open.
+    if (session_) Object::Destroy(*session_);
+    session_.reset();
     if (on) {
+        AutoplaySession& session = bot_->gameObject().AddComponent<AutoplaySession>();
+        // Enabled again once wired: it listens to the recorder from its enabling.
+        session.SetEnabled(false);
+        session.recorder = RunRecorder::Instance();
+        session.reviveOffer = GameObject::FindObjectOfType<WatchAd>(true);
+        session.endPanel = GameObject::FindObjectOfType<EndPanel>(true);
+        session.SetEnabled(true);
+        session_ = &session;
         botUntil_ = engine_->clock().unscaledTime + Uniform(10, 90);
         const GameMode mode = Pick(2) ? GameMode::Color : GameMode::Normal;
         bot_->mode = mode;
