@@ -116,15 +116,16 @@ void CriticalJump::OnTriggerEnter2D(Collider2D& other) {
 Routine CriticalJump::TriggerSlowMo() {
     if (isInSlowMo) co_return;
     isInSlowMo = true;
+    const int run = ++slowMoRun_;
     const bool allowed = SlowMoValue >= StaticStrings::minSlowTimeStart;
     const float fillDuration = shieldActive ? shieldSlowWait.seconds : slowMoWait.seconds;
 
     if (allowed && !GameOver()) {
         if (shieldActive) {
-            co_await LerpTimeScale(ShieldTimeScale, kEnterDuration);
+            co_await LerpTimeScale(ShieldTimeScale, kEnterDuration, run);
         } else {
             if (AudioManager* audio = AudioManager::Instance()) audio->PlayAudioClip(kSlowMoChannel, "SlowIn");
-            co_await LerpTimeScale(slowTimeScale, kEnterDuration);
+            co_await LerpTimeScale(slowTimeScale, kEnterDuration, run);
             VisualFeedback* look = VisualFeedback::Instance();
             if (!shieldActive && look) look->PlayEnterSlowMoEffect(kEnterDuration, nullptr);
         }
@@ -132,7 +133,7 @@ Routine CriticalJump::TriggerSlowMo() {
 
     AddShieldBuild(shieldBuildUpValue, fillDuration);
     if (!allowed || GameOver()) {
-        isInSlowMo = false;
+        if (run == slowMoRun_) isInSlowMo = false;
         co_return;
     }
 
@@ -143,14 +144,17 @@ Routine CriticalJump::TriggerSlowMo() {
         if (AudioManager* audio = AudioManager::Instance()) audio->PlayAudioClip(kSlowMoChannel, "SlowOut");
         if (VisualFeedback* look = VisualFeedback::Instance()) look->PlayExitSlowMoEffect(kExitDuration, nullptr);
     }
-    co_await LerpTimeScale(1.0f, kExitDuration);
-    isInSlowMo = false;
+    co_await LerpTimeScale(1.0f, kExitDuration, run);
+    // A newer slow motion, started after a reset, keeps its own guard.
+    if (run == slowMoRun_) isInSlowMo = false;
 }
 
-Routine CriticalJump::LerpTimeScale(float target, float duration) {
+Routine CriticalJump::LerpTimeScale(float target, float duration, int run) {
     const float start = Time::timeScale();
     float t = 0;
     do {
+        // A pause or a resume gave time back its normal pace; this sequence no longer owns it.
+        if (run != slowMoRun_) co_return;
         t = duration > 0 ? t + Time::unscaledDeltaTime() / duration : 1.0f;
         SetTime(start + (target - start) * Mathf::Clamp01(t));
         // A game over freezes the scale where it is until the reset puts it back to 1.
@@ -229,6 +233,7 @@ void CriticalJump::ResetShield() {
 }
 
 void CriticalJump::ResetSlowMo(GameState state) {
+    ++slowMoRun_;
     SetTime(1.0f);
     // The running sequence is left to finish its steps; only the guard is released.
     slowMoSequence.reset();

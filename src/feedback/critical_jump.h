@@ -72,7 +72,8 @@ protected:
 
 private:
     Routine TriggerSlowMo();
-    Routine LerpTimeScale(float target, float duration);
+    /// Eases the time scale for the slow motion numbered `run`; stops once another owns time.
+    Routine LerpTimeScale(float target, float duration, int run);
     Routine AnimateShieldFill(float targetValue, float duration);
     void InitializeProperties();
     bool GameOver() const;
@@ -80,6 +81,8 @@ private:
 
     EventHandle tickHandler_ = 0;
     EventHandle progressHandler_ = 0;
+    /// Numbers the slow motions; a reset ends the current one's hold on the time scale.
+    int slowMoRun_ = 0;
 };
 
 }  // namespace kolvant

@@ -158,7 +158,10 @@ void InGameSetting::PanelStatus(int type) {
 }
 
 void InGameSetting::ClosePanel(bool /*parent*/) {
-    if (brick) brick->CheckGameOver(GameState::GameTimer);
+    // The countdown resumes a paused run; one started by a tap while the panel shrank away (it
+    // was opened before the first tap) is already in play.
+    if (brick && brick->_gameState == GameState::GamePaused)
+        brick->CheckGameOver(GameState::GameTimer);
     if (jumpPage && jumpPage->activeSelf()) {
         {
             PlayerPrefs::Batch batch;
@@ -175,6 +178,9 @@ void InGameSetting::ClosePanel(bool /*parent*/) {
 }
 
 void InGameSetting::ExitMatch() {
+    // Pressed while the panel shrinks away after a resume, the run goes on: it may already be in
+    // play again, and would be left on the menu mid-flight.
+    if (!paused) return;
     paused = false;
     Panel().SetActive(false);
     if (endPanel) endPanel->CloseEndPanel(false);

@@ -24,10 +24,12 @@ void ResumeTimer::OnDestroy() {
 }
 
 void ResumeTimer::OnGameStatus(GameState state) {
-    if (state == GameState::GamePaused)
-        StartTimer(false);
-    else if (state == GameState::GameTimer)
+    // The countdown runs only while the brick waits on it: a pause stops it, and so does a death
+    // (the brick held in the countdown can still be struck) or a new run.
+    if (state == GameState::GameTimer)
         StartTimer(true);
+    else if (startTimer || state == GameState::GamePaused)
+        StartTimer(false);
 }
 
 void ResumeTimer::StartTimer(bool status) {

@@ -6,6 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
+#include "run/brick_controller.h"
 #include "run/gameplay.h"
 #include "run/platform.h"
 
@@ -27,6 +28,12 @@ void Movement::SetPlatformMovementData(float minMove, float maxMove) {
 
 void Movement::Update() {
     if (!Move || !platform || !platform->doneAnimation) return;
+    // A paused run and its countdown hold the pieces as they hold the brick: a piece moving on
+    // would strike the held brick, which would die under the pause panel.
+    if (const Gameplay* director = Gameplay::Instance(); director && director->controller) {
+        const GameState state = director->controller->_gameState;
+        if (state == GameState::GamePaused || state == GameState::GameTimer) return;
+    }
     if (!(minMoveSpeed > 0.0f) || !std::isfinite(minMoveSpeed)) {
         Log::Error("Invalid minMoveSpeed: {0}. Resetting to 1.", minMoveSpeed);
         minMoveSpeed = 1.0f;

@@ -25,9 +25,14 @@ void Activate(const Ref<Platform>& piece) {
 // How far the gap's centre may stray from the middle for side pieces of scale s.
 float GapRange(const Gameplay& director, float s) {
     const float halfWidth = director.GetScreenWidthPos(0.0f);
-    // A distance: on a narrow screen the side pieces reach past the edge and this turns negative.
-    return std::fabs(halfWidth - (PlatformManager::WallXPosition - PlatformManager::WallWidth * s +
-                                  PlatformManager::XPostionOffset));
+    const float halfGap = PlatformManager::WallXPosition - PlatformManager::WallWidth * s;
+    const float room = halfWidth - (halfGap + PlatformManager::XPostionOffset);
+    if (room >= 0.0f) return room;
+    // A column that holds the gap but not the margin beside it: the gap stays inside, so both
+    // side pieces still reach into the column.
+    if (halfWidth >= halfGap) return halfWidth - halfGap;
+    // A gap wider than the column: a distance, so that one side piece may still reach in.
+    return -room;
 }
 }  // namespace
 

@@ -37,6 +37,8 @@ public:
     I* get() const { return ref_ ? iface_ : nullptr; }
     I* operator->() const { return get(); }
     explicit operator bool() const { return get() != nullptr; }
+    /// Set to an object that has since been destroyed (not merely left empty).
+    bool expired() const { return iface_ && !ref_; }
     void reset() {
         ref_.reset();
         iface_ = nullptr;

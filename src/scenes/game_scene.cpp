@@ -267,7 +267,12 @@ void BuildGameScene(const SceneOptions& options) {
     auto settingsRef = std::make_shared<Ref<Settings>>();
     auto pauseRef = std::make_shared<Ref<InGameSetting>>();
     MenuActions actions;
+    // The mode buttons start a run only from the menu itself: pressed where a screen sliding or
+    // popping over the menu leaves them uncovered, the run would play under that screen or be
+    // sent back to the menu when the screen's closing ends.
     actions.setGameplayMode = [director](int mode) {
+        const PanelManager* screens = PanelManager::Instance();
+        if (screens && screens->selectedPanel != PanelTypes::Menu) return;
         if (director) director->SetGameplayMode(mode);
     };
     actions.openLeaderboard = [settingsRef] {

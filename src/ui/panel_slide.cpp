@@ -55,6 +55,7 @@ void PanelSlide::SlideIn(Callback onCompleted, SlideDirection overrideDirection)
     if (!panelTransform) return;
     // A newer slide replaces one still running, so the two never pull against each other.
     slide_.Kill();
+    leaving_ = false;
     slide_ = DOAnchorPos(*panelTransform, onScreenPosition, animationTime)
                  .SetEase(Ease::OutExpo)
                  .OnComplete([onCompleted] {
@@ -66,6 +67,7 @@ void PanelSlide::SlideOut(Callback onCompleted, SlideDirection overrideDirection
     CalculateOffScreenPosition(overrideDirection);
     if (!panelTransform) return;
     slide_.Kill();
+    leaving_ = true;
     slide_ = DOAnchorPos(*panelTransform, offScreenPosition, animationTime)
                  .SetEase(Ease::InExpo)
                  .OnComplete([onCompleted] {
@@ -74,6 +76,9 @@ void PanelSlide::SlideOut(Callback onCompleted, SlideDirection overrideDirection
 }
 
 void PanelSlide::BackButton() {
+    // Pressed again while the panel leaves: the slide-out goes on, not over from the start, or
+    // a player who keeps pressing would hold the panel half off the screen.
+    if (leaving_ && slide_.IsActive()) return;
     SlideOut([this](bool value) { GotoMenu(value); }, SlideDirection::Right);
 }
 

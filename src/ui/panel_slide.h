@@ -43,6 +43,8 @@ protected:
 
 private:
     TweenHandle slide_;
+    /// The running slide is a slide-out.
+    bool leaving_ = false;
 };
 
 }  // namespace kolvant

@@ -268,6 +268,33 @@ TEST_F(CriticalJumpTest, PauseRestoresTimeButTheSequenceRunsOn) {
     EXPECT_FALSE(shield->isPaused);
 }
 
+
+// Paused while time eases down or back up, the sequence runs on but leaves the time alone: the
+// pause and the resume keep their normal time, and a later near miss slows it as before.
+TEST_F(CriticalJumpTest, APauseWhileTimeEasesKeepsNormalTime) {
+    StartRun();
+    shield->UpdateSlowMotion(0.7f);
+    for (float into : {0.05f, 0.95f}) {  // easing down; easing back up
+        NearMiss();
+        Real(into);
+        ASSERT_LT(Time::timeScale(), 1.0f) << into;
+        shield->ResetSlowMo(GameState::GamePaused);
+        for (int i = 0; i < 150; ++i) {
+            Frames(1);
+            ASSERT_FLOAT_EQ(Time::timeScale(), 1.0f) << into << " frame " << i;
+            ASSERT_FLOAT_EQ(Time::fixedDeltaTime(), 0.02f) << into << " frame " << i;
+        }
+        shield->ResetSlowMo(GameState::GameResume);
+        EXPECT_FALSE(shield->isInSlowMo) << into;
+    }
+    EXPECT_FLOAT_EQ(shield->shieldBuildUp, 2) << "each near miss still charged";
+    NearMiss();
+    Real(0.12f);
+    EXPECT_FLOAT_EQ(Time::timeScale(), 0.4f);
+    RunUntilCalm();
+    EXPECT_FLOAT_EQ(Time::timeScale(), 1.0f);
+}
+
 TEST_F(CriticalJumpTest, CountdownDrainsTheGaugeAndFadesTheBubbleOverItsLastPart) {
     struct Case {
         float progress, angle, fade;

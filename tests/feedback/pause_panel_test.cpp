@@ -220,6 +220,22 @@ TEST_F(InGameSettingTest, PausingDuringTheCountdownStopsIt) {
     EXPECT_FALSE(log.Contains("Game Resume"));
 }
 
+// A brick that dies while the countdown runs stays dead: the countdown stops and resumes nothing.
+TEST_F(InGameSettingTest, ADeathDuringTheCountdownStopsIt) {
+    InRun();
+    pause().PanelStatus(0);
+    pause().PanelStatus(0);
+    Frames(150);
+    ASSERT_EQ(brick()._gameState, GameState::GameTimer);
+    ASSERT_TRUE(panels.timer->startTimer);
+    brick().UpdateBrickState(GameState::GameOver);
+    EXPECT_FALSE(panels.timer->startTimer);
+    EXPECT_FALSE(panels.timer->TimerPanel->activeSelf());
+    Frames(400);
+    EXPECT_EQ(brick()._gameState, GameState::GameOver);
+    EXPECT_FALSE(log.Contains("Game Resume"));
+}
+
 TEST_F(InGameSettingTest, ExitMatchLeavesForTheMenuAndHidesTheOfferAndTheCountdown) {
     InRun();
     pause().PanelStatus(0);

@@ -232,5 +232,32 @@ TEST_F(GameplayTest, OnANarrowScreenTheGapRangeIsADistance) {
     EXPECT_GT(spread, 0);  // the gap still swings round its centre
 }
 
+
+// A column that holds the gap but not the margin beside it: every layout and every place the
+// gap's mover takes keeps both side pieces reaching into the column.
+TEST_F(GameplayTest, OnAWindowThatJustHoldsTheGapBothSidePiecesReachIntoIt) {
+    Camera::SetScreenSize(410, 1170);  // half the column: about 4.2 units, the widest half gap 4
+    director().SetGameplayMode(0);
+    director().CurrentScore = 1000;
+    const float column = director().GetScreenWidthPos(0);
+    int tight = 0;
+    for (int i = 0; i < 300; ++i) {
+        PlatformManager& row = *director().pooledPlatforms[0];
+        row.NewGameInit();
+        row.SetUpPlatforms(Color::White(), false);
+        const float halfGap = 24.0f - 20.0f * row.LeftWall->transform().localScale().x;
+        if (halfGap + 0.5f <= column) continue;
+        ++tight;
+        const Movement& mover = *row.MovingPlatform;
+        const float lo = mover.Move ? mover.minMovePos : row.GapPlatform->transform().position().x;
+        const float hi = mover.Move ? mover.maxMovePos : lo;
+        for (float x : {row.GapPlatform->transform().position().x, lo, hi}) {
+            EXPECT_GE(x - halfGap, -column - 1e-4f) << "gap at " << x << ", half gap " << halfGap;
+            EXPECT_LE(x + halfGap, column + 1e-4f) << "gap at " << x << ", half gap " << halfGap;
+        }
+    }
+    EXPECT_GT(tight, 5) << "layouts whose gap just fits";
+}
+
 }  // namespace
 }  // namespace kolvant

@@ -248,6 +248,27 @@ TEST_F(PlatformTest, AMoverFollowsItsChanceAndItsSpeedCurve) {
     }
 }
 
+// Paused, and while the countdown runs, the run holds its movers with the brick.
+TEST_F(PlatformTest, AMoverHoldsWhileTheRunIsPausedOrCountsDown) {
+    TestPlatform& piece = Piece(PlatformType::Damage);
+    Movement& mover = Mover(piece);
+    mover.Move = true;
+    mover.minMovePos = -5;
+    mover.maxMovePos = 5;
+    mover.minMoveSpeed = 1;
+    piece.doneAnimation = true;
+    for (GameState held : {GameState::GamePaused, GameState::GameTimer}) {
+        area.brick->_gameState = held;
+        const float x = piece.transform().position().x;
+        Frames(10);
+        EXPECT_EQ(piece.transform().position().x, x) << static_cast<int>(held);
+    }
+    area.brick->_gameState = GameState::GameResume;
+    const float x = piece.transform().position().x;
+    Frames(10);
+    EXPECT_NE(piece.transform().position().x, x);
+}
+
 TEST_F(PlatformTest, MoverStepsPingPongAndCorrectBadValues) {
     TestPlatform& piece = Piece(PlatformType::Damage);
     Movement& mover = Mover(piece);

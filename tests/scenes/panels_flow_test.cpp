@@ -20,6 +20,7 @@
 #include "engine/ui/ui_system.h"
 #include "feedback/end_panel.h"
 #include "feedback/in_game_setting.h"
+#include "feedback/resume_timer.h"
 #include "run/brick_controller.h"
 #include "run/gameplay.h"
 #include "scene_game.h"
@@ -401,6 +402,80 @@ TEST_F(PanelsFlowTest, TheBackKeyInARunPausesAndClosesTheRunsPanelsInTurn) {
     EXPECT_FALSE(ResultsOpen());
     EXPECT_EQ(panels->selectedPanel, PanelTypes::Menu);
     EXPECT_FALSE(panels->QuitPanel->gameObject().activeSelf());
+}
+
+
+// A mode button left uncovered by a screen sliding over the menu starts no run: it would be
+// played under the screen, or sent back to the menu when the screen's slide-out ends.
+TEST_F(PanelsFlowTest, TheModeButtonsStartNoRunWhileAScreenSlidesOverTheMenu) {
+    Start(41);
+    Settings* settings = GameObject::FindObjectOfType<Settings>(true);
+    ASSERT_TRUE(settings);
+    auto menuButton = [this](const std::string& label) -> Button* {
+        for (Button* button : panels->_panels[0]->GetComponentsInChildren<Button>()) {
+            const Text* text = button->gameObject().GetComponentInChildren<Text>();
+            if (text && text->text == label) return button;
+        }
+        return nullptr;
+    };
+    Button* color = menuButton("COLOR");
+    Button* normal = menuButton("NORMAL");
+    ASSERT_TRUE(color && normal);
+
+    // While the board slides in, and while it slides out again.
+    settings->OpenLeaderboardPanel(true);
+    Step(5);
+    color->Press();
+    engine->RunFor(0.8f, kSceneFrame);
+    EXPECT_EQ(panels->selectedPanel, PanelTypes::Leaderboard);
+    Back();
+    Step(5);
+    normal->Press();
+    engine->RunFor(1.0f, kSceneFrame);
+    EXPECT_EQ(panels->selectedPanel, PanelTypes::Menu);
+    EXPECT_FALSE(panels->_panels[3]->activeSelf());
+    EXPECT_EQ(brick->_gameState, GameState::Idle);
+    EXPECT_FALSE(panels->_panels[4]->activeSelf());
+
+    // From the bare menu the button starts the run.
+    normal->Press();
+    Step();
+    EXPECT_EQ(panels->selectedPanel, PanelTypes::Game);
+    brick->HandleInput({10, kSceneHeight / 2.0f});
+    EXPECT_EQ(brick->_gameState, GameState::GameStart);
+}
+
+
+// A run still waiting for its first tap can be paused; a tap while the panel shrinks away starts
+// the run, which the panel's closing, and its menu button pressed meanwhile, leave in play
+// rather than handing it to the resume countdown or the menu while the brick already flies.
+TEST_F(PanelsFlowTest, ARunStartedWhileThePausePanelClosesStaysInPlay) {
+    Start(43);
+    director->SetGameplayMode(0);
+    Step();
+    ASSERT_EQ(brick->_gameState, GameState::Idle);
+    Back();
+    engine->RunFor(0.5f, kSceneFrame);
+    ASSERT_TRUE(PauseOpen());
+    Back();
+    Step(3);
+    ASSERT_TRUE(PauseOpen()) << "still shrinking away";
+    brick->HandleInput({10, kSceneHeight / 2.0f});
+    ASSERT_EQ(brick->_gameState, GameState::GameStart);
+    // Its menu button, pressed as it shrinks, leaves the run where it is.
+    Button* menu = Labelled("MENU");
+    ASSERT_TRUE(menu);
+    menu->Press();
+    ResumeTimer* countdown = GameObject::FindObjectOfType<ResumeTimer>(true);
+    ASSERT_TRUE(countdown);
+    for (int i = 0; i < 50; ++i) {
+        Step();
+        EXPECT_EQ(brick->_gameState, GameState::GameStart) << "frame " << i;
+        EXPECT_FALSE(countdown->startTimer) << "frame " << i;
+    }
+    EXPECT_FALSE(PauseOpen());
+    EXPECT_FALSE(pause->paused);
+    EXPECT_EQ(panels->selectedPanel, PanelTypes::Game);
 }
 
 }  // namespace

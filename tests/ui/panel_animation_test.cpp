@@ -208,5 +208,28 @@ TEST_F(PanelAnimationTest, SlideInWithACallbackAndNoSoundWhenAsked) {
     EXPECT_TRUE(s.gameObject().activeSelf());  // the callback ends the panel, not the slide
 }
 
+
+TEST_F(PanelAnimationTest, TheBackButtonPressedAgainWhileLeavingKeepsTheSlideOutGoing) {
+    GameObject& menu = GameObject::Create("Menu");
+    auto& manager = GameObject::Create("Manager").AddComponent<PanelManager>();
+    PanelSlide& s = MakeSlide(SlideDirection::Right, {0, 0});
+    manager._panels = {&menu};
+    for (int i = 0; i < 5; ++i) manager._panels.emplace_back(i == 2 ? &s.gameObject() : &GameObject::Create("P"));
+    Frames(31);
+    for (int press = 0; press < 3; ++press) {
+        s.BackButton();
+        Frames(10);
+    }
+    Frames(2);
+    EXPECT_FALSE(s.gameObject().activeSelf()) << "gone when the first slide-out ends";
+    EXPECT_EQ(manager.selectedPanel, PanelTypes::Menu);
+    // Opened again, it leaves again.
+    s.SlideIn();
+    Frames(31);
+    s.BackButton();
+    Frames(31);
+    EXPECT_FALSE(s.gameObject().activeSelf());
+}
+
 }  // namespace
 }  // namespace kolvant

@@ -59,6 +59,8 @@ public:
     T& operator*() const { return *get(); }
     explicit operator bool() const { return get() != nullptr; }
     void reset() { control_.reset(); }
+    /// Set to an object that has since been destroyed (not merely left empty).
+    bool expired() const { return control_ && !control_->object; }
 
     template <class U>
     bool operator==(const Ref<U>& other) const {
