@@ -44,6 +44,8 @@ ServiceSettings ParseServiceSettings(const std::string& text, bool* ok) {
     Read(backend, "baseUrl", s.backendBaseUrl);
     Read(backend, "latencyFrames", s.latencyFrames);
     Read(backend, "internetProbeUrl", s.internetProbeUrl);
+    Read(backend, "connectTimeoutSeconds", s.connectTimeoutSeconds);
+    Read(backend, "readTimeoutSeconds", s.readTimeoutSeconds);
     Read(backend, "passwordHashCost", s.passwordHashCost);
 
     const auto& identity = Section(j, "identity");
