@@ -8,6 +8,7 @@
 
 #include "engine/core/log.h"
 #include "services/embedded.h"
+#include "services/http_backend.h"
 #include "services/identity_tokens.h"
 
 namespace kolvant {
@@ -31,9 +32,9 @@ ServiceHub& ServiceHub::Current() {
 ServiceHub::ServiceHub(ServiceOptions options)
     : options_(std::move(options)), queue_(std::make_shared<DispatchQueue>()) {
     dataDir_ = options_.dataDir;
-    if (options_.settings.backend != "embedded")
-        Log::Warning("Back end \"{0}\" is not available; using the embedded back end",
-                     options_.settings.backend);
+    const std::string& kind = options_.settings.backend;
+    if (kind != "embedded" && kind != "http")
+        Log::Warning("Back end \"{0}\" is not available; using the embedded back end", kind);
     controls_.SetLatencyFrames(options_.settings.latencyFrames);
     controls_.SetOffline(options_.offline);
 
@@ -49,7 +50,14 @@ ServiceHub::ServiceHub(ServiceOptions options)
 
     app_ = embedded::MakeApp(*this);
     analytics_ = embedded::MakeAnalytics(*this);
-    auth_ = embedded::MakeAuth(*this);
+    if (kind == "http") {
+        if (auto why = CheckBaseUrl(options_.settings.backendBaseUrl))
+            Log::Warning("Server {0}: {1}", options_.settings.backendBaseUrl, *why);
+        http_ = std::make_unique<http::Backend>(*this);
+        auth_ = http::MakeAuth(*this, *http_);
+    } else {
+        auth_ = embedded::MakeAuth(*this);
+    }
     accountSignIn_ = embedded::MakeAccountSignIn(*this);
     database_ = embedded::MakeDatabase(*this);
     remoteConfig_ = embedded::MakeRemoteConfig(*this);
@@ -66,6 +74,7 @@ ServiceHub::~ServiceHub() {
     queue_->Clear();
     tickers_.clear();
     web_.reset();
+    http_.reset();
     queue_->Clear();
     ads_.reset();
     messaging_.reset();
