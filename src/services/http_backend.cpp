@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <cctype>
+
 namespace kolvant::http {
 
 Backend::Backend(ServiceHub& hub)
@@ -9,6 +11,21 @@ Backend::Backend(ServiceHub& hub)
       client_({hub.settings().backendBaseUrl, hub.settings().connectTimeoutSeconds,
                hub.settings().readTimeoutSeconds},
               hub.queue()) {}
+
+std::string EncodeComponent(const std::string& text) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
 
 ServiceError ReplyError(const HttpReply& reply, int fallbackCode) {
     if (reply.body.is_object()) {

@@ -39,7 +39,12 @@ private:
 /// The server's {"error": {"code", "message"}}, or `fallbackCode` with the HTTP status.
 ServiceError ReplyError(const HttpReply& reply, int fallbackCode);
 
+/// Percent-encodes one path segment or query value.
+std::string EncodeComponent(const std::string& text);
+
 std::unique_ptr<AuthService> MakeAuth(ServiceHub& hub, Backend& backend);
+std::unique_ptr<RealtimeDatabase> MakeDatabase(ServiceHub& hub, Backend& backend);
+std::unique_ptr<Leaderboards> MakeLeaderboards(ServiceHub& hub, Backend& backend);
 
 template <class T>
 Task<T> Backend::Call(const std::string& operation, ServiceError offlineError, HttpRequest request,

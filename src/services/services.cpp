@@ -59,10 +59,10 @@ ServiceHub::ServiceHub(ServiceOptions options)
         auth_ = embedded::MakeAuth(*this);
     }
     accountSignIn_ = embedded::MakeAccountSignIn(*this);
-    database_ = embedded::MakeDatabase(*this);
+    database_ = http_ ? http::MakeDatabase(*this, *http_) : embedded::MakeDatabase(*this);
     remoteConfig_ = embedded::MakeRemoteConfig(*this);
     messaging_ = embedded::MakeMessaging(*this);
-    leaderboards_ = embedded::MakeLeaderboards(*this);
+    leaderboards_ = http_ ? http::MakeLeaderboards(*this, *http_) : embedded::MakeLeaderboards(*this);
     ads_ = embedded::MakeAds(*this);
     device_ = embedded::MakeDevice(*this);
     web_ = embedded::MakeWeb(*this);

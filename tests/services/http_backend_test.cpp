@@ -120,5 +120,63 @@ TEST_F(HttpBackendTest, NoServerIsANetworkErrorAndOfflineSendsNothing) {
     EXPECT_TRUE(Done(hub->auth().SignInAnonymouslyAsync()).User.IsAnonymous);
 }
 
+TEST_F(HttpBackendTest, EachPlayersRecordAndTheSharedBoardLiveOnTheServer) {
+    auto& auth = hub->auth();
+    auto& db = hub->database();
+    auto& boards = hub->leaderboards();
+    const std::string board = settings.normalBoardKey;
+    const AuthUser first = Done(auth.SignInAnonymouslyAsync()).User;
+    EXPECT_EQ(boards.PlayerIdentity(), first.UserId);
+    const auto record = db.GetReference("Users/" + first.UserId + "/record");
+
+    std::vector<nlohmann::json> seen;
+    record.AddValueChanged([&](const ValueChangedEventArgs& e) {
+        EXPECT_FALSE(e.DatabaseError);
+        seen.push_back(e.Snapshot.Value());
+    });
+    for (int i = 0; i < 200 && seen.empty(); ++i) Wait(record.Child("best").GetValueAsync());  // the first read
+    Done(record.SetValueAsync({{"best", 10}}));
+    Done(record.UpdateChildrenAsync({{"best", 12}, {"runs/first", 3}}));
+    EXPECT_EQ(Done(record.GetValueAsync()).Value(), (nlohmann::json{{"best", 12}, {"runs", {{"first", 3}}}}));
+    for (int i = 0; i < 200 && seen.size() < 3; ++i) Wait(record.Child("best").GetValueAsync());
+    ASSERT_EQ(seen.size(), 3u);  // nothing, then each write
+    EXPECT_TRUE(seen[0].is_null());
+    EXPECT_EQ(seen[2]["best"], 12);
+    EXPECT_TRUE(Done(boards.UploadNewEntry(board, "first", 100, "{}")));
+
+    auth.SignOut();
+    const AuthUser second = Done(auth.SignInAnonymouslyAsync()).User;
+    ASSERT_NE(second.UserId, first.UserId);
+    auto denied = Wait(record.GetValueAsync());
+    ASSERT_TRUE(denied.IsFaulted());
+    EXPECT_EQ(denied.Error().code, static_cast<int>(DatabaseError::PermissionDenied));
+    EXPECT_TRUE(Done(boards.UploadNewEntry(board, "second", 250, "{\"c\":1}")));
+
+    const auto entries = Done(boards.GetEntries(board, {}));
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].Username, "second");
+    EXPECT_EQ(entries[0].Rank, 1);
+    EXPECT_TRUE(entries[0].IsMine());
+    EXPECT_EQ(entries[0].Extra, "{\"c\":1}");
+    EXPECT_EQ(entries[1].Username, "first");
+    EXPECT_EQ(entries[1].Rank, 2);
+    EXPECT_FALSE(entries[1].IsMine());
+    LeaderboardSearchQuery byName;
+    byName.Username = "first";
+    const auto filtered = Done(boards.GetEntries(board, byName));
+    ASSERT_EQ(filtered.size(), 1u);
+    EXPECT_EQ(filtered[0].Rank, 2);  // ranked on the whole board
+    EXPECT_EQ(Done(boards.GetPersonalEntry(board)).Score, 250);
+    EXPECT_EQ(Done(boards.GetEntryCount(board)), 2);
+    EXPECT_TRUE(Done(boards.DeleteEntry(board)));
+    EXPECT_EQ(Done(boards.GetPersonalEntry(board)).Rank, 0);
+    EXPECT_EQ(Done(boards.GetEntryCount(board)), 1);
+
+    auth.SignOut();
+    auto refused = Wait(boards.UploadNewEntry(board, "nobody", 1, "{}"));
+    ASSERT_TRUE(refused.IsFaulted());
+    EXPECT_EQ(refused.Error().code, 401);
+}
+
 }  // namespace
 }  // namespace kolvant
