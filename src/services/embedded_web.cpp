@@ -1,4 +1,4 @@
-// Web GET: the embedded back end's addresses are answered in-process; everything else goes
+// Web GET: the embedded back end's addresses are answered in-process (the server's go out); everything else goes
 // out through cpp-httplib on a worker thread, with certificate checks for https.
 #include <httplib.h>
 
@@ -58,7 +58,13 @@ public:
                                            : NetworkReachability::ReachableViaLocalAreaNetwork;
     }
 
-    std::string ProbeUrl() const override { return hub_.settings().internetProbeUrl; }
+    std::string ProbeUrl() const override {
+        const auto& s = hub_.settings();
+        if (s.backend != "http") return s.internetProbeUrl;
+        std::string base = s.backendBaseUrl;
+        while (!base.empty() && base.back() == '/') base.pop_back();
+        return base + "/health";
+    }
 
 private:
     struct Worker {
@@ -67,6 +73,8 @@ private:
     };
 
     std::optional<WebResponse> AnswerLocally(const std::string& url) const {
+        // With the server as back end, its addresses go out like any other.
+        if (hub_.settings().backend == "http") return std::nullopt;
         const std::string& base = hub_.settings().backendBaseUrl;
         if (base.empty() || url.compare(0, base.size(), base) != 0) return std::nullopt;
         std::string path = url.substr(base.size());

@@ -75,6 +75,8 @@ ServiceSettings ParseServiceSettings(const std::string& text, bool* ok, std::str
     ReadInRange(backend, "latencyFrames", s.latencyFrames, 1, 600);
     ReadInRange(backend, "requestTimeoutSeconds", s.requestTimeoutSeconds, 1, 600);
     Read(backend, "internetProbeUrl", s.internetProbeUrl);
+    ReadInRange(backend, "connectTimeoutSeconds", s.connectTimeoutSeconds, 1, 120);
+    ReadInRange(backend, "readTimeoutSeconds", s.readTimeoutSeconds, 1, 600);
     Read(backend, "passwordHashCost", s.passwordHashCost);
 
     const auto& identity = Section(j, "identity");

@@ -14,13 +14,16 @@ struct ProviderAccount {
 };
 
 struct ServiceSettings {
-    // Back end: only "embedded" exists today; its addresses are answered in-process.
+    // Back end: "embedded" answers in-process; "http" talks to the game's server at
+    // backendBaseUrl (https, or plain http to this machine only).
     std::string backend = "embedded";
     std::string backendBaseUrl = "https://backend.kolvant.local";
     std::string internetProbeUrl = "https://backend.kolvant.local/health";
     int latencyFrames = 2;
     /// A request unanswered for this long fails as timed out.
     double requestTimeoutSeconds = 20;
+    int connectTimeoutSeconds = 5;
+    int readTimeoutSeconds = 10;
 
     // Identity provider of the account sign-in plug-in.
     std::string webClientId =

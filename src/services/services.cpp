@@ -9,6 +9,7 @@
 #include "engine/core/file_write.h"
 #include "engine/core/log.h"
 #include "services/embedded.h"
+#include "services/http_backend.h"
 #include "services/identity_tokens.h"
 
 namespace kolvant {
@@ -35,9 +36,9 @@ ServiceHub::ServiceHub(ServiceOptions options)
     // The store and the documents are written from here on: past a file-size limit a write
     // fails like a full disk instead of ending the game.
     IgnoreFileSizeSignal();
-    if (options_.settings.backend != "embedded")
-        Log::Warning("Back end \"{0}\" is not available; using the embedded back end",
-                     options_.settings.backend);
+    const std::string& kind = options_.settings.backend;
+    if (kind != "embedded" && kind != "http")
+        Log::Warning("Back end \"{0}\" is not available; using the embedded back end", kind);
     controls_.SetLatencyFrames(options_.settings.latencyFrames);
     queue_->SetRequestDeadline(options_.settings.requestTimeoutSeconds);
     controls_.SetOffline(options_.offline);
@@ -54,12 +55,19 @@ ServiceHub::ServiceHub(ServiceOptions options)
 
     app_ = embedded::MakeApp(*this);
     analytics_ = embedded::MakeAnalytics(*this);
-    auth_ = embedded::MakeAuth(*this);
+    if (kind == "http") {
+        if (auto why = CheckBaseUrl(options_.settings.backendBaseUrl))
+            Log::Warning("Server {0}: {1}", options_.settings.backendBaseUrl, *why);
+        http_ = std::make_unique<http::Backend>(*this);
+        auth_ = http::MakeAuth(*this, *http_);
+    } else {
+        auth_ = embedded::MakeAuth(*this);
+    }
     accountSignIn_ = embedded::MakeAccountSignIn(*this);
-    database_ = embedded::MakeDatabase(*this);
+    database_ = http_ ? http::MakeDatabase(*this, *http_) : embedded::MakeDatabase(*this);
     remoteConfig_ = embedded::MakeRemoteConfig(*this);
     messaging_ = embedded::MakeMessaging(*this);
-    leaderboards_ = embedded::MakeLeaderboards(*this);
+    leaderboards_ = http_ ? http::MakeLeaderboards(*this, *http_) : embedded::MakeLeaderboards(*this);
     ads_ = embedded::MakeAds(*this);
     device_ = embedded::MakeDevice(*this);
     web_ = embedded::MakeWeb(*this);
@@ -71,6 +79,7 @@ ServiceHub::~ServiceHub() {
     queue_->Clear();
     tickers_.clear();
     web_.reset();
+    http_.reset();
     queue_->Clear();
     ads_.reset();
     messaging_.reset();

@@ -28,6 +28,9 @@
 namespace kolvant {
 
 class IdentityTokens;
+namespace http {
+class Backend;
+}
 
 struct ServiceOptions {
     ServiceSettings settings;
@@ -94,6 +97,7 @@ private:
     std::unique_ptr<ServiceStore> store_;
     std::unique_ptr<IdentityTokens> tokens_;
     std::vector<std::function<void(float)>> tickers_;
+    std::unique_ptr<http::Backend> http_;  // the server's client, with backend.kind "http"
 
     std::unique_ptr<ServicesApp> app_;
     std::unique_ptr<Analytics> analytics_;

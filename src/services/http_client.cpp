@@ -1,0 +1,180 @@
+#include "services/http_client.h"
+
+#include <httplib.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "backend/json_limits.h"
+
+namespace kolvant {
+
+namespace {
+
+struct Address {
+    std::string scheme, host, origin, prefix;
+};
+
+std::optional<Address> Split(const std::string& url) {
+    const auto schemeEnd = url.find("://");
+    if (schemeEnd == std::string::npos) return std::nullopt;
+    Address a;
+    a.scheme = url.substr(0, schemeEnd);
+    const auto pathStart = url.find('/', schemeEnd + 3);
+    a.origin = url.substr(0, pathStart);
+    a.prefix = pathStart == std::string::npos ? "" : url.substr(pathStart);
+    while (!a.prefix.empty() && a.prefix.back() == '/') a.prefix.pop_back();
+    std::string hostPort = a.origin.substr(schemeEnd + 3);
+    if (hostPort.empty() || hostPort.find('@') != std::string::npos) return std::nullopt;
+    if (hostPort[0] == '[') {
+        const auto close = hostPort.find(']');
+        if (close == std::string::npos) return std::nullopt;
+        a.host = hostPort.substr(0, close + 1);
+    } else {
+        a.host = hostPort.substr(0, hostPort.find(':'));
+    }
+    if (a.host.empty()) return std::nullopt;
+    return a;
+}
+
+bool IsLoopback(const std::string& host) {
+    if (host == "localhost" || host == "[::1]") return true;
+    // 127.0.0.0/8, written as four decimal parts.
+    int parts = 0;
+    size_t i = 0;
+    while (i <= host.size()) {
+        const size_t dot = std::min(host.find('.', i), host.size());
+        const std::string part = host.substr(i, dot - i);
+        if (part.empty() || part.size() > 3 ||
+            part.find_first_not_of("0123456789") != std::string::npos || std::stoi(part) > 255)
+            return false;
+        if (parts == 0 && part != "127") return false;
+        ++parts;
+        i = dot + 1;
+    }
+    return parts == 4;
+}
+
+}  // namespace
+
+std::optional<std::string> CheckBaseUrl(const std::string& baseUrl) {
+    auto a = Split(baseUrl);
+    if (!a) return "The server address is malformed";
+    if (a->scheme == "https") return std::nullopt;
+    if (a->scheme == "http") {
+        if (IsLoopback(a->host)) return std::nullopt;
+        return "Plain http is only for this machine; the server address must use https";
+    }
+    return "The server address must use https";
+}
+
+struct HttpClient::Worker {
+    struct Job {
+        HttpRequest request;
+        TaskCompletionSource<HttpReply> tcs;
+    };
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<Job> jobs;
+    bool stopping = false;
+    std::unique_ptr<httplib::Client> client;
+    std::string prefix;
+    std::weak_ptr<DispatchQueue> queue;
+    std::thread thread;
+
+    void Run() {
+        for (;;) {
+            std::unique_lock lock(mutex);
+            wake.wait(lock, [this] { return stopping || !jobs.empty(); });
+            if (stopping) return;
+            Job job = std::move(jobs.front());
+            jobs.pop_front();
+            lock.unlock();
+            HttpReply reply = Perform(job.request);
+            if (auto q = queue.lock())
+                q->Post([tcs = std::move(job.tcs), reply = std::move(reply)]() mutable {
+                    tcs.SetResult(std::move(reply));
+                });
+        }
+    }
+
+    HttpReply Perform(const HttpRequest& r) {
+        httplib::Headers headers;
+        if (!r.bearer.empty()) headers.emplace("Authorization", "Bearer " + r.bearer);
+        const std::string path = prefix + r.path;
+        const std::string body = r.body ? r.body->dump() : std::string();
+        const char* type = "application/json";
+        httplib::Result res{nullptr, httplib::Error::Unknown};
+        if (r.method == "GET") res = client->Get(path, headers);
+        else if (r.method == "POST") res = client->Post(path, headers, body, type);
+        else if (r.method == "PUT") res = client->Put(path, headers, body, type);
+        else if (r.method == "PATCH") res = client->Patch(path, headers, body, type);
+        else if (r.method == "DELETE") res = client->Delete(path, headers, body, type);
+        else return {0, nullptr, "Unsupported method " + r.method};
+        if (!res) return {0, nullptr, httplib::to_string(res.error())};
+        HttpReply reply;
+        reply.status = res->status;
+        if (!res->body.empty()) {
+            // An answer is outside data like any file: bounded before it is parsed.
+            std::string why;
+            if (auto parsed = ParseJsonWithin(res->body, why, {8 << 20, 64})) {
+                reply.body = std::move(*parsed);
+            } else {
+                reply.body = nullptr;
+                reply.error = "The server's answer is " + why;
+            }
+        }
+        return reply;
+    }
+};
+
+HttpClient::HttpClient(HttpClientOptions options, std::weak_ptr<DispatchQueue> queue)
+    : queue_(std::move(queue)), baseUrl_(options.baseUrl) {
+    if (CheckBaseUrl(options.baseUrl)) return;  // Send() reports why
+    auto address = Split(options.baseUrl);
+    auto client = std::make_unique<httplib::Client>(address->origin);
+    if (!client->is_valid()) return;
+    client->enable_server_certificate_verification(true);
+    client->set_keep_alive(true);
+    client->set_connection_timeout(std::max(1, options.connectTimeoutSeconds), 0);
+    client->set_read_timeout(std::max(1, options.readTimeoutSeconds), 0);
+    client->set_write_timeout(std::max(1, options.readTimeoutSeconds), 0);
+    worker_ = std::make_unique<Worker>();
+    worker_->client = std::move(client);
+    worker_->prefix = address->prefix;
+    worker_->queue = queue_;
+    worker_->thread = std::thread([w = worker_.get()] { w->Run(); });
+}
+
+HttpClient::~HttpClient() {
+    if (!worker_) return;
+    {
+        std::lock_guard lock(worker_->mutex);
+        worker_->stopping = true;
+    }
+    worker_->wake.notify_one();
+    worker_->client->stop();  // cuts a request under way short
+    worker_->thread.join();
+}
+
+Task<HttpReply> HttpClient::Send(HttpRequest request) {
+    TaskCompletionSource<HttpReply> tcs(queue_);
+    if (!worker_) {
+        std::string why = CheckBaseUrl(baseUrl_).value_or("The server address cannot be used");
+        if (auto q = queue_.lock())
+            q->Post([tcs, why]() mutable { tcs.SetResult({0, nullptr, why}); });
+        return tcs.GetTask();
+    }
+    auto task = tcs.GetTask();
+    {
+        std::lock_guard lock(worker_->mutex);
+        worker_->jobs.push_back({std::move(request), std::move(tcs)});
+    }
+    worker_->wake.notify_one();
+    return task;
+}
+
+}  // namespace kolvant

@@ -1,0 +1,58 @@
+// Requests to the game's server: one worker thread sends them in order over a kept-alive
+// connection and each answer completes its task on the main thread. Never retried.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "services/task.h"
+
+namespace kolvant {
+
+struct HttpRequest {
+    std::string method = "GET";  // GET, POST, PUT, PATCH, DELETE
+    std::string path;            // from the base address, "/v1/..."
+    std::optional<nlohmann::json> body;
+    std::string bearer;          // the session's access token, when the call needs one
+};
+
+struct HttpReply {
+    /// 0: no answer (unreachable, timed out, refused before sending).
+    int status = 0;
+    nlohmann::json body;  // null when the answer was not JSON
+    std::string error;    // why there was no answer, or the answer was not JSON
+    bool Ok() const { return status >= 200 && status < 300 && error.empty(); }
+};
+
+struct HttpClientOptions {
+    std::string baseUrl;
+    int connectTimeoutSeconds = 5;
+    int readTimeoutSeconds = 10;
+};
+
+/// Whether `baseUrl` may be used: https anywhere, plain http only to this machine.
+/// Gives the reason when it may not.
+std::optional<std::string> CheckBaseUrl(const std::string& baseUrl);
+
+class HttpClient {
+public:
+    HttpClient(HttpClientOptions options, std::weak_ptr<DispatchQueue> queue);
+    /// Stops the request under way and joins the worker; unanswered tasks stay pending.
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    /// Completes (never faults) with the reply, in a frame after the answer came.
+    Task<HttpReply> Send(HttpRequest request);
+
+private:
+    struct Worker;
+    std::weak_ptr<DispatchQueue> queue_;
+    std::string baseUrl_;
+    std::unique_ptr<Worker> worker_;
+};
+
+}  // namespace kolvant

@@ -1,0 +1,182 @@
+// The services on the game's server: a real kolvant-server on loopback, reached through the
+// same interfaces the game uses.
+#include <chrono>
+#include <thread>
+
+#include "server/server_process.h"
+#include "services_fixture.h"
+
+namespace kolvant {
+namespace {
+
+class HttpBackendTest : public testing::ServicesTest {
+protected:
+    void SetUp() override {
+        ServicesTest::SetUp();
+        server = std::make_unique<testing::ServerProcess>(dir);
+        ASSERT_TRUE(server->Start()) << server->Log();
+        settings.backend = "http";
+        settings.backendBaseUrl = "http://127.0.0.1:" + std::to_string(server->port());
+        Restart();
+    }
+    void TearDown() override {
+        engine.reset();
+        server.reset();
+        ServicesTest::TearDown();
+    }
+
+    /// Steps frames until the task ends; the server answers in real time, so this waits.
+    template <class T>
+    const Task<T>& Wait(const Task<T>& task) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!task.IsCompleted() && std::chrono::steady_clock::now() < limit) {
+            Frames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(task.IsCompleted());
+        return task;
+    }
+    template <class T>
+    T Done(const Task<T>& task) {
+        Wait(task);
+        EXPECT_TRUE(task.IsCompletedSuccessfully()) << task.Error().ToString();
+        return task.Result();
+    }
+    int Fails(const Task<AuthResult>& task) {
+        Wait(task);
+        EXPECT_TRUE(task.IsFaulted());
+        return task.Error().code;
+    }
+
+    std::unique_ptr<testing::ServerProcess> server;
+};
+
+TEST_F(HttpBackendTest, ProbeGuestAndEmailSignInGoToTheServer) {
+    auto& web = hub->web();
+    EXPECT_EQ(web.ProbeUrl(), settings.backendBaseUrl + "/health");
+    const WebResponse probe = Done(web.Get(web.ProbeUrl(), 5));
+    EXPECT_TRUE(probe.Succeeded()) << probe.error;
+    EXPECT_NE(probe.body.find("ok"), std::string::npos);
+
+    auto& auth = hub->auth();
+    int changes = 0;
+    auth.StateChanged += [&] { ++changes; };
+    const AuthUser guest = Done(auth.SignInAnonymouslyAsync()).User;
+    EXPECT_TRUE(guest.IsAnonymous);
+    EXPECT_FALSE(guest.UserId.empty());
+    EXPECT_EQ(Done(auth.SignInAnonymouslyAsync()).User.UserId, guest.UserId);  // still that guest
+    EXPECT_EQ(changes, 1);
+
+    const AuthUser created = Done(auth.CreateUserWithEmailAndPasswordAsync("net@kolvant.local", "secret1")).User;
+    EXPECT_FALSE(created.IsAnonymous);
+    EXPECT_EQ(created.Email, "net@kolvant.local");
+    EXPECT_NE(created.UserId, guest.UserId);
+    EXPECT_EQ(auth.CurrentUser()->UserId, created.UserId);
+    auth.SignOut();
+    EXPECT_FALSE(auth.CurrentUser());
+    EXPECT_EQ(changes, 3);
+
+    EXPECT_EQ(Done(auth.SignInWithEmailAndPasswordAsync("NET@kolvant.local", "secret1")).User.UserId,
+              created.UserId);
+    struct Case {
+        bool create;
+        const char* email;
+        const char* password;
+        AuthError code;
+    };
+    const Case cases[] = {
+        {true, "net@kolvant.local", "another1", AuthError::EmailAlreadyInUse},
+        {true, "not-an-email", "secret1", AuthError::InvalidEmail},
+        {true, "new@kolvant.local", "12345", AuthError::WeakPassword},
+        {false, "net@kolvant.local", "wrong-one", AuthError::WrongPassword},
+        {false, "nobody@kolvant.local", "secret1", AuthError::UserNotFound},
+    };
+    for (const auto& c : cases) {
+        auto task = c.create ? auth.CreateUserWithEmailAndPasswordAsync(c.email, c.password)
+                             : auth.SignInWithEmailAndPasswordAsync(c.email, c.password);
+        EXPECT_EQ(Fails(task), static_cast<int>(c.code)) << c.email << " / " << c.password;
+    }
+    EXPECT_EQ(auth.CurrentUser()->UserId, created.UserId);  // a failed attempt keeps the session
+}
+
+TEST_F(HttpBackendTest, NoServerIsANetworkErrorAndOfflineSendsNothing) {
+    hub->controls().SetOffline(true);
+    EXPECT_EQ(Fails(hub->auth().SignInAnonymouslyAsync()), static_cast<int>(AuthError::NetworkRequestFailed));
+    hub->controls().SetOffline(false);
+
+    server->Kill();
+    const WebResponse probe = Done(hub->web().Get(hub->web().ProbeUrl(), 5));
+    EXPECT_EQ(probe.result, WebResult::ConnectionError);
+    auto task = hub->auth().SignInAnonymouslyAsync();
+    EXPECT_EQ(Fails(task), static_cast<int>(AuthError::NetworkRequestFailed));
+    ASSERT_EQ(task.Error().inner.size(), 1u);  // the underlying reason travels along for the log
+    EXPECT_FALSE(hub->auth().CurrentUser());
+
+    // A later request of the player's (nothing is retried) gets through once it is back;
+    // the restarted server listens on another port, hence the restart here.
+    ASSERT_TRUE(server->Start()) << server->Log();
+    settings.backendBaseUrl = "http://127.0.0.1:" + std::to_string(server->port());
+    Restart();
+    EXPECT_TRUE(Done(hub->auth().SignInAnonymouslyAsync()).User.IsAnonymous);
+}
+
+TEST_F(HttpBackendTest, EachPlayersRecordAndTheSharedBoardLiveOnTheServer) {
+    auto& auth = hub->auth();
+    auto& db = hub->database();
+    auto& boards = hub->leaderboards();
+    const std::string board = settings.normalBoardKey;
+    const AuthUser first = Done(auth.SignInAnonymouslyAsync()).User;
+    EXPECT_EQ(boards.PlayerIdentity(), first.UserId);
+    const auto record = db.GetReference("Users/" + first.UserId + "/record");
+
+    std::vector<nlohmann::json> seen;
+    record.AddValueChanged([&](const ValueChangedEventArgs& e) {
+        EXPECT_FALSE(e.DatabaseError);
+        seen.push_back(e.Snapshot.Value());
+    });
+    for (int i = 0; i < 200 && seen.empty(); ++i) Wait(record.Child("best").GetValueAsync());  // the first read
+    Done(record.SetValueAsync({{"best", 10}}));
+    Done(record.UpdateChildrenAsync({{"best", 12}, {"runs/first", 3}}));
+    EXPECT_EQ(Done(record.GetValueAsync()).Value(), (nlohmann::json{{"best", 12}, {"runs", {{"first", 3}}}}));
+    for (int i = 0; i < 200 && seen.size() < 3; ++i) Wait(record.Child("best").GetValueAsync());
+    ASSERT_EQ(seen.size(), 3u);  // nothing, then each write
+    EXPECT_TRUE(seen[0].is_null());
+    EXPECT_EQ(seen[2]["best"], 12);
+    EXPECT_TRUE(Done(boards.UploadNewEntry(board, "first", 100, "{}")));
+
+    auth.SignOut();
+    const AuthUser second = Done(auth.SignInAnonymouslyAsync()).User;
+    ASSERT_NE(second.UserId, first.UserId);
+    auto denied = Wait(record.GetValueAsync());
+    ASSERT_TRUE(denied.IsFaulted());
+    EXPECT_EQ(denied.Error().code, static_cast<int>(DatabaseError::PermissionDenied));
+    EXPECT_TRUE(Done(boards.UploadNewEntry(board, "second", 250, "{\"c\":1}")));
+
+    const auto entries = Done(boards.GetEntries(board, {}));
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].Username, "second");
+    EXPECT_EQ(entries[0].Rank, 1);
+    EXPECT_TRUE(entries[0].IsMine());
+    EXPECT_EQ(entries[0].Extra, "{\"c\":1}");
+    EXPECT_EQ(entries[1].Username, "first");
+    EXPECT_EQ(entries[1].Rank, 2);
+    EXPECT_FALSE(entries[1].IsMine());
+    LeaderboardSearchQuery byName;
+    byName.Username = "first";
+    const auto filtered = Done(boards.GetEntries(board, byName));
+    ASSERT_EQ(filtered.size(), 1u);
+    EXPECT_EQ(filtered[0].Rank, 2);  // ranked on the whole board
+    EXPECT_EQ(Done(boards.GetPersonalEntry(board)).Score, 250);
+    EXPECT_EQ(Done(boards.GetEntryCount(board)), 2);
+    EXPECT_TRUE(Done(boards.DeleteEntry(board)));
+    EXPECT_EQ(Done(boards.GetPersonalEntry(board)).Rank, 0);
+    EXPECT_EQ(Done(boards.GetEntryCount(board)), 1);
+
+    auth.SignOut();
+    auto refused = Wait(boards.UploadNewEntry(board, "nobody", 1, "{}"));
+    ASSERT_TRUE(refused.IsFaulted());
+    EXPECT_EQ(refused.Error().code, 401);
+}
+
+}  // namespace
+}  // namespace kolvant
