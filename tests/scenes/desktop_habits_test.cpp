@@ -27,6 +27,7 @@
 #include "run/brick_controller.h"
 #include "run/gameplay.h"
 #include "scenes/scenes.h"
+#include "scene_game.h"
 #include "services/services.h"
 #include "settings/account_page.h"
 #include "ui/panel_manager.h"
@@ -42,22 +43,7 @@ class DesktopHabitsTest : public ::testing::Test {
 protected:
     // Everything the app installs, on a fresh engine, stepped into the game scene's menu.
     void SetUp() override {
-        EngineOptions options;
-        options.seeded = true;
-        options.seed = 19;
-        options.wallClockStart = 1'767'225'619.0;
-        engine = std::make_unique<Engine>(options);
-        engine->targetFrameRate = 100;
-        PrefsStore::InstallInMemory(*engine);
-        AudioSystem::Install(*engine, AudioBackendKind::Null);
-        ServiceOptions so;
-        so.settings = LoadServiceSettings(DefaultConfigDir() + "/kolvant.json");
-        so.settings.passwordHashCost = "minimum";
-        ServiceHub::Install(*engine, so);
-        Camera::SetScreenSize(kWidth, kHeight);
-        Screen::SetSize(kWidth, kHeight);
-        RegisterScenes(engine->scenes(), {});
-        engine->scenes().LoadSceneNow(kStartupSceneIndex);
+        engine = testing::MakeGameEngine(19);
         for (int i = 0; i < 500 && engine->scenes().activeBuildIndex() != 1; ++i)
             engine->Step(kFrame);
         ASSERT_EQ(engine->scenes().activeBuildIndex(), 1);

@@ -29,6 +29,7 @@
 #include "run/platform_manager.h"
 #include "run/play_area.h"
 #include "scenes/scenes.h"
+#include "scene_game.h"
 #include "services/services.h"
 #include "support/engine_fixture.h"
 #include "support/offscreen_capture.h"
@@ -55,23 +56,7 @@ class HudContrastTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!testing::OffscreenContext()) GTEST_SKIP() << "no GL context";
-        EngineOptions options;
-        options.seeded = true;
-        options.seed = 9;
-        options.wallClockStart = 1'767'225'609.0;
-        engine = std::make_unique<Engine>(options);
-        engine->targetFrameRate = 100;
-        PrefsStore::InstallInMemory(*engine);
-        AudioSystem::Install(*engine, AudioBackendKind::Null);
-        ServiceOptions so;
-        so.settings = LoadServiceSettings(DefaultConfigDir() + "/kolvant.json");
-        so.settings.passwordHashCost = "minimum";
-        ServiceHub::Install(*engine, so);
-        Camera::SetScreenSize(kShotWidth, kShotHeight);
-        Screen::SetSize(kShotWidth, kShotHeight);
-        UISystem::Get().SetScreenSize({kShotWidth, kShotHeight});
-        RegisterScenes(engine->scenes(), {});
-        engine->scenes().LoadSceneNow(kStartupSceneIndex);
+        engine = testing::MakeGameEngine(9, {}, nullptr, false, kShotWidth, kShotHeight);
     }
     void TearDown() override { engine.reset(); }
 

@@ -20,7 +20,9 @@ inline constexpr int kSceneWidth = 540;
 inline constexpr int kSceneHeight = 1170;
 
 inline std::unique_ptr<Engine> MakeGameEngine(uint32_t seed, const SceneOptions& scenes = {},
-                                              const ServiceSettings* settings = nullptr) {
+                                              const ServiceSettings* settings = nullptr,
+                                              bool offline = false, int width = kSceneWidth,
+                                              int height = kSceneHeight) {
     EngineOptions options;
     options.seeded = true;
     options.seed = seed;
@@ -32,9 +34,10 @@ inline std::unique_ptr<Engine> MakeGameEngine(uint32_t seed, const SceneOptions&
     ServiceOptions so;
     so.settings = settings ? *settings : LoadServiceSettings(DefaultConfigDir() + "/kolvant.json");
     so.settings.passwordHashCost = "minimum";
+    so.offline = offline;
     ServiceHub::Install(*engine, so);
-    Camera::SetScreenSize(kSceneWidth, kSceneHeight);
-    Screen::SetSize(kSceneWidth, kSceneHeight);
+    Camera::SetScreenSize(width, height);
+    Screen::SetSize(width, height);
     RegisterScenes(engine->scenes(), scenes);
     engine->scenes().LoadSceneNow(kStartupSceneIndex);
     return engine;

@@ -27,6 +27,7 @@
 #include "run/gameplay.h"
 #include "scenes/run_recorder.h"
 #include "scenes/scenes.h"
+#include "scene_game.h"
 #include "services/services.h"
 #include "support/engine_fixture.h"
 #include "ui/panel_manager.h"
@@ -50,23 +51,7 @@ protected:
     }
     void SetUp() override {
         if (!context_) GTEST_SKIP() << "no GL context";
-        EngineOptions options;
-        options.seeded = true;
-        options.seed = 21;
-        options.wallClockStart = 1'767'225'621.0;
-        engine = std::make_unique<Engine>(options);
-        engine->targetFrameRate = 100;
-        PrefsStore::InstallInMemory(*engine);
-        AudioSystem::Install(*engine, AudioBackendKind::Null);
-        ServiceOptions so;
-        so.settings = LoadServiceSettings(DefaultConfigDir() + "/kolvant.json");
-        so.settings.passwordHashCost = "minimum";
-        ServiceHub::Install(*engine, so);
-        Camera::SetScreenSize(kWidth, kHeight);
-        Screen::SetSize(kWidth, kHeight);
-        UISystem::Get().SetScreenSize({kWidth, kHeight});
-        RegisterScenes(engine->scenes(), {});
-        engine->scenes().LoadSceneNow(kStartupSceneIndex);
+        engine = testing::MakeGameEngine(21, {}, nullptr, false, kWidth, kHeight);
     }
     void TearDown() override { engine.reset(); }
 

@@ -46,6 +46,7 @@
 #include "scenes/menu_player_card.h"
 #include "scenes/run_recorder.h"
 #include "scenes/scenes.h"
+#include "scene_game.h"
 #include "services/services.h"
 #include "settings/quality_setting.h"
 #include "support/engine_fixture.h"
@@ -65,24 +66,7 @@ constexpr int kHeight = 1170;
 
 // Everything the app installs, on a fresh engine.
 std::unique_ptr<Engine> MakeGame(uint32_t seed, const SceneOptions& scenes, bool offline = false) {
-    EngineOptions options;
-    options.seeded = true;
-    options.seed = seed;
-    options.wallClockStart = 1'767'225'600.0 + seed;
-    auto engine = std::make_unique<Engine>(options);
-    engine->targetFrameRate = 100;
-    PrefsStore::InstallInMemory(*engine);
-    AudioSystem::Install(*engine, AudioBackendKind::Null);
-    ServiceOptions so;
-    so.settings = LoadServiceSettings(DefaultConfigDir() + "/kolvant.json");
-    so.settings.passwordHashCost = "minimum";
-    so.offline = offline;
-    ServiceHub::Install(*engine, so);
-    Camera::SetScreenSize(kWidth, kHeight);
-    Screen::SetSize(kWidth, kHeight);
-    RegisterScenes(engine->scenes(), scenes);
-    engine->scenes().LoadSceneNow(kStartupSceneIndex);
-    return engine;
+    return testing::MakeGameEngine(seed, scenes, nullptr, offline);
 }
 
 // Steps until the game scene is the active one, at most `seconds`.

@@ -24,6 +24,7 @@
 #include "run/platform_manager.h"
 #include "run/walls.h"
 #include "scenes/scenes.h"
+#include "scene_game.h"
 #include "services/services.h"
 #include "settings/quality_setting.h"
 #include "support/engine_fixture.h"
@@ -44,25 +45,10 @@ void Resize(Window w) {
 }
 
 std::unique_ptr<Engine> MakeGame(uint32_t seed, GameMode mode, Window window) {
-    EngineOptions options;
-    options.seeded = true;
-    options.seed = seed;
-    options.wallClockStart = 1'767'225'600.0 + seed;
-    auto engine = std::make_unique<Engine>(options);
-    engine->targetFrameRate = 100;
-    PrefsStore::InstallInMemory(*engine);
-    AudioSystem::Install(*engine, AudioBackendKind::Null);
-    ServiceOptions so;
-    so.settings = LoadServiceSettings(DefaultConfigDir() + "/kolvant.json");
-    so.settings.passwordHashCost = "minimum";
-    ServiceHub::Install(*engine, so);
-    Resize(window);
     SceneOptions scenes;
     scenes.autoplay = true;
     scenes.autoplayMode = mode;
-    RegisterScenes(engine->scenes(), scenes);
-    engine->scenes().LoadSceneNow(kStartupSceneIndex);
-    return engine;
+    return testing::MakeGameEngine(seed, scenes, nullptr, false, window.width, window.height);
 }
 
 class WindowTest : public ::testing::TestWithParam<GameMode> {
