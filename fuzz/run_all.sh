@@ -14,7 +14,7 @@ flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recov
 core=(src/engine/core/log.cpp)
 declare -A sources=(
   [json]="src/backend/json_limits.cpp"
-  [settings]="src/services/service_settings.cpp src/backend/json_limits.cpp ${core[*]}"
+  [settings]="src/services/service_settings.cpp src/backend/json_limits.cpp src/engine/core/install_paths.cpp ${core[*]}"
   [prefs_file]="src/engine/prefs/sqlite_prefs_backend.cpp src/engine/prefs/memory_prefs_backend.cpp src/engine/core/file_write.cpp ${core[*]}"
 )
 declare -A libs=([json]="" [settings]="-lspdlog -lfmt" [prefs_file]="-lspdlog -lfmt -lsqlite3")

@@ -1,13 +1,120 @@
 #include "services/service_store.h"
 
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+
 #include "backend/schema.h"
 #include "engine/core/log.h"
 
 namespace kolvant {
 
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string UtcStamp() {
+    std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char buffer[32];
+    std::strftime(buffer, sizeof buffer, "%Y%m%dT%H%M%SZ", &tm);
+    return buffer;
+}
+
+bool IsDamage(int rc) {
+    rc &= 0xff;
+    return rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT;
+}
+
+// Why the file is not a sound database, or empty when it is or when it could not be checked
+// (a busy or unreadable file is never taken for a damaged one).
+std::string Damage(const std::string& path) {
+    sqlite3* db = nullptr;
+    std::string why;
+    if (int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        rc != SQLITE_OK) {
+        if (IsDamage(rc) && db) why = sqlite3_errmsg(db);
+    } else {
+        sqlite3_stmt* check = nullptr;
+        if (int prc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check, nullptr);
+            prc != SQLITE_OK) {
+            if (IsDamage(prc)) why = sqlite3_errmsg(db);
+        } else if (int src = sqlite3_step(check); src != SQLITE_ROW) {
+            if (IsDamage(src)) why = sqlite3_errmsg(db);
+        } else if (const auto* text = sqlite3_column_text(check, 0);
+                   text && std::strcmp(reinterpret_cast<const char*>(text), "ok") != 0) {
+            why = reinterpret_cast<const char*>(text);
+        }
+        sqlite3_finalize(check);
+    }
+    sqlite3_close(db);
+    return why;
+}
+
+// Moves the file and its write-ahead log aside under one unused name.
+bool MoveAside(const fs::path& file, fs::path& target) {
+    const std::string base = file.string() + ".corrupt-" + UtcStamp();
+    target = base;
+    std::error_code ec;
+    for (int n = 1; fs::exists(target, ec); ++n) target = base + "-" + std::to_string(n);
+    fs::rename(file, target, ec);
+    if (ec) return false;
+    const fs::path wal = file.string() + "-wal";
+    if (fs::exists(wal, ec)) fs::rename(wal, target.string() + "-wal", ec);
+    fs::remove(file.string() + "-shm", ec);
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<ServiceStore> ServiceStore::Open(const std::string& path) {
+    if (path.empty()) return std::make_unique<ServiceStore>(path);
+    // Accounts and password hashes live here: owner-only before SQLite sees the file, so its
+    // log files (which take the database's mode) are private too.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        Log::Warning(
+            "Service store {0} cannot be used ({1}); accounts and boards are kept in "
+            "memory until the game ends",
+            path, std::strerror(errno));
+        return std::make_unique<ServiceStore>("");
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && (st.st_mode & 0777) != 0600) ::fchmod(fd, 0600);
+    const bool empty = ::fstat(fd, &st) == 0 && st.st_size == 0;
+    ::close(fd);
+    if (!empty) {
+        if (std::string why = Damage(path); !why.empty()) {
+            fs::path movedTo;
+            if (!MoveAside(path, movedTo)) {
+                Log::Warning(
+                    "Service store {0} is damaged ({1}) and could not be moved aside; "
+                    "accounts and boards are kept in memory until the game ends",
+                    path, why);
+                return std::make_unique<ServiceStore>("");
+            }
+            Log::Warning("Service store {0} was damaged ({1}); kept as {2}, starting a fresh store",
+                         path, why, movedTo.string());
+            return Open(path);
+        }
+    }
+    auto store = std::make_unique<ServiceStore>(path);
+    if (!store->IsOpen()) return std::make_unique<ServiceStore>("");
+    return store;
+}
+
 ServiceStore::ServiceStore(const std::string& path) : backend::SqliteStore(path) {
     if (!IsOpen()) {
-        Log::Error("Service store could not open {0}: {1}", path.empty() ? ":memory:" : path, LastError());
+        Log::Error("Service store could not open {0}: {1}", path.empty() ? ":memory:" : path,
+                   LastError());
         return;
     }
     Exec("CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)");
@@ -15,7 +122,9 @@ ServiceStore::ServiceStore(const std::string& path) : backend::SqliteStore(path)
     if (!backend::Migrate(*this, &error)) Log::Error("Service store: {0}", error);
 }
 
-void ServiceStore::OnError(const std::string& message) { Log::Error("Service store: {0}", message); }
+void ServiceStore::OnError(const std::string& message) {
+    Log::Error("Service store: {0}", message);
+}
 
 std::optional<std::string> ServiceStore::GetMeta(const std::string& key) {
     auto rows = Query("SELECT value FROM meta WHERE key = ?", {key});
@@ -24,9 +133,10 @@ std::optional<std::string> ServiceStore::GetMeta(const std::string& key) {
 }
 
 bool ServiceStore::SetMeta(const std::string& key, const std::string& value) {
-    return Exec("INSERT INTO meta(key, value) VALUES(?, ?) "
-                "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
-                {key, value});
+    return Exec(
+        "INSERT INTO meta(key, value) VALUES(?, ?) "
+        "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+        {key, value});
 }
 
 bool ServiceStore::DeleteMeta(const std::string& key) {

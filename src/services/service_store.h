@@ -2,6 +2,7 @@
 // for the device's own facts (player identity, session, flags). Failures are logged.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -13,6 +14,12 @@ class ServiceStore : public backend::SqliteStore {
 public:
     /// Opens (or creates) `path`; an empty path keeps everything in memory.
     explicit ServiceStore(const std::string& path);
+
+    /// The store for `path` as the game keeps it: the file created owner-only (and made so if it
+    /// was not); a file that opens but fails its checks moved aside to `<path>.corrupt-<UTC time>`
+    /// for a fresh one; a file that may not be read or written left where it is, with the
+    /// store in memory for this session. Each case says so in one line.
+    static std::unique_ptr<ServiceStore> Open(const std::string& path);
 
     std::optional<std::string> GetMeta(const std::string& key);
     bool SetMeta(const std::string& key, const std::string& value);

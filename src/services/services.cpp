@@ -49,8 +49,7 @@ ServiceHub::ServiceHub(ServiceOptions options)
         CreatePrivateDirectories(dataDir_, ec);
         dbPath = (std::filesystem::path(dataDir_) / "services.db").string();
     }
-    store_ = std::make_unique<ServiceStore>(dbPath);
-    if (!store_->IsOpen()) store_ = std::make_unique<ServiceStore>("");
+    store_ = ServiceStore::Open(dbPath);
     tokens_ = std::make_unique<IdentityTokens>();
 
     app_ = embedded::MakeApp(*this);
