@@ -6,12 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 
 #include "backend/schema.h"
+#include "engine/core/file_write.h"
 #include "engine/core/log.h"
 
 namespace kolvant {
@@ -19,15 +18,6 @@ namespace kolvant {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string UtcStamp() {
-    std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    char buffer[32];
-    std::strftime(buffer, sizeof buffer, "%Y%m%dT%H%M%SZ", &tm);
-    return buffer;
-}
 
 bool IsDamage(int rc) {
     rc &= 0xff;
@@ -59,20 +49,6 @@ std::string Damage(const std::string& path) {
     return why;
 }
 
-// Moves the file and its write-ahead log aside under one unused name.
-bool MoveAside(const fs::path& file, fs::path& target) {
-    const std::string base = file.string() + ".corrupt-" + UtcStamp();
-    target = base;
-    std::error_code ec;
-    for (int n = 1; fs::exists(target, ec); ++n) target = base + "-" + std::to_string(n);
-    fs::rename(file, target, ec);
-    if (ec) return false;
-    const fs::path wal = file.string() + "-wal";
-    if (fs::exists(wal, ec)) fs::rename(wal, target.string() + "-wal", ec);
-    fs::remove(file.string() + "-shm", ec);
-    return true;
-}
-
 }  // namespace
 
 std::unique_ptr<ServiceStore> ServiceStore::Open(const std::string& path) {
@@ -94,7 +70,8 @@ std::unique_ptr<ServiceStore> ServiceStore::Open(const std::string& path) {
     if (!empty) {
         if (std::string why = Damage(path); !why.empty()) {
             fs::path movedTo;
-            if (!MoveAside(path, movedTo)) {
+            std::string moveError;
+            if (!MoveDatabaseAside(path, "corrupt", movedTo, moveError)) {
                 Log::Warning(
                     "Service store {0} is damaged ({1}) and could not be moved aside; "
                     "accounts and boards are kept in memory until the game ends",

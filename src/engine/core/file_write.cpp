@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace kolvant {
@@ -104,6 +106,35 @@ bool CreatePrivateDirectories(const fs::path& dir, std::error_code& ec) {
         if (!ec) ec = std::make_error_code(std::errc::not_a_directory);
         return false;
     }
+    return true;
+}
+
+std::string UtcStamp() {
+    std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char buffer[32];
+    std::strftime(buffer, sizeof buffer, "%Y%m%dT%H%M%SZ", &tm);
+    return buffer;
+}
+
+bool MoveDatabaseAside(const std::filesystem::path& file, const std::string& tag,
+                       std::filesystem::path& movedTo, std::string& error) {
+    namespace fs = std::filesystem;
+    const std::string base = file.string() + "." + tag + "-" + UtcStamp();
+    fs::path target = base;
+    std::error_code ec;
+    for (int n = 1; fs::exists(target, ec) || fs::exists(target.string() + "-wal", ec); ++n)
+        target = base + "-" + std::to_string(n);
+    fs::rename(file, target, ec);
+    if (ec) {
+        error = "could not move it aside: " + ec.message();
+        return false;
+    }
+    const fs::path wal = file.string() + "-wal";
+    if (fs::exists(wal, ec)) fs::rename(wal, target.string() + "-wal", ec);
+    fs::remove(file.string() + "-shm", ec);
+    movedTo = target;
     return true;
 }
 

@@ -25,4 +25,13 @@ void IgnoreFileSizeSignal();
 /// already exist keep their mode.
 bool CreatePrivateDirectories(const std::filesystem::path& dir, std::error_code& ec);
 
+/// The current UTC time as 20261224T213000Z, for the names of files kept aside.
+std::string UtcStamp();
+
+/// Moves a database file and its write-ahead log aside as `<file>.<tag>-<UTC time>` (numbered
+/// when that name is taken); the shared-memory index, only a cache of the log, is removed.
+/// False, with `error` saying why, when the file could not be moved.
+bool MoveDatabaseAside(const std::filesystem::path& file, const std::string& tag,
+                       std::filesystem::path& movedTo, std::string& error);
+
 }  // namespace kolvant

@@ -8,10 +8,8 @@
 
 #include <cctype>
 #include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <cstring>
-#include <ctime>
 #include <limits>
 #include <system_error>
 
@@ -110,39 +108,6 @@ bool ReadInto(const fs::path& file, MemoryPrefsBackend& into, std::string& error
         sqlite3_close(db);
     }
     return false;
-}
-
-std::string UtcStamp() {
-    std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    char buffer[32];
-    std::strftime(buffer, sizeof buffer, "%Y%m%dT%H%M%SZ", &tm);
-    return buffer;
-}
-
-fs::path WithSuffix(const fs::path& file, const std::string& suffix) {
-    return fs::path(file.string() + suffix);
-}
-
-// Moves the file and its write-ahead log aside under one unused name; the shared-memory index
-// is only a cache of the log and is removed.
-bool MoveAside(const fs::path& file, fs::path& movedTo, std::string& error) {
-    const std::string base = file.string() + ".corrupt-" + UtcStamp();
-    fs::path target = base;
-    std::error_code ec;
-    for (int n = 1; fs::exists(target, ec) || fs::exists(WithSuffix(target, "-wal"), ec); ++n)
-        target = fmt::format("{}-{}", base, n);
-    fs::rename(file, target, ec);
-    if (ec) {
-        error = fmt::format("could not move it aside: {}", ec.message());
-        return false;
-    }
-    const fs::path wal = WithSuffix(file, "-wal");
-    if (fs::exists(wal, ec)) fs::rename(wal, WithSuffix(target, "-wal"), ec);
-    fs::remove(WithSuffix(file, "-shm"), ec);
-    movedTo = target;
-    return true;
 }
 
 // Creates the file owner-only before SQLite sees it: SQLite gives its log files the database's
@@ -315,7 +280,7 @@ std::unique_ptr<PrefsBackend> SqlitePrefsBackend::Open(const fs::path& file) {
         first.backend.reset();  // closes the file before it moves
         fs::path movedTo;
         std::string moveError;
-        if (MoveAside(file, movedTo, moveError)) {
+        if (MoveDatabaseAside(file, "corrupt", movedTo, moveError)) {
             Opened fresh = TryOpen(file);
             if (fresh.backend) {
                 Log::Error("Preferences file {0} could not be read ({1}); moved it to {2} and "
