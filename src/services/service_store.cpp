@@ -55,6 +55,8 @@ std::unique_ptr<ServiceStore> ServiceStore::Open(const std::string& path) {
     if (path.empty()) return std::make_unique<ServiceStore>(path);
     // Accounts and password hashes live here: owner-only before SQLite sees the file, so its
     // log files (which take the database's mode) are private too.
+    std::error_code ec;
+    const bool existed = fs::exists(path, ec);
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
         Log::Warning(
@@ -67,6 +69,9 @@ std::unique_ptr<ServiceStore> ServiceStore::Open(const std::string& path) {
     if (::fstat(fd, &st) == 0 && (st.st_mode & 0777) != 0600) ::fchmod(fd, 0600);
     const bool empty = ::fstat(fd, &st) == 0 && st.st_size == 0;
     ::close(fd);
+    // An empty file held a store once (the game never leaves one): whatever it had is gone.
+    if (empty && existed)
+        Log::Warning("Service store {0} was empty; starting a fresh store", path);
     if (!empty) {
         if (std::string why = Damage(path); !why.empty()) {
             fs::path movedTo;

@@ -82,11 +82,15 @@ TEST_F(ServiceStoreFileTest, ADamagedFileIsKeptAsideForAFreshStoreWithOneLine) {
 TEST_F(ServiceStoreFileTest, ASoundOrEmptyFileIsUsedAsItIsAndMadeOwnerOnly) {
     Write("");
     ::chmod(path.c_str(), 0644);
-    LogCapture log;
     {
+        LogCapture log;
         auto store = ServiceStore::Open(path);
         ASSERT_TRUE(store->SetMeta("player", "kept"));
+        const auto lines = log.Messages();
+        ASSERT_EQ(lines.size(), 1u) << "an empty file lost what it held: said once";
+        EXPECT_NE(lines[0].find("was empty"), std::string::npos) << lines[0];
     }
+    LogCapture log;
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
