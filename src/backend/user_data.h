@@ -18,6 +18,9 @@ namespace kolvant::backend {
 
 using DataPath = std::vector<std::string>;
 
+/// "a/b//c" as {"a", "b", "c"}: empty keys are skipped.
+DataPath SplitDataPath(const std::string& path);
+
 class UserData {
 public:
     /// Deeper values are refused.

@@ -61,6 +61,19 @@ std::optional<json> Body(const httplib::Request& req, httplib::Response& res, bo
     return body;
 }
 
+std::optional<std::string> Text(const json& body, const char* name, httplib::Response& res);
+
+// The e-mail address and password of a sign-in or registration body; nothing once `res` says why.
+std::optional<std::pair<std::string, std::string>> Credentials(const httplib::Request& req,
+                                                              httplib::Response& res) {
+    auto body = Body(req, res);
+    if (!body) return std::nullopt;
+    auto email = Text(*body, "email", res);
+    auto password = email ? Text(*body, "password", res) : std::nullopt;
+    if (!password) return std::nullopt;
+    return std::pair(std::move(*email), std::move(*password));
+}
+
 std::optional<std::string> Text(const json& body, const char* name, httplib::Response& res) {
     auto it = body.find(name);
     if (it == body.end() || !it->is_string()) {
@@ -148,25 +161,21 @@ public:
         });
 
         http.Post("/v1/auth/register", [this](const httplib::Request& req, httplib::Response& res) {
-            auto body = Body(req, res);
-            if (!body) return;
-            auto email = Text(*body, "email", res);
-            auto password = email ? Text(*body, "password", res) : std::nullopt;
-            if (!password) return;
+            auto credentials = Credentials(req, res);
+            if (!credentials) return;
+            const auto& [email, password] = *credentials;
             auto store = pool_.Acquire();
-            SignedIn(*store, backend::Accounts(*store, options_.hashCost).CreateWithPassword(*email, *password, Now()),
+            SignedIn(*store, backend::Accounts(*store, options_.hashCost).CreateWithPassword(email, password, Now()),
                      res);
         });
 
         http.Post("/v1/auth/sign-in", [this](const httplib::Request& req, httplib::Response& res) {
-            auto body = Body(req, res);
-            if (!body) return;
-            auto email = Text(*body, "email", res);
-            auto password = email ? Text(*body, "password", res) : std::nullopt;
-            if (!password) return;
+            auto credentials = Credentials(req, res);
+            if (!credentials) return;
+            const auto& [email, password] = *credentials;
             auto store = pool_.Acquire();
             backend::SignInThrottle throttle(*store);
-            const std::string keys[] = {"email:" + Lower(*email), "addr:" + req.remote_addr};
+            const std::string keys[] = {"email:" + Lower(email), "addr:" + req.remote_addr};
             const double now = Now();
             double wait = 0;
             for (const auto& k : keys) wait = std::max(wait, throttle.RetryAfter(k, now));
@@ -174,7 +183,7 @@ public:
                 res.set_header("Retry-After", std::to_string(static_cast<long>(std::ceil(wait))));
                 return Fail(res, 429, {429, "Too many failed sign-ins; try again later"});
             }
-            auto account = backend::Accounts(*store, options_.hashCost).SignInWithPassword(*email, *password);
+            auto account = backend::Accounts(*store, options_.hashCost).SignInWithPassword(email, password);
             if (!account && (account.error().code == static_cast<int>(AuthError::WrongPassword) ||
                              account.error().code == static_cast<int>(AuthError::UserNotFound))) {
                 for (const auto& k : keys) throttle.Failed(k, now);
@@ -226,7 +235,7 @@ public:
             auto store = pool_.Acquire();
             auto session = Session(*store, req, res);
             if (!session) return;
-            auto value = backend::UserData(*store).Get((*session)->uid, Split(req.matches[1]));
+            auto value = backend::UserData(*store).Get((*session)->uid, backend::SplitDataPath(req.matches[1]));
             if (!value) return FailData(res, value.error());
             Reply(res, 200, {{"value", value.value()}});
         });
@@ -237,7 +246,7 @@ public:
             auto store = pool_.Acquire();
             auto session = Session(*store, req, res);
             if (!session) return;
-            auto done = backend::UserData(*store).Set((*session)->uid, Split(req.matches[1]), *body);
+            auto done = backend::UserData(*store).Set((*session)->uid, backend::SplitDataPath(req.matches[1]), *body);
             if (!done) return FailData(res, done.error());
             Reply(res, 200, json::object());
         });
@@ -248,11 +257,11 @@ public:
             auto store = pool_.Acquire();
             auto session = Session(*store, req, res);
             if (!session) return;
-            const auto base = Split(req.matches[1]);
+            const auto base = backend::SplitDataPath(req.matches[1]);
             std::vector<std::pair<backend::DataPath, json>> writes;
             for (auto& [key, value] : body->items()) {
                 auto full = base;
-                for (auto& k : Split(key)) full.push_back(std::move(k));
+                for (auto& k : backend::SplitDataPath(key)) full.push_back(std::move(k));
                 if (full.size() == base.size()) return Fail(res, 400, {400, "Invalid child in update"});
                 writes.emplace_back(std::move(full), value);
             }
@@ -358,18 +367,6 @@ public:
     }
 
 private:
-    static backend::DataPath Split(const std::string& path) {
-        backend::DataPath out;
-        size_t start = 0;
-        while (start <= path.size()) {
-            size_t end = path.find('/', start);
-            if (end == std::string::npos) end = path.size();
-            if (end > start) out.push_back(path.substr(start, end - start));
-            start = end + 1;
-        }
-        return out;
-    }
-
     StorePool& pool_;
     ApiOptions options_;
 };

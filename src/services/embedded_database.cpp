@@ -9,15 +9,7 @@
 namespace kolvant {
 
 std::vector<std::string> SplitDatabasePath(const std::string& path) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string::npos) end = path.size();
-        if (end > start) out.push_back(path.substr(start, end - start));
-        start = end + 1;
-    }
-    return out;
+    return backend::SplitDataPath(path);
 }
 
 namespace {

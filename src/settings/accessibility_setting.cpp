@@ -70,14 +70,7 @@ void AccessibilitySetting::OpenPage(bool status) {
         gameObject().SetActive(true);
         return;
     }
-    Ref<GameObject> self(&gameObject());
-    auto hide = [self](bool) {
-        if (self) self->SetActive(false);
-    };
-    if (popup)
-        popup->Disable(hide);
-    else
-        hide(false);
+    PopDownAndHide(popup, gameObject());
 }
 
 }  // namespace kolvant

@@ -59,14 +59,7 @@ void AccountPage::OpenPage(bool status) {
         gameObject().SetActive(true);
         return;
     }
-    Ref<GameObject> self(&gameObject());
-    auto hide = [self](bool) {
-        if (self) self->SetActive(false);
-    };
-    if (popup)
-        popup->Disable(hide);
-    else
-        hide(false);
+    PopDownAndHide(popup, gameObject());
 }
 
 void AccountPage::OnAuthChanged() {

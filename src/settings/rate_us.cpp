@@ -45,14 +45,7 @@ void RateUs::DisableRateUs() {
     ++dismissCount;
     UpdateRateInterval();
     SaveRateInterval();
-    Ref<GameObject> self(&gameObject());
-    auto hide = [self](bool) {
-        if (self) self->SetActive(false);
-    };
-    if (popup)
-        popup->Disable(hide);
-    else
-        hide(false);
+    PopDownAndHide(popup, gameObject());
 }
 
 void RateUs::UpdateRateInterval() {

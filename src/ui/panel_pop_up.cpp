@@ -64,4 +64,15 @@ void PanelPopUp::Disable(Callback OnDisabled) {
                  });
 }
 
+void PopDownAndHide(const Ref<PanelPopUp>& popup, GameObject& object) {
+    Ref<GameObject> self(&object);
+    auto hide = [self](bool) {
+        if (self) self->SetActive(false);
+    };
+    if (popup)
+        popup->Disable(hide);
+    else
+        hide(false);
+}
+
 }  // namespace kolvant

@@ -12,6 +12,7 @@
 
 namespace kolvant {
 
+class GameObject;
 class Transform;
 
 class PanelPopUp : public Behaviour, public PopUpAnimator {
@@ -47,6 +48,9 @@ protected:
 private:
     TweenHandle scale_;
 };
+
+/// Scales `popup` down, then hides `object`; hides it at once when there is no pop-up.
+void PopDownAndHide(const Ref<PanelPopUp>& popup, GameObject& object);
 
 /// Width over height of the screen, and the factor that fits a 9:16 layout into it.
 float ScreenAspect();
