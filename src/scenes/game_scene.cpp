@@ -230,6 +230,8 @@ void WireBackKey(const ProfileScreen& profile, const LeaderboardScreen& leaderbo
     if (settings.about) CloseOnBack(*settings.about, settings.aboutClose);
     if (settings.credits) CloseOnBack(*settings.credits, settings.creditsClose);
     if (settings.account) CloseOnBack(*settings.account, settings.accountClose);
+    if (settings.accessibility)
+        CloseOnBack(*settings.accessibility, settings.accessibilityClose);
     if (settings.warning) CloseOnBack(settings.warning->gameObject(), settings.warningNo);
     if (inGame.rate.root) CloseOnBack(*inGame.rate.root, inGame.rate.laterButton);
     if (pause.settings) CloseOnBack(pause.settings->gameObject(), pause.resumeButton);

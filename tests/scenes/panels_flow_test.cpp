@@ -25,6 +25,7 @@
 #include "run/gameplay.h"
 #include "scene_game.h"
 #include "scenes/run_recorder.h"
+#include "settings/accessibility_setting.h"
 #include "settings/account_page.h"
 #include "settings/rate_us.h"
 #include "settings/settings.h"
@@ -264,8 +265,9 @@ TEST_F(PanelsFlowTest, TheBackKeyClosesTheTopmostDialogOrScreenOfTheMenu) {
     Settings* settings = GameObject::FindObjectOfType<Settings>(true);
     UserProfile* profile = GameObject::FindObjectOfType<UserProfile>(true);
     AccountPage* account = GameObject::FindObjectOfType<AccountPage>(true);
+    AccessibilitySetting* access = GameObject::FindObjectOfType<AccessibilitySetting>(true);
     RateUs* rate = GameObject::FindObjectOfType<RateUs>(true);
-    ASSERT_TRUE(settings && profile && profile->profilePicPanel && account && rate);
+    ASSERT_TRUE(settings && profile && profile->profilePicPanel && account && access && rate);
     auto back = [this] {
         Back();
         engine->RunFor(0.8f, kSceneFrame);
@@ -317,6 +319,8 @@ TEST_F(PanelsFlowTest, TheBackKeyClosesTheTopmostDialogOrScreenOfTheMenu) {
          [settings] { return settings->Credits->activeSelf(); }},
         {"account", [account] { account->OpenPage(true); },
          [account] { return account->gameObject().activeSelf(); }},
+        {"accessibility", [access] { access->OpenPage(true); },
+         [access] { return access->gameObject().activeSelf(); }},
         {"sign-out question", [settings] { settings->SignOutUser(); },
          [settings] { return settings->WarningPanel->gameObject().activeSelf(); }},
     };
