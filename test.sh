@@ -3,6 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/deps.sh
+./scripts/check_format.sh
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKOLVANT_SANITIZE=ON \
   -DKOLVANT_TESTS=ON -DKOLVANT_BENCH=ON >/dev/null
 cmake --build build-test

@@ -58,8 +58,9 @@ void BM_AudioFrameMixed(benchmark::State& state) {
         engine.Step(0.01f);
         device->ClearCaptured();  // keeps its capacity: no allocation
     }
-    state.counters["allocs_per_frame"] = benchmark::Counter(
-        static_cast<double>(bench::allocations.load() - before) / static_cast<double>(state.iterations()));
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(static_cast<double>(bench::allocations.load() - before) /
+                           static_cast<double>(state.iterations()));
     state.counters["voices"] = static_cast<double>(sources.size() + 2);
 }
 BENCHMARK(BM_AudioFrameMixed)->Unit(benchmark::kMicrosecond);
@@ -68,8 +69,10 @@ BENCHMARK(BM_AudioFrameMixed)->Unit(benchmark::kMicrosecond);
 // library's cache, so no repetition reads a clip an earlier one made).
 void BM_ClipLibrarySynthesis(benchmark::State& state) {
     for (auto _ : state) {
-        for (const auto& name : ClipLibrary::EffectNames()) benchmark::DoNotOptimize(ClipLibrary::Synthesize(name));
-        for (const auto& name : ClipLibrary::LoopNames()) benchmark::DoNotOptimize(ClipLibrary::Synthesize(name));
+        for (const auto& name : ClipLibrary::EffectNames())
+            benchmark::DoNotOptimize(ClipLibrary::Synthesize(name));
+        for (const auto& name : ClipLibrary::LoopNames())
+            benchmark::DoNotOptimize(ClipLibrary::Synthesize(name));
     }
 }
 BENCHMARK(BM_ClipLibrarySynthesis)

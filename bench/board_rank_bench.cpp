@@ -22,7 +22,8 @@ void BM_OwnEntryRank(benchmark::State& state) {
     store.Begin();
     for (int64_t i = 0; i < n; ++i)
         store.Exec("INSERT INTO leaderboard_entries VALUES(?, ?, 'p', ?, '1', 0, ?)",
-                   {board, "player" + std::to_string(i), i == n / 2 ? int64_t(5000) : score(random), i + 1});
+                   {board, "player" + std::to_string(i), i == n / 2 ? int64_t(5000) : score(random),
+                    i + 1});
     store.Commit();
     Boards boards(store);
     const std::string me = "player" + std::to_string(n / 2);

@@ -91,7 +91,8 @@ void BM_GameFrameRendered(benchmark::State& state) {
     }
     const double n = static_cast<double>(std::max<int64_t>(frames, 1));
     state.counters["allocs_per_frame"] =
-        static_cast<double>(kolvant::bench::allocations.load(std::memory_order_relaxed) - before) / n;
+        static_cast<double>(kolvant::bench::allocations.load(std::memory_order_relaxed) - before) /
+        n;
     state.counters["render_allocs_per_frame"] = static_cast<double>(renderAllocs) / n;
     state.counters["draw_calls"] = renderer.stats().drawCalls;
     state.counters["max_draw_calls"] = maxDrawCalls;

@@ -48,14 +48,16 @@ struct ScriptPlayer final : Behaviour {
     const std::vector<GameInPlay::Action>* script = nullptr;
     size_t next = 0;
     void Start() override {
-        if (Gameplay* director = Gameplay::Instance()) director->SetGameplayMode(static_cast<int>(mode));
+        if (Gameplay* director = Gameplay::Instance())
+            director->SetGameplayMode(static_cast<int>(mode));
     }
     void Update() override {
         while (next < script->size() && (*script)[next].frame <= *frame) {
             const GameInPlay::Action& a = (*script)[next++];
             if (a.frame < *frame || !brick) continue;
             if (a.tap == 0) {
-                if (Gameplay* director = Gameplay::Instance()) director->SetGameplayMode(static_cast<int>(mode));
+                if (Gameplay* director = Gameplay::Instance())
+                    director->SetGameplayMode(static_cast<int>(mode));
             } else {
                 const float x = a.tap < 0 ? 0.0f : static_cast<float>(Screen::width() - 1);
                 brick->HandleInput(Vector2(x, static_cast<float>(Screen::height() / 2)));
@@ -111,7 +113,9 @@ GameInPlay::GameInPlay(int mode, const std::vector<Action>* script, void (*befor
     }
 }
 
-GameInPlay::~GameInPlay() { engine_.reset(); }
+GameInPlay::~GameInPlay() {
+    engine_.reset();
+}
 
 void GameInPlay::Frame() {
     engine_->Step(kFrame);

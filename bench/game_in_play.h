@@ -30,7 +30,8 @@ public:
 
     /// `script` null: the bot plays and its actions are recorded; otherwise they are played
     /// back. `beforeScenes` runs first in the fresh engine (systems that must precede physics).
-    GameInPlay(int mode, const std::vector<Action>* script, void (*beforeScenes)(Engine&) = nullptr);
+    GameInPlay(int mode, const std::vector<Action>* script,
+               void (*beforeScenes)(Engine&) = nullptr);
     ~GameInPlay();
 
     void Frame();

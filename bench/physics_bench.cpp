@@ -41,7 +41,7 @@ constexpr PieceLayout kPieces[] = {
 void BM_PhysicsStepBare(benchmark::State& state) {
     using namespace kolvant::bench;
     constexpr int kRecordedSteps = 10000;
-    constexpr int64_t kWarmUpFrames = 2000;  // as BM_GameStep
+    constexpr int64_t kWarmUpFrames = 2000;          // as BM_GameStep
     static std::unique_ptr<PhysicsTrace> traces[2];  // recorded once per mode
     const int mode = static_cast<int>(state.range(0));
     std::unique_ptr<PhysicsTrace>& trace = traces[mode];
@@ -49,8 +49,8 @@ void BM_PhysicsStepBare(benchmark::State& state) {
         GameInPlay game(mode, &BotScript(mode, 40000), PhysicsTrace::InstallRecorder);
         const int64_t start = game.frame() + kWarmUpFrames;
         while (game.frame() < start) game.Frame();
-        trace = std::make_unique<PhysicsTrace>(
-            PhysicsTrace::Record(game.engine(), [&] { game.Frame(); }, kRecordedSteps));
+        trace = std::make_unique<PhysicsTrace>(PhysicsTrace::Record(
+            game.engine(), [&] { game.Frame(); }, kRecordedSteps));
     }
     PhysicsReplay replay(*trace);
     for (int i = 0; i < kRecordedSteps; ++i) replay.Step();  // the replay's own first pass
@@ -58,7 +58,8 @@ void BM_PhysicsStepBare(benchmark::State& state) {
         replay.Prepare();
         const auto t0 = std::chrono::steady_clock::now();
         replay.StepWorld();
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
     state.counters["bodies"] = replay.bodyCount();
 }
@@ -77,7 +78,8 @@ void BM_PhysicsStepEngine(benchmark::State& state) {
     EngineOptions options;
     options.seeded = true;
     auto engine = std::make_unique<Engine>(options);
-    auto box = [](const char* name, Vector2 pos, Vector2 size, bool trigger, Transform* parent) -> GameObject& {
+    auto box = [](const char* name, Vector2 pos, Vector2 size, bool trigger,
+                  Transform* parent) -> GameObject& {
         GameObject& o = GameObject::Create(name, parent);
         o.transform().SetPosition({pos.x, pos.y, 0});
         auto& c = o.AddComponent<BoxCollider2D>();

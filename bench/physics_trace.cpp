@@ -19,12 +19,14 @@ uintptr_t OwnerOf(const b2Body& body) {
 bool SameShape(const b2PolygonShape& a, const b2PolygonShape& b) {
     if (a.m_count != b.m_count || a.m_radius != b.m_radius) return false;
     for (int i = 0; i < a.m_count; ++i)
-        if (a.m_vertices[i].x != b.m_vertices[i].x || a.m_vertices[i].y != b.m_vertices[i].y) return false;
+        if (a.m_vertices[i].x != b.m_vertices[i].x || a.m_vertices[i].y != b.m_vertices[i].y)
+            return false;
     return true;
 }
 
 bool SameFilter(const b2Filter& a, const b2Filter& b) {
-    return a.categoryBits == b.categoryBits && a.maskBits == b.maskBits && a.groupIndex == b.groupIndex;
+    return a.categoryBits == b.categoryBits && a.maskBits == b.maskBits &&
+           a.groupIndex == b.groupIndex;
 }
 
 // The recorder's two halves: one steps before the physics world, one after it.
@@ -46,7 +48,9 @@ struct StepClosing final : EngineSystem {
 };
 }  // namespace
 
-void PhysicsTrace::InstallRecorder(Engine& engine) { engine.AddSystem<StepOpening>(); }
+void PhysicsTrace::InstallRecorder(Engine& engine) {
+    engine.AddSystem<StepOpening>();
+}
 
 PhysicsTrace PhysicsTrace::Record(Engine& engine, const std::function<void()>& frame, int steps) {
     PhysicsTrace trace;
@@ -83,11 +87,12 @@ uint32_t PhysicsTrace::ShapeSetOf(const b2Body& body, const Known* known) {
     }
     if (known) {
         const auto& old = shapeSets_[known->shapeSet];
-        const bool same = old.size() == set.size() &&
-                          std::equal(old.begin(), old.end(), set.begin(), [](const auto& a, const auto& b) {
-                              return a.sensor == b.sensor && SameFilter(a.filter, b.filter) &&
-                                     SameShape(a.shape, b.shape);
-                          });
+        const bool same =
+            old.size() == set.size() &&
+            std::equal(old.begin(), old.end(), set.begin(), [](const auto& a, const auto& b) {
+                return a.sensor == b.sensor && SameFilter(a.filter, b.filter) &&
+                       SameShape(a.shape, b.shape);
+            });
         if (same) return known->shapeSet;
     }
     shapeSets_.push_back(std::move(set));
@@ -137,7 +142,9 @@ PhysicsReplay::PhysicsReplay(const PhysicsTrace& trace)
 
 PhysicsReplay::~PhysicsReplay() = default;
 
-int PhysicsReplay::bodyCount() const { return world_->GetBodyCount(); }
+int PhysicsReplay::bodyCount() const {
+    return world_->GetBodyCount();
+}
 
 void PhysicsReplay::BuildFixtures(b2Body& body, uint32_t shapeSet) {
     while (b2Fixture* f = body.GetFixtureList()) body.DestroyFixture(f);
@@ -193,7 +200,8 @@ void PhysicsReplay::Apply(const PhysicsTrace::BodyRecord& r, Live& live) {
         }
         if (r.type == b2_dynamicBody) {
             // Bodies the solver moves are put back on the run's track only if they strayed.
-            if (b2DistanceSquared(b.GetPosition(), live.lastPosition) > 1e-8f || b.GetAngle() != live.lastAngle)
+            if (b2DistanceSquared(b.GetPosition(), live.lastPosition) > 1e-8f ||
+                b.GetAngle() != live.lastAngle)
                 b.SetTransform(live.lastPosition, live.lastAngle);
             b.SetLinearVelocity(r.velocityBefore);
             b.SetAngularVelocity(r.spinBefore);
@@ -224,7 +232,8 @@ void PhysicsReplay::Prepare() {
 }
 
 void PhysicsReplay::StepWorld() {
-    if (prepared_) world_->Step(prepared_->dt, trace_.velocityIterations(), trace_.positionIterations());
+    if (prepared_)
+        world_->Step(prepared_->dt, trace_.velocityIterations(), trace_.positionIterations());
     prepared_ = nullptr;
 }
 

@@ -39,7 +39,8 @@ void BuildScene(int sprites, int texts) {
     auto piece = Material::Default(ShaderKind::Piece);
     for (int i = 0; i < sprites; ++i) {
         auto& o = GameObject::Create("piece");
-        o.transform().SetPosition({-5.0f + static_cast<float>(i % 10), -11.0f + static_cast<float>(i / 10) * 1.1f, 0});
+        o.transform().SetPosition(
+            {-5.0f + static_cast<float>(i % 10), -11.0f + static_cast<float>(i / 10) * 1.1f, 0});
         o.transform().SetLocalScale({0.9f, 0.5f, 1});
         auto& s = o.AddComponent<SpriteRenderer>();
         s.sprite = Sprite::Shape(SpriteShape::RoundedSquare);
@@ -88,7 +89,8 @@ void BM_RenderFrame(benchmark::State& state) {
         engine.Step(0.01f);
         const auto t0 = std::chrono::steady_clock::now();
         r.Render(kWidth, kHeight, false);
-        submit += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        submit += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                      .count();
         r.Finish();
     }
     state.counters["draw_calls"] = r.stats().drawCalls;
@@ -97,7 +99,12 @@ void BM_RenderFrame(benchmark::State& state) {
     state.counters["quads"] = r.stats().quads;
     state.counters["cpu_submit_ms"] = submit / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_RenderFrame)->Arg(50)->Arg(200)->Arg(800)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderFrame)
+    ->Arg(50)
+    ->Arg(200)
+    ->Arg(800)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_TextLayout(benchmark::State& state) {
     TextStyle style;

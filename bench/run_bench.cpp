@@ -22,8 +22,8 @@ void BM_RunFrame(benchmark::State& state) {
         allocs += kolvant::bench::allocations.load(std::memory_order_relaxed) - before;
         ++measured;
     }
-    state.counters["allocs_per_frame"] =
-        benchmark::Counter(static_cast<double>(allocs) / static_cast<double>(std::max(measured, 1)));
+    state.counters["allocs_per_frame"] = benchmark::Counter(
+        static_cast<double>(allocs) / static_cast<double>(std::max(measured, 1)));
     state.counters["bodies"] = kolvant::PhysicsWorld::Get().bodyCount();
     state.counters["score"] = run.area().brick->CurrentScore;
     state.counters["in_play"] = run.area().brick->CheckIfGameOver() ? 0 : 1;

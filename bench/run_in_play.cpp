@@ -40,7 +40,9 @@ RunInPlay::RunInPlay(int mode, void (*beforePlayArea)(Engine&)) {
     while (frame_ < kWarmUpFrames) Frame();
 }
 
-RunInPlay::~RunInPlay() { engine_.reset(); }
+RunInPlay::~RunInPlay() {
+    engine_.reset();
+}
 
 void RunInPlay::Frame() {
     if (frame_ % kTapEvery == 0) {

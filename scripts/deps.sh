@@ -17,7 +17,7 @@ packages=(
   libglm-dev
   libtweeny-dev
   libcli11-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev clang-format
   xvfb xauth
   librsvg2-bin desktop-file-utils appstream dpkg-dev file
 )

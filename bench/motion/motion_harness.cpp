@@ -23,14 +23,14 @@
 #include <vector>
 
 #include "engine/audio/audio_system.h"
-#include "engine/core/game_object.h"
-#include "engine/physics/rigidbody_2d.h"
 #include "engine/core/engine.h"
+#include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/input/screen.h"
 #include "engine/input/scripted_input.h"
+#include "engine/physics/rigidbody_2d.h"
 #include "engine/prefs/prefs_store.h"
 #include "engine/render/camera.h"
 #include "run/brick_controller.h"
@@ -200,7 +200,8 @@ Teleports WatchTeleports(int frames) {
         stepMotion.clear();
         const float step = Time::fixedDeltaTime();
         for (Rigidbody2D* rb : GameObject::FindObjectsOfType<Rigidbody2D>()) {
-            if (rb->interpolation != RigidbodyInterpolation2D::Interpolate || !rb->simulated()) continue;
+            if (rb->interpolation != RigidbodyInterpolation2D::Interpolate || !rb->simulated())
+                continue;
             bodies.push_back(rb);
             simulated.push_back(rb->transform().position());
             const Vector2 v = rb->velocity();
@@ -224,7 +225,8 @@ Teleports WatchTeleports(int frames) {
             if (track.watch > 0) {
                 --track.watch;
                 // Drawn a step behind at most: where it moves within a step at its speed.
-                const float gap = Distance(bodies[b]->transform().position(), simulated[b]) - stepMotion[b];
+                const float gap =
+                    Distance(bodies[b]->transform().position(), simulated[b]) - stepMotion[b];
                 float& worst = isBrick ? t.brickGap : t.pieceGap;
                 worst = std::max(worst, gap);
             }
@@ -256,31 +258,39 @@ int main() {
     for (bool slow : {false, true}) {
         std::vector<Result> results;
         for (int fps : rates) results.push_back(Measure(fps, slow));
-        std::printf("%s\n", slow ? "slow motion (time scale 0.4, step 8 ms of game time)" : "normal speed");
-        std::printf("  fps  in flight  drawn still  simulated still  apex m   simulated apex  delay ms (goal)  "
-                    "camera still/climbing\n");
+        std::printf("%s\n",
+                    slow ? "slow motion (time scale 0.4, step 8 ms of game time)" : "normal speed");
+        std::printf(
+            "  fps  in flight  drawn still  simulated still  apex m   simulated apex  delay ms "
+            "(goal)  "
+            "camera still/climbing\n");
         float lo = 1e9f, hi = -1e9f;
         for (const Result& r : results) {
-            std::printf("  %3d  %9d  %11d  %15d  %6.3f   %14.3f  %6.1f (%5.1f)    %d/%d%s\n", r.fps, r.inFlight,
-                        r.drawnStill, r.simulatedStill, r.apex, r.simulatedApex, r.delay * 1000.0f,
-                        r.delayGoal * 1000.0f, r.cameraStill, r.cameraClimbing,
+            std::printf("  %3d  %9d  %11d  %15d  %6.3f   %14.3f  %6.1f (%5.1f)    %d/%d%s\n", r.fps,
+                        r.inFlight, r.drawnStill, r.simulatedStill, r.apex, r.simulatedApex,
+                        r.delay * 1000.0f, r.delayGoal * 1000.0f, r.cameraStill, r.cameraClimbing,
                         r.timeScale < 0 ? "  (the game changed the time scale)" : "");
             lo = std::min(lo, r.apex);
             hi = std::max(hi, r.apex);
-            if (r.inFlight == 0 || r.drawnStill > 0 || r.delay < 0 || r.delay > r.delayGoal + 1e-4f) ok = false;
+            if (r.inFlight == 0 || r.drawnStill > 0 || r.delay < 0 || r.delay > r.delayGoal + 1e-4f)
+                ok = false;
         }
         const float spread = lo > 0 ? (hi - lo) / lo * 100.0f : 100.0f;
         std::printf("  apex spread across frame rates: %.2f %% (goal at most 1 %%)\n\n", spread);
         if (spread > 1.0f) ok = false;
     }
     const Teleports t = WatchTeleports(144 * 240);
-    std::printf("teleports: a bot session of %d frames at 144 fps: %d runs ended, %d deaths, %d revive offers,\n"
-                "  %d pieces struck through the shield; teleports seen: brick %d, pieces %d, view %d\n"
-                "  in the %d frames after each, drawn beyond a step of motion from the simulated pose at most:\n"
-                "  brick %.3f m, pieces %.3f m, view %.3f m (goal under 0.05 m: no slide)\n\n",
-                t.frames, t.runs, t.deaths, t.revives, t.struck, t.brickJumps, t.pieceJumps, t.viewJumps, kWatch,
-                t.brickGap, t.pieceGap, t.viewGap);
-    if (t.brickGap >= 0.05f || t.pieceGap >= 0.05f || t.viewGap >= 0.05f || t.brickJumps == 0) ok = false;
+    std::printf(
+        "teleports: a bot session of %d frames at 144 fps: %d runs ended, %d deaths, %d revive "
+        "offers,\n"
+        "  %d pieces struck through the shield; teleports seen: brick %d, pieces %d, view %d\n"
+        "  in the %d frames after each, drawn beyond a step of motion from the simulated pose at "
+        "most:\n"
+        "  brick %.3f m, pieces %.3f m, view %.3f m (goal under 0.05 m: no slide)\n\n",
+        t.frames, t.runs, t.deaths, t.revives, t.struck, t.brickJumps, t.pieceJumps, t.viewJumps,
+        kWatch, t.brickGap, t.pieceGap, t.viewGap);
+    if (t.brickGap >= 0.05f || t.pieceGap >= 0.05f || t.viewGap >= 0.05f || t.brickJumps == 0)
+        ok = false;
 
     std::printf("%s\n", ok ? "all goals met" : "a goal was missed");
     return ok ? 0 : 1;

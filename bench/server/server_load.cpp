@@ -58,8 +58,10 @@ Summary Summarise(Tally& t, double seconds) {
 }
 
 void Print(const char* what, const Summary& s) {
-    std::printf("%-7s requests %7lld  failed %5lld  %6.2f s  %8.0f req/s  p50 %6.2f ms  p99 %6.2f ms\n", what,
-                static_cast<long long>(s.requests), static_cast<long long>(s.failed), s.seconds, s.rate, s.p50, s.p99);
+    std::printf(
+        "%-7s requests %7lld  failed %5lld  %6.2f s  %8.0f req/s  p50 %6.2f ms  p99 %6.2f ms\n",
+        what, static_cast<long long>(s.requests), static_cast<long long>(s.failed), s.seconds,
+        s.rate, s.p50, s.p99);
 }
 
 // One request of the mix, timed; `step` picks which.
@@ -74,7 +76,8 @@ void Timed(Tally& tally, std::vector<double>& mine, F&& request) {
 Summary OverHttp(const std::vector<std::string>& urls, int players, int64_t limit, double seconds) {
     Tally tally;
     const auto start = Clock::now();
-    const auto deadline = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    const auto deadline =
+        start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     std::vector<std::thread> threads;
     for (int p = 0; p < players; ++p) {
         threads.emplace_back([&, p] {
@@ -99,19 +102,26 @@ Summary OverHttp(const std::vector<std::string>& urls, int players, int64_t limi
                 Timed(tally, mine, [&] {
                     auto send = [&]() -> httplib::Result {
                         switch (step % 5) {
-                            case 0: return client.Get(record.c_str(), auth);
+                            case 0:
+                                return client.Get(record.c_str(), auth);
                             case 1:
-                                return client.Put(record.c_str(), auth,
-                                                  json{{"Money", step}, {"NormalScore", step % 977}}.dump(),
-                                                  "application/json");
+                                return client.Put(
+                                    record.c_str(), auth,
+                                    json{{"Money", step}, {"NormalScore", step % 977}}.dump(),
+                                    "application/json");
                             case 2:
-                                return client.Post(("/v1/boards/" + kBoard + "/entries").c_str(), auth,
+                                return client.Post(("/v1/boards/" + kBoard + "/entries").c_str(),
+                                                   auth,
                                                    json{{"username", "p" + std::to_string(p)},
                                                         {"score", (step * 31 + p) % 5000},
-                                                        {"extra", "3"}}.dump(),
+                                                        {"extra", "3"}}
+                                                       .dump(),
                                                    "application/json");
-                            case 3: return client.Get(("/v1/boards/" + kBoard + "/entries?take=10").c_str(), auth);
-                            default: return client.Get(("/v1/boards/" + kBoard + "/me").c_str(), auth);
+                            case 3:
+                                return client.Get(
+                                    ("/v1/boards/" + kBoard + "/entries?take=10").c_str(), auth);
+                            default:
+                                return client.Get(("/v1/boards/" + kBoard + "/me").c_str(), auth);
                         }
                     };
                     auto r = send();
@@ -131,10 +141,12 @@ Summary Bare(kolvant::server::StorePool& pool, int players, int64_t limit, doubl
     Tally tally;
     const std::string key(Sessions::KeySize, 'k');
     const auto start = Clock::now();
-    const auto deadline = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    const auto deadline =
+        start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     std::vector<std::thread> threads;
     const auto now = [] {
-        return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+        return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     };
     for (int p = 0; p < players; ++p) {
         threads.emplace_back([&, p] {
@@ -156,16 +168,26 @@ Summary Bare(kolvant::server::StorePool& pool, int players, int64_t limit, doubl
             for (int64_t step = 0; tally.issued++ < limit && Clock::now() < deadline; ++step) {
                 Timed(tally, mine, [&] {
                     auto store = pool.Acquire();
-                    if (step % 5 != 3 && !Sessions(*store, key).Authenticate(token, now())) return false;
+                    if (step % 5 != 3 && !Sessions(*store, key).Authenticate(token, now()))
+                        return false;
                     switch (step % 5) {
-                        case 0: return UserData(*store).Get(uid, record).ok();
-                        case 1: return UserData(*store).Set(uid, record, {{"Money", step}, {"NormalScore", step % 977}}).ok();
+                        case 0:
+                            return UserData(*store).Get(uid, record).ok();
+                        case 1:
+                            return UserData(*store)
+                                .Set(uid, record, {{"Money", step}, {"NormalScore", step % 977}})
+                                .ok();
                         case 2:
                             return Boards(*store)
-                                .Upload(kBoard, uid, "p" + std::to_string(p), (step * 31 + p) % 5000, "3", now())
+                                .Upload(kBoard, uid, "p" + std::to_string(p),
+                                        (step * 31 + p) % 5000, "3", now())
                                 .ok();
-                        case 3: return Boards(*store).Entries(kBoard, "", {0, 10, TimePeriod::AllTime, ""}, now()).ok();
-                        default: return Boards(*store).Personal(kBoard, uid).ok();
+                        case 3:
+                            return Boards(*store)
+                                .Entries(kBoard, "", {0, 10, TimePeriod::AllTime, ""}, now())
+                                .ok();
+                        default:
+                            return Boards(*store).Personal(kBoard, uid).ok();
                     }
                 });
             }
@@ -185,10 +207,12 @@ int main(int argc, char** argv) {
     int players = 8;
     int64_t requests = 5000;
     double seconds = 20;
-    app.add_option("--url", urls, "A running server (repeat for several; players take turns)")->required();
+    app.add_option("--url", urls, "A running server (repeat for several; players take turns)")
+        ->required();
     app.add_option("--db", db, "The servers' store, for the same mix without HTTP");
     app.add_option("--players", players, "Virtual players")->capture_default_str();
-    app.add_option("--requests", requests, "At most this many requests in all")->capture_default_str();
+    app.add_option("--requests", requests, "At most this many requests in all")
+        ->capture_default_str();
     app.add_option("--seconds", seconds, "At most this long")->capture_default_str();
     CLI11_PARSE(app, argc, argv);
     for (const auto& u : urls)

@@ -14,7 +14,9 @@ void PlayClip(int channel, const char* clip) {
     if (SoundPlayer* sound = SoundPlayer::Current()) sound->PlayAudioClip(channel, clip);
 }
 
-std::string ErrorText(const std::optional<LoadAdError>& error) { return error ? error->ToString() : std::string(); }
+std::string ErrorText(const std::optional<LoadAdError>& error) {
+    return error ? error->ToString() : std::string();
+}
 
 }  // namespace
 
@@ -37,7 +39,9 @@ void AdsManager::Start() {
     LoadRewardedAd();
 }
 
-AdRequest AdsManager::BuildRequest() const { return AdRequest{{keyword}}; }
+AdRequest AdsManager::BuildRequest() const {
+    return AdRequest{{keyword}};
+}
 
 // Banner
 
@@ -67,7 +71,8 @@ void AdsManager::ListenToBannerEvents() {
     // The banner's events die with the banner, which this component owns.
     banner->OnBannerAdLoaded += [banner] {
         const ResponseInfo* info = banner->GetResponseInfo();
-        Log::Info("Banner view loaded an ad with response : {0}", info ? info->ToString() : std::string());
+        Log::Info("Banner view loaded an ad with response : {0}",
+                  info ? info->ToString() : std::string());
     };
     banner->OnBannerAdLoadFailed += [](const LoadAdError& error) {
         Log::Error("Banner view failed to load an ad with error : {0}", error.ToString());
@@ -77,8 +82,10 @@ void AdsManager::ListenToBannerEvents() {
     };
     banner->OnAdImpressionRecorded += [] { Log::Info("Banner view recorded an impression."); };
     banner->OnAdClicked += [] { Log::Info("Banner view was clicked."); };
-    banner->OnAdFullScreenContentOpened += [] { Log::Info("Banner view full screen content opened."); };
-    banner->OnAdFullScreenContentClosed += [] { Log::Info("Banner view full screen content closed."); };
+    banner->OnAdFullScreenContentOpened +=
+        [] { Log::Info("Banner view full screen content opened."); };
+    banner->OnAdFullScreenContentClosed +=
+        [] { Log::Info("Banner view full screen content closed."); };
 }
 
 // Interstitial
@@ -90,19 +97,20 @@ void AdsManager::LoadInterstitialAd() {
     }
     if (!MobileAds::Exists()) return;
     Ref<AdsManager> self(this);
-    InterstitialAd::Load(interId, BuildRequest(),
-                         [self](std::shared_ptr<InterstitialAd> ad, std::optional<LoadAdError> error) {
-        if (!self) return;  // the scene ended while the request was out
-        if (!ad || error) {
-            Log::Info("Interstitial ad failed to load{0}", ErrorText(error));
-            return;
-        }
-        Log::Info("Interstitial ad loaded !!{0}", ad->GetResponseInfo().ToString());
-        // Keep one advert of the kind even if two requests were in flight.
-        if (self->interstitialAd && self->interstitialAd != ad) self->interstitialAd->Destroy();
-        self->interstitialAd = ad;
-        self->InterstitialEvent(ad);
-    });
+    InterstitialAd::Load(
+        interId, BuildRequest(),
+        [self](std::shared_ptr<InterstitialAd> ad, std::optional<LoadAdError> error) {
+            if (!self) return;  // the scene ended while the request was out
+            if (!ad || error) {
+                Log::Info("Interstitial ad failed to load{0}", ErrorText(error));
+                return;
+            }
+            Log::Info("Interstitial ad loaded !!{0}", ad->GetResponseInfo().ToString());
+            // Keep one advert of the kind even if two requests were in flight.
+            if (self->interstitialAd && self->interstitialAd != ad) self->interstitialAd->Destroy();
+            self->interstitialAd = ad;
+            self->InterstitialEvent(ad);
+        });
 }
 
 void AdsManager::ShowInterstitialAd() {
@@ -121,13 +129,15 @@ void AdsManager::InterstitialEvent(const std::shared_ptr<InterstitialAd>& ad) {
     };
     ad->OnAdImpressionRecorded += [] { Log::Info("Interstitial ad recorded an impression."); };
     ad->OnAdClicked += [] { Log::Info("Interstitial ad was clicked."); };
-    ad->OnAdFullScreenContentOpened += [] { Log::Info("Interstitial ad full screen content opened."); };
+    ad->OnAdFullScreenContentOpened +=
+        [] { Log::Info("Interstitial ad full screen content opened."); };
     ad->OnAdFullScreenContentClosed += [self] {
         Log::Info("Interstitial ad full screen content closed.");
         if (self) self->LoadInterstitialAd();
     };
     ad->OnAdFullScreenContentFailed += [self](const AdError& error) {
-        Log::Error("Interstitial ad failed to open full screen content with error : {0}", error.ToString());
+        Log::Error("Interstitial ad failed to open full screen content with error : {0}",
+                   error.ToString());
         if (self) self->LoadInterstitialAd();
     };
 }
@@ -143,16 +153,17 @@ void AdsManager::LoadRewardedAd() {
     Ref<AdsManager> self(this);
     RewardedAd::Load(rewardedId, BuildRequest(),
                      [self](std::shared_ptr<RewardedAd> ad, std::optional<LoadAdError> error) {
-        if (!self) return;  // the scene ended while the request was out
-        if (!ad || error) {
-            Log::Info("Rewarded failed to load{0}", ErrorText(error));
-            return;
-        }
-        Log::Info("Rewarded ad loaded !!");
-        if (self->rewardedAd && self->rewardedAd != ad) self->rewardedAd->Destroy();
-        self->rewardedAd = ad;
-        self->RewardedAdEvents(ad);
-    });
+                         if (!self) return;  // the scene ended while the request was out
+                         if (!ad || error) {
+                             Log::Info("Rewarded failed to load{0}", ErrorText(error));
+                             return;
+                         }
+                         Log::Info("Rewarded ad loaded !!");
+                         if (self->rewardedAd && self->rewardedAd != ad)
+                             self->rewardedAd->Destroy();
+                         self->rewardedAd = ad;
+                         self->RewardedAdEvents(ad);
+                     });
 }
 
 void AdsManager::ShowRewardedAdInGame(std::function<void(bool)> onRewardGranted) {
@@ -191,7 +202,8 @@ void AdsManager::RewardedAdEvents(const std::shared_ptr<RewardedAd>& ad) {
         if (self) self->LoadRewardedAd();
     };
     ad->OnAdFullScreenContentFailed += [self](const AdError& error) {
-        Log::Error("Rewarded ad failed to open full screen content with error : {0}", error.ToString());
+        Log::Error("Rewarded ad failed to open full screen content with error : {0}",
+                   error.ToString());
         if (self) self->LoadRewardedAd();
     };
 }

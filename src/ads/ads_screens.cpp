@@ -43,7 +43,8 @@ WatchAd& BuildRevivePanel(Transform& canvas) {
                     .Bind(popUp)
                     .Children({
                         ui::Label("CONTINUE?", ui::Theme::titleSize).Size(820, 140).Pos(0, 420),
-                        ui::Label("Watch an ad to keep your score", ui::Theme::labelSize, ui::Theme::textDim)
+                        ui::Label("Watch an ad to keep your score", ui::Theme::labelSize,
+                                  ui::Theme::textDim)
                             .Size(820, 70)
                             .Pos(0, 300),
                         ui::Empty("TimerPanel")
@@ -57,7 +58,9 @@ WatchAd& BuildRevivePanel(Transform& canvas) {
                                     .Pos(0, 60)
                                     .With<TextAnimate>()
                                     .Bind(countDown),
-                                ui::Image("BarTrack", ui::Theme::track, 18).Size(kBarWidth, 36).Pos(0, -120),
+                                ui::Image("BarTrack", ui::Theme::track, 18)
+                                    .Size(kBarWidth, 36)
+                                    .Pos(0, -120),
                                 ui::Image("Bar", ui::Theme::accent, 18)
                                     .Size(kBarWidth, 36)
                                     .Pos(0, -120)
@@ -68,9 +71,12 @@ WatchAd& BuildRevivePanel(Transform& canvas) {
                                     })
                                     .Bind(bar),
                             }),
-                        ui::Button("WATCH AD").Size(700, ui::Theme::buttonHeight).Pos(0, -260).OnClick([offer] {
-                            if (*offer) (*offer)->WatchAdButton();
-                        }),
+                        ui::Button("WATCH AD")
+                            .Size(700, ui::Theme::buttonHeight)
+                            .Pos(0, -260)
+                            .OnClick([offer] {
+                                if (*offer) (*offer)->WatchAdButton();
+                            }),
                         ui::Button("NO THANKS", ui::Theme::track)
                             .Size(700, ui::Theme::buttonHeight)
                             .Pos(0, -440)
@@ -112,14 +118,26 @@ HouseAdCard& BuildHouseAdCard(Transform* parent) {
                         if (*view) (*view)->Click();
                     })
                     .Children({
-                        ui::Label("AD", ui::Theme::labelSize, ui::Theme::textDim).Anchor({0, 1}).Pos(120, -100)
+                        ui::Label("AD", ui::Theme::labelSize, ui::Theme::textDim)
+                            .Anchor({0, 1})
+                            .Pos(120, -100)
                             .Size(160, 70),
-                        ui::Panel("Poster", ui::Theme::accentColorMode).Size(820, 820).Pos(0, 320).Children({
-                            ui::Label("KOLVANT", ui::Theme::titleSize, Color::FromBytes(0x0A, 0x0E, 0x1A))
-                                .Size(760, 160),
-                        }),
-                        ui::Label("", ui::Theme::labelSize).Size(1000, 80).Pos(0, -220).Bind(headline),
-                        ui::Label("", 120, ui::Theme::accent).Size(400, 180).Pos(0, -420).Bind(countdown),
+                        ui::Panel("Poster", ui::Theme::accentColorMode)
+                            .Size(820, 820)
+                            .Pos(0, 320)
+                            .Children({
+                                ui::Label("KOLVANT", ui::Theme::titleSize,
+                                          Color::FromBytes(0x0A, 0x0E, 0x1A))
+                                    .Size(760, 160),
+                            }),
+                        ui::Label("", ui::Theme::labelSize)
+                            .Size(1000, 80)
+                            .Pos(0, -220)
+                            .Bind(headline),
+                        ui::Label("", 120, ui::Theme::accent)
+                            .Size(400, 180)
+                            .Pos(0, -420)
+                            .Bind(countdown),
                         ui::Button("CLOSE")
                             .Size(420, ui::Theme::buttonHeight)
                             .Anchor({1, 1})

@@ -27,12 +27,15 @@ void HouseAdCard::Update() {
         if (!rewarded)
             Headline->SetText("Thanks for playing");
         else
-            Headline->SetText(card->rewardEarned ? "Reward earned" : "Watch to the end for your reward");
+            Headline->SetText(card->rewardEarned ? "Reward earned"
+                                                 : "Watch to the end for your reward");
     }
     if (Countdown)
-        Countdown->SetText(card->secondsLeft > 0 ? std::to_string(static_cast<int>(std::ceil(card->secondsLeft)))
-                                                 : std::string());
-    if (CloseButton && CloseButton->activeSelf() != card->canClose) CloseButton->SetActive(card->canClose);
+        Countdown->SetText(card->secondsLeft > 0
+                               ? std::to_string(static_cast<int>(std::ceil(card->secondsLeft)))
+                               : std::string());
+    if (CloseButton && CloseButton->activeSelf() != card->canClose)
+        CloseButton->SetActive(card->canClose);
 }
 
 void HouseAdCard::Close() {

@@ -18,7 +18,9 @@
 
 namespace kolvant {
 
-void WatchAd::UpdateWatchPanel(bool status) { gameObject().SetActive(status); }
+void WatchAd::UpdateWatchPanel(bool status) {
+    gameObject().SetActive(status);
+}
 
 void WatchAd::OnEnable() {
     closing_ = false;
@@ -105,8 +107,7 @@ void WatchAd::TimerFinished() {
     auto closed = [self](bool value) {
         if (self) self->ShowEndResult(value);
     };
-    if (PanelPopUp)
-        PanelPopUp->Disable(closed);
+    if (PanelPopUp) PanelPopUp->Disable(closed);
     Log::Info("Timer Ended!");
     if (!PanelPopUp) closed(false);
 }

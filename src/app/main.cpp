@@ -103,11 +103,12 @@ int main(int argc, char** argv) {
     CLI::App cli{"Kolvant: tap left or right to throw the brick up through the gaps."};
     Options o;
     std::string window;
-    cli.add_flag("--headless", o.headless, "Run without a window, a fixed step per frame, as fast as possible");
+    cli.add_flag("--headless", o.headless,
+                 "Run without a window, a fixed step per frame, as fast as possible");
     cli.add_option("--frames", o.frames, "Stop after N frames")->check(FrameCount());
-    auto* seedOpt =
-        cli.add_option("--seed", o.seed, "Seed of the random generator and the clock (replays a run)")
-            ->check(SeedNumber());
+    auto* seedOpt = cli.add_option("--seed", o.seed,
+                                   "Seed of the random generator and the clock (replays a run)")
+                        ->check(SeedNumber());
     auto* dataDirOpt = cli.add_option("--data-dir", o.dataDir, "Where the player's data is kept");
     cli.add_option(
         "--config-dir", o.configDir,
@@ -117,15 +118,19 @@ int main(int argc, char** argv) {
     cli.set_version_flag("--version", std::string("kolvant ") + KOLVANT_VERSION,
                          "Print the version and exit");
     cli.add_option("--window", window, "Window size in pixels, WxH (default 540x1170)");
-    cli.add_option("--screenshot", o.screenshot, "Save the last frame as a PNG file (works without a display)");
-    cli.add_flag("--offline", o.offline, "Act as if there were no internet: every online service fails at once");
+    cli.add_option("--screenshot", o.screenshot,
+                   "Save the last frame as a PNG file (works without a display)");
+    cli.add_flag("--offline", o.offline,
+                 "Act as if there were no internet: every online service fails at once");
     cli.add_flag("--autoplay", o.autoplay,
-                 "Let a bot play runs from the menu: it takes the revive offers and plays again after the results");
+                 "Let a bot play runs from the menu: it takes the revive offers and plays again "
+                 "after the results");
     cli.add_option("--mode", o.mode, "Mode the bot plays: normal (default) or color")
         ->check(CLI::IsMember({"normal", "color"}));
-    cli.add_option("--stats", o.statsFile,
-                   "Write a JSON summary at exit: frames, simulatedSeconds, runs, scores (the final "
-                   "score of every run), deaths and revivesOffered");
+    cli.add_option(
+        "--stats", o.statsFile,
+        "Write a JSON summary at exit: frames, simulatedSeconds, runs, scores (the final "
+        "score of every run), deaths and revivesOffered");
     cli.add_flag("--showcase", o.showcase,
                  "Show the drawing showcase (sprites, glow, text, effects) instead of the game");
     CLI11_PARSE(cli, argc, argv);
@@ -245,7 +250,8 @@ int main(int argc, char** argv) {
             if (pacer.vsync)
                 Log::Info("Frames wait for the display's refresh");
             else
-                Log::Info("Frames are held at the frame-rate cap (vsync {})", wanted ? "refused" : "off");
+                Log::Info("Frames are held at the frame-rate cap (vsync {})",
+                          wanted ? "refused" : "off");
         };
         report(vsync);
 #ifdef KOLVANT_HAS_SETTINGS
@@ -274,7 +280,8 @@ int main(int argc, char** argv) {
             int w, h;
             context->DrawableSize(w, h);
             SetScreenSize(w, h);
-            hidden = (SDL_GetWindowFlags(context->window()) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0;
+            hidden = (SDL_GetWindowFlags(context->window()) &
+                      (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0;
         }
         const float dt = fixedStep ? 1.0f / static_cast<float>(fps) : pacer.BeginFrame(fps, hidden);
         engine.Step(dt);

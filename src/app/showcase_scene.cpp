@@ -205,7 +205,8 @@ void BuildShowcaseScene() {
         TextStyle label;
         label.fontSize = 44;
         label.color = Color::FromBytes(0x9A, 0xA4, 0xBF);
-        list.DrawText(LayoutText("Best <color=#56B4E9>128</color>", label, {880, 90}), {100, 440, 880, 90});
+        list.DrawText(LayoutText("Best <color=#56B4E9>128</color>", label, {880, 90}),
+                      {100, 440, 880, 90});
         ScreenQuad gaugeQ;
         gaugeQ.rect = {900, 2160, 120, 120};
         gaugeQ.sprite = Sprite::Shape(SpriteShape::Ring);

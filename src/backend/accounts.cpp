@@ -15,24 +15,32 @@ std::string Lower(std::string s) {
 }
 
 std::optional<Error> CheckInput(const std::string& email, const std::string& password) {
-    if (email.empty()) return AuthFailure(AuthError::MissingEmail, "An e-mail address must be provided.");
-    if (password.empty()) return AuthFailure(AuthError::MissingPassword, "A password must be provided.");
+    if (email.empty())
+        return AuthFailure(AuthError::MissingEmail, "An e-mail address must be provided.");
+    if (password.empty())
+        return AuthFailure(AuthError::MissingPassword, "A password must be provided.");
     if (!Accounts::IsValidEmail(email))
         return AuthFailure(AuthError::InvalidEmail, "The e-mail address is badly formatted.");
     return std::nullopt;
 }
 
-Store::Value OrNull(const std::string* s) { return s ? Store::Value(*s) : Store::Value(nullptr); }
+Store::Value OrNull(const std::string* s) {
+    return s ? Store::Value(*s) : Store::Value(nullptr);
+}
 
 }  // namespace
 
-Error AuthFailure(AuthError code, std::string message) { return {static_cast<int>(code), std::move(message)}; }
+Error AuthFailure(AuthError code, std::string message) {
+    return {static_cast<int>(code), std::move(message)};
+}
 
 Accounts::Accounts(Store& store, HashCost cost) : store_(store) {
     if (sodium_init() < 0) std::abort();  // no safe way on without a random source
     const bool minimum = cost == HashCost::Minimum;
-    opsLimit_ = minimum ? crypto_pwhash_argon2id_OPSLIMIT_MIN : crypto_pwhash_argon2id_OPSLIMIT_INTERACTIVE;
-    memLimit_ = minimum ? crypto_pwhash_argon2id_MEMLIMIT_MIN : crypto_pwhash_argon2id_MEMLIMIT_INTERACTIVE;
+    opsLimit_ =
+        minimum ? crypto_pwhash_argon2id_OPSLIMIT_MIN : crypto_pwhash_argon2id_OPSLIMIT_INTERACTIVE;
+    memLimit_ =
+        minimum ? crypto_pwhash_argon2id_MEMLIMIT_MIN : crypto_pwhash_argon2id_MEMLIMIT_INTERACTIVE;
 }
 
 bool Accounts::IsValidEmail(const std::string& email) {
@@ -45,8 +53,8 @@ bool Accounts::IsValidEmail(const std::string& email) {
     if (domain.empty() || dot == std::string::npos || dot == 0 || domain.back() == '.')
         return false;
     return std::none_of(email.begin(), email.end(), [](unsigned char c) {
-        return c <= ' ' || c == 0x7f || c == '(' || c == ')' || c == ',' || c == ';' ||
-               c == '<' || c == '>' || c == '"' || c == '\\';
+        return c <= ' ' || c == 0x7f || c == '(' || c == ')' || c == ',' || c == ';' || c == '<' ||
+               c == '>' || c == '"' || c == '\\';
     });
 }
 
@@ -61,7 +69,8 @@ Result<Account> Accounts::CreateWithPassword(const std::string& email, const std
                                              double now) {
     if (auto e = CheckInput(email, password)) return *e;
     if (password.size() < 6)
-        return AuthFailure(AuthError::WeakPassword, "The password must be 6 characters long or more.");
+        return AuthFailure(AuthError::WeakPassword,
+                           "The password must be 6 characters long or more.");
     const std::string lowered = Lower(email);
     auto rows = store_.Query("SELECT 1 FROM auth_users WHERE email = ?", {lowered});
     if (rows && !rows->empty())
@@ -76,15 +85,18 @@ Result<Account> Accounts::CreateWithPassword(const std::string& email, const std
         // Another request may have taken the address between the check and the insert.
         rows = store_.Query("SELECT 1 FROM auth_users WHERE email = ?", {lowered});
         if (rows && !rows->empty())
-            return AuthFailure(AuthError::EmailAlreadyInUse, "The e-mail address is already in use.");
+            return AuthFailure(AuthError::EmailAlreadyInUse,
+                               "The e-mail address is already in use.");
         return AuthFailure(AuthError::InternalError, "Could not create the account");
     }
     return a;
 }
 
-Result<Account> Accounts::SignInWithPassword(const std::string& email, const std::string& password) {
+Result<Account> Accounts::SignInWithPassword(const std::string& email,
+                                             const std::string& password) {
     if (auto e = CheckInput(email, password)) return *e;
-    auto rows = store_.Query("SELECT uid, password_hash FROM auth_users WHERE email = ?", {Lower(email)});
+    auto rows =
+        store_.Query("SELECT uid, password_hash FROM auth_users WHERE email = ?", {Lower(email)});
     if (!rows || rows->empty())
         return AuthFailure(AuthError::UserNotFound, "There is no user record for this e-mail.");
     const std::string hash = Store::AsText((*rows)[0][1]);
@@ -96,15 +108,19 @@ Result<Account> Accounts::SignInWithPassword(const std::string& email, const std
 }
 
 Result<Account> Accounts::SignInWithProvider(const std::string& provider, const std::string& token,
-                                             const IdentityTokens& tokens, const std::string& audience,
-                                             double now) {
-    const char* issuer = provider == "google.com" ? "accounts" : provider == "facebook.com" ? "facebook" : nullptr;
+                                             const IdentityTokens& tokens,
+                                             const std::string& audience, double now) {
+    const char* issuer = provider == "google.com"     ? "accounts"
+                         : provider == "facebook.com" ? "facebook"
+                                                      : nullptr;
     std::optional<IdentityClaims> claims;
     if (issuer) claims = tokens.Verify(token, issuer, audience, now);
     if (!claims)
-        return AuthFailure(AuthError::InvalidCredential, "The supplied credential is malformed or has expired.");
-    auto rows = store_.Query("SELECT uid FROM auth_users WHERE provider = ? AND provider_subject = ?",
-                             {provider, claims->subject});
+        return AuthFailure(AuthError::InvalidCredential,
+                           "The supplied credential is malformed or has expired.");
+    auto rows =
+        store_.Query("SELECT uid FROM auth_users WHERE provider = ? AND provider_subject = ?",
+                     {provider, claims->subject});
     if (rows && !rows->empty())
         if (auto account = Find(Store::AsText((*rows)[0][0]))) return *account;
     Account fresh{RandomHex(14), claims->name, claims->email, provider, false};
@@ -115,10 +131,12 @@ Result<Account> Accounts::SignInWithProvider(const std::string& provider, const 
 
 std::optional<Account> Accounts::Find(const std::string& uid) {
     auto rows = store_.Query(
-        "SELECT uid, display_name, COALESCE(email, ''), provider FROM auth_users WHERE uid = ?", {uid});
+        "SELECT uid, display_name, COALESCE(email, ''), provider FROM auth_users WHERE uid = ?",
+        {uid});
     if (!rows || rows->empty()) return std::nullopt;
     const auto& r = (*rows)[0];
-    Account a{Store::AsText(r[0]), Store::AsText(r[1]), Store::AsText(r[2]), Store::AsText(r[3]), false};
+    Account a{Store::AsText(r[0]), Store::AsText(r[1]), Store::AsText(r[2]), Store::AsText(r[3]),
+              false};
     a.anonymous = a.provider == "anonymous";
     return a;
 }
@@ -126,9 +144,10 @@ std::optional<Account> Accounts::Find(const std::string& uid) {
 bool Accounts::Delete(const std::string& uid) {
     Transaction tx(store_);
     if (!tx.IsOpen()) return false;
-    for (const char* sql : {"DELETE FROM sessions WHERE uid = ?", "DELETE FROM user_records WHERE uid = ?",
-                            "DELETE FROM leaderboard_entries WHERE player = ?",
-                            "DELETE FROM messaging_tokens WHERE uid = ?", "DELETE FROM auth_users WHERE uid = ?"})
+    for (const char* sql :
+         {"DELETE FROM sessions WHERE uid = ?", "DELETE FROM user_records WHERE uid = ?",
+          "DELETE FROM leaderboard_entries WHERE player = ?",
+          "DELETE FROM messaging_tokens WHERE uid = ?", "DELETE FROM auth_users WHERE uid = ?"})
         if (!store_.Exec(sql, {uid})) return false;
     return tx.Commit();
 }
@@ -136,7 +155,8 @@ bool Accounts::Delete(const std::string& uid) {
 bool Accounts::Insert(const Account& a, const std::string* email, const std::string* hash,
                       const std::string* subject, double now) {
     return store_.Exec(
-        "INSERT INTO auth_users(uid, email, password_hash, display_name, provider, provider_subject, created) "
+        "INSERT INTO auth_users(uid, email, password_hash, display_name, provider, "
+        "provider_subject, created) "
         "VALUES(?, ?, ?, ?, ?, ?, ?)",
         {a.uid, OrNull(email), OrNull(hash), a.displayName, a.provider, OrNull(subject), now});
 }

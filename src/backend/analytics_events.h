@@ -23,7 +23,9 @@ public:
 
     explicit AnalyticsEvents(Store& store) : store_(store) {}
 
-    static bool IsValidName(const std::string& name) { return !name.empty() && name.size() <= MaxNameLength; }
+    static bool IsValidName(const std::string& name) {
+        return !name.empty() && name.size() <= MaxNameLength;
+    }
     Result<Done> Record(const std::string& name, const nlohmann::json& parameters, double time);
     std::vector<StoredEvent> All();
 

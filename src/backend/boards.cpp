@@ -7,16 +7,23 @@ namespace kolvant::backend {
 
 namespace {
 
-Error Bad(std::string message) { return {400, std::move(message)}; }
+Error Bad(std::string message) {
+    return {400, std::move(message)};
+}
 
 double Since(TimePeriod p, double now) {
     const double day = 86400;
     switch (p) {
-        case TimePeriod::AllTime: return -1;
-        case TimePeriod::Today: return now - day;
-        case TimePeriod::ThisWeek: return now - 7 * day;
-        case TimePeriod::ThisMonth: return now - 30 * day;
-        case TimePeriod::ThisYear: return now - 365 * day;
+        case TimePeriod::AllTime:
+            return -1;
+        case TimePeriod::Today:
+            return now - day;
+        case TimePeriod::ThisWeek:
+            return now - 7 * day;
+        case TimePeriod::ThisMonth:
+            return now - 30 * day;
+        case TimePeriod::ThisYear:
+            return now - 365 * day;
     }
     return -1;
 }
@@ -27,7 +34,11 @@ std::optional<size_t> Boards::TextLength(const std::string& s) {
     size_t count = 0;
     for (size_t i = 0; i < s.size();) {
         const auto c = static_cast<unsigned char>(s[i]);
-        size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : (c >> 3) == 0x1e ? 4 : 0;
+        size_t len = c < 0x80           ? 1
+                     : (c >> 5) == 0x6  ? 2
+                     : (c >> 4) == 0xe  ? 3
+                     : (c >> 3) == 0x1e ? 4
+                                        : 0;
         if (len == 0 || i + len > s.size()) return std::nullopt;
         if (len == 1 && (c < 0x20 || c == 0x7f)) return std::nullopt;
         for (size_t k = 1; k < len; ++k)
@@ -40,32 +51,40 @@ std::optional<size_t> Boards::TextLength(const std::string& s) {
 }
 
 bool Boards::IsValidKey(const std::string& k) {
-    return k.size() == 64 &&
-           std::all_of(k.begin(), k.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    return k.size() == 64 && std::all_of(k.begin(), k.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
 }
 
-Result<Done> Boards::Upload(const std::string& key, const std::string& player, const std::string& username,
-                            int64_t score, const std::string& extra, double now) {
+Result<Done> Boards::Upload(const std::string& key, const std::string& player,
+                            const std::string& username, int64_t score, const std::string& extra,
+                            double now) {
     if (!IsValidKey(key)) return Bad("Invalid leaderboard key");
     auto nameLength = TextLength(username);
     if (!nameLength || *nameLength == 0 || *nameLength > BoardLimits::MaxUsernameLength)
         return Bad("Invalid username");
     auto extraLength = TextLength(extra);
-    if (!extraLength || *extraLength > BoardLimits::MaxExtraLength) return Bad("Invalid extra text");
+    if (!extraLength || *extraLength > BoardLimits::MaxExtraLength)
+        return Bad("Invalid extra text");
     if (score < INT32_MIN || score > INT32_MAX) return Bad("Score out of range");
     // Sequence numbers order equal scores; PostgreSQL draws them from a sequence, so
     // concurrent uploads do not all read the same highest one.
     const std::string seq = store_.dialect() == Store::Dialect::PostgreSQL
-        ? "nextval('leaderboard_upload_seq')"
-        : "(SELECT COALESCE(MAX(seq), 0) + 1 FROM leaderboard_entries)";
+                                ? "nextval('leaderboard_upload_seq')"
+                                : "(SELECT COALESCE(MAX(seq), 0) + 1 FROM leaderboard_entries)";
     auto stored = Retrying(store_, [&]() -> Result<Done> {
         Transaction tx(store_);
-        const bool ok = tx.IsOpen() &&
+        const bool ok =
+            tx.IsOpen() &&
             store_.Exec(
-                "INSERT INTO leaderboard_entries(board, player, username, score, extra, updated, seq) "
-                "VALUES(?, ?, ?, ?, ?, ?, " + seq + ") "
-                "ON CONFLICT(board, player) DO UPDATE SET username = excluded.username, "
-                "score = excluded.score, extra = excluded.extra, updated = excluded.updated, seq = excluded.seq",
+                "INSERT INTO leaderboard_entries(board, player, username, score, extra, updated, "
+                "seq) "
+                "VALUES(?, ?, ?, ?, ?, ?, " +
+                    seq +
+                    ") "
+                    "ON CONFLICT(board, player) DO UPDATE SET username = excluded.username, "
+                    "score = excluded.score, extra = excluded.extra, updated = excluded.updated, "
+                    "seq = excluded.seq",
                 {key, player, username, score, extra, now}) &&
             tx.Commit();
         if (!ok) return Error{500, "The leaderboard could not store the entry"};
@@ -78,7 +97,8 @@ Result<Done> Boards::Upload(const std::string& key, const std::string& player, c
 int32_t Boards::RankOf(const std::string& board, int64_t score, int64_t seq) {
     // Entries above: a sum over the distinct scores above; among equals, the earlier uploads.
     auto rows = store_.Query(
-        "SELECT COALESCE((SELECT SUM(entries) FROM leaderboard_scores WHERE board = ? AND score > ?), 0) + "
+        "SELECT COALESCE((SELECT SUM(entries) FROM leaderboard_scores WHERE board = ? AND score > "
+        "?), 0) + "
         "(SELECT COUNT(*) FROM leaderboard_entries WHERE board = ? AND score = ? AND seq < ?)",
         {board, score, board, score, seq});
     return rows && !rows->empty() ? static_cast<int32_t>(Store::AsInt((*rows)[0][0]) + 1) : 0;
@@ -89,7 +109,8 @@ Result<std::vector<BoardEntry>> Boards::Entries(const std::string& key, const st
     if (!IsValidKey(key)) return Bad("Invalid leaderboard key");
     if (q.skip < 0 || q.take < 0) return Bad("Invalid query");
     const double since = Since(q.period, now);
-    const int64_t take = q.take == 0 ? BoardLimits::MaxTake : std::min(q.take, BoardLimits::MaxTake);
+    const int64_t take =
+        q.take == 0 ? BoardLimits::MaxTake : std::min(q.take, BoardLimits::MaxTake);
     const bool filtered = since >= 0 || !q.username.empty();
     std::vector<BoardEntry> out;
     auto rows = store_.Query(
@@ -115,7 +136,8 @@ Result<std::vector<BoardEntry>> Boards::Entries(const std::string& key, const st
 Result<BoardEntry> Boards::Personal(const std::string& key, const std::string& player) {
     if (!IsValidKey(key)) return Bad("Invalid leaderboard key");
     auto rows = store_.Query(
-        "SELECT username, score, extra, seq FROM leaderboard_entries WHERE board = ? AND player = ?",
+        "SELECT username, score, extra, seq FROM leaderboard_entries WHERE board = ? AND player = "
+        "?",
         {key, player});
     if (!rows) return Error{500, "The leaderboard could not be read"};
     BoardEntry e;
@@ -137,7 +159,8 @@ Result<int64_t> Boards::Count(const std::string& key) {
 
 Result<Done> Boards::Delete(const std::string& key, const std::string& player) {
     if (!IsValidKey(key)) return Bad("Invalid leaderboard key");
-    if (!store_.Exec("DELETE FROM leaderboard_entries WHERE board = ? AND player = ?", {key, player}))
+    if (!store_.Exec("DELETE FROM leaderboard_entries WHERE board = ? AND player = ?",
+                     {key, player}))
         return Error{500, "The leaderboard could not delete the entry"};
     return Done{};
 }

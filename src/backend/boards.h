@@ -43,8 +43,9 @@ public:
     /// Code points of valid UTF-8 without control characters; nullopt otherwise.
     static std::optional<size_t> TextLength(const std::string& s);
 
-    Result<Done> Upload(const std::string& board, const std::string& player, const std::string& username,
-                        int64_t score, const std::string& extra, double now);
+    Result<Done> Upload(const std::string& board, const std::string& player,
+                        const std::string& username, int64_t score, const std::string& extra,
+                        double now);
     /// Best first; ranks count the whole board, whatever the filter.
     Result<std::vector<BoardEntry>> Entries(const std::string& board, const std::string& player,
                                             const BoardQuery& query, double now);

@@ -49,8 +49,8 @@ ConfigParse ParseConfigData(const std::string& text) {
     ConfigParse result;
     if (text.empty()) return result;
     // The record is small: anything deep or large is refused before it is parsed.
-    if (std::string limit = CheckJsonLimits(
-            text, {backend::kMaxConfigRecordBytes, backend::kMaxConfigRecordDepth});
+    if (std::string limit =
+            CheckJsonLimits(text, {backend::kMaxConfigRecordBytes, backend::kMaxConfigRecordDepth});
         !limit.empty()) {
         result.error = "the document is " + limit;
         return result;
@@ -76,8 +76,10 @@ ConfigParse ParseConfigData(const std::string& text) {
 }
 
 std::string ToJson(const ConfigData& d) {
-    nlohmann::ordered_json j = {{"Version", d.Version},       {"AdInterval", d.AdInterval},
-                                {"liveInterval", d.liveInterval}, {"KolvantUrl", d.KolvantUrl},
+    nlohmann::ordered_json j = {{"Version", d.Version},
+                                {"AdInterval", d.AdInterval},
+                                {"liveInterval", d.liveInterval},
+                                {"KolvantUrl", d.KolvantUrl},
                                 {"MoreGamesUrl", d.MoreGamesUrl}};
     return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
@@ -93,8 +95,9 @@ Result<std::map<std::string, std::string>> ConfigParameters(const std::string& d
     if (!doc->is_object()) return Error{2, "not a JSON object"};
     std::map<std::string, std::string> out;
     for (auto& [key, value] : doc->items())
-        out[key] = value.is_string() ? value.get<std::string>()
-                                     : value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        out[key] = value.is_string()
+                       ? value.get<std::string>()
+                       : value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     return out;
 }
 
@@ -113,7 +116,8 @@ std::optional<Error> CheckPublishable(const std::string& document) {
 Result<Done> PublishedConfig::Publish(const std::string& document, double now) {
     if (auto e = CheckPublishable(document)) return *e;
     if (!store_.Exec("INSERT INTO remote_config(id, document, published) VALUES(1, ?, ?) "
-                     "ON CONFLICT(id) DO UPDATE SET document = excluded.document, published = excluded.published",
+                     "ON CONFLICT(id) DO UPDATE SET document = excluded.document, published = "
+                     "excluded.published",
                      {document, now}))
         return Error{500, "The document could not be stored"};
     return Done{};

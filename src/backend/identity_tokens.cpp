@@ -8,7 +8,8 @@
 namespace kolvant {
 
 std::string ToBase64(const unsigned char* data, size_t size) {
-    std::string out(sodium_base64_encoded_len(size, sodium_base64_VARIANT_URLSAFE_NO_PADDING), '\0');
+    std::string out(sodium_base64_encoded_len(size, sodium_base64_VARIANT_URLSAFE_NO_PADDING),
+                    '\0');
     sodium_bin2base64(out.data(), out.size(), data, size, sodium_base64_VARIANT_URLSAFE_NO_PADDING);
     out.resize(std::char_traits<char>::length(out.c_str()));
     return out;
@@ -31,8 +32,8 @@ IdentityTokens::IdentityTokens() {
 }
 
 std::string IdentityTokens::Issue(const IdentityClaims& c) const {
-    nlohmann::json payload = {{"iss", c.issuer}, {"aud", c.audience}, {"sub", c.subject},
-                              {"email", c.email}, {"name", c.name}, {"iat", c.issuedAt},
+    nlohmann::json payload = {{"iss", c.issuer},   {"aud", c.audience}, {"sub", c.subject},
+                              {"email", c.email},  {"name", c.name},    {"iat", c.issuedAt},
                               {"exp", c.expiresAt}};
     const std::string body = payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     unsigned char sig[crypto_sign_BYTES];
@@ -90,7 +91,8 @@ std::string RandomHex(size_t bytes) {
     std::string raw(bytes, '\0');
     randombytes_buf(raw.data(), bytes);
     std::string hex(bytes * 2 + 1, '\0');
-    sodium_bin2hex(hex.data(), hex.size(), reinterpret_cast<const unsigned char*>(raw.data()), bytes);
+    sodium_bin2hex(hex.data(), hex.size(), reinterpret_cast<const unsigned char*>(raw.data()),
+                   bytes);
     hex.resize(bytes * 2);
     return hex;
 }

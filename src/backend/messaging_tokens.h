@@ -18,7 +18,8 @@ public:
     static std::string NewToken();
     static bool IsValidToken(const std::string& token);
     /// Records `token` (for `uid`, when a user is signed in); registering again moves it.
-    Result<Done> Register(const std::string& token, const std::optional<std::string>& uid, double now);
+    Result<Done> Register(const std::string& token, const std::optional<std::string>& uid,
+                          double now);
     std::vector<std::string> TokensOf(const std::string& uid);
 
 private:

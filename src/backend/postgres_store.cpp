@@ -9,7 +9,8 @@ namespace kolvant::backend {
 namespace {
 
 // Type oids of the columns read back as numbers.
-constexpr unsigned kBool = 16, kInt8 = 20, kInt2 = 21, kInt4 = 23, kFloat4 = 700, kFloat8 = 701, kNumeric = 1700;
+constexpr unsigned kBool = 16, kInt8 = 20, kInt2 = 21, kInt4 = 23, kFloat4 = 700, kFloat8 = 701,
+                   kNumeric = 1700;
 
 std::string Text(const Store::Value& v) {
     if (std::holds_alternative<int64_t>(v)) return std::to_string(std::get<int64_t>(v));
@@ -28,7 +29,9 @@ struct PostgresStore::Connection {
     std::unique_ptr<pqxx::dbtransaction> transaction;
 };
 
-bool PostgresStore::IsOpen() const { return db_->connection != nullptr; }
+bool PostgresStore::IsOpen() const {
+    return db_->connection != nullptr;
+}
 
 std::string PostgresStore::Numbered(const std::string& sql) {
     std::string out;
@@ -58,7 +61,8 @@ PostgresStore::~PostgresStore() {
     db_->connection.reset();
 }
 
-std::optional<std::vector<Store::Row>> PostgresStore::Query(const std::string& sql, const std::vector<Value>& params) {
+std::optional<std::vector<Store::Row>> PostgresStore::Query(const std::string& sql,
+                                                            const std::vector<Value>& params) {
     if (!db_->connection) return std::nullopt;
     retryable_ = false;
     std::vector<std::string> texts;
@@ -77,7 +81,8 @@ std::optional<std::vector<Store::Row>> PostgresStore::Query(const std::string& s
         pqxx::result result;
         const std::string numbered = Numbered(sql);
         if (db_->transaction) {
-            result = db_->transaction->exec_params(numbered, pqxx::prepare::make_dynamic_params(args));
+            result =
+                db_->transaction->exec_params(numbered, pqxx::prepare::make_dynamic_params(args));
         } else {
             pqxx::nontransaction once(*db_->connection);
             result = once.exec_params(numbered, pqxx::prepare::make_dynamic_params(args));
@@ -95,12 +100,19 @@ std::optional<std::vector<Store::Row>> PostgresStore::Query(const std::string& s
                 switch (static_cast<unsigned>(field.type())) {
                     case kInt2:
                     case kInt4:
-                    case kInt8: row.emplace_back(field.as<int64_t>()); break;
-                    case kBool: row.emplace_back(static_cast<int64_t>(field.as<bool>())); break;
+                    case kInt8:
+                        row.emplace_back(field.as<int64_t>());
+                        break;
+                    case kBool:
+                        row.emplace_back(static_cast<int64_t>(field.as<bool>()));
+                        break;
                     case kFloat4:
                     case kFloat8:
-                    case kNumeric: row.emplace_back(field.as<double>()); break;
-                    default: row.emplace_back(field.as<std::string>());
+                    case kNumeric:
+                        row.emplace_back(field.as<double>());
+                        break;
+                    default:
+                        row.emplace_back(field.as<std::string>());
                 }
             }
             rows.push_back(std::move(row));
@@ -124,7 +136,8 @@ bool PostgresStore::Begin() {
     if (!db_->connection || db_->transaction) return false;
     retryable_ = false;
     try {
-        db_->transaction = std::make_unique<pqxx::transaction<pqxx::repeatable_read>>(*db_->connection);
+        db_->transaction =
+            std::make_unique<pqxx::transaction<pqxx::repeatable_read>>(*db_->connection);
         return true;
     } catch (const std::exception& e) {
         lastError_ = e.what();

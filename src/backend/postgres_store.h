@@ -22,7 +22,8 @@ public:
     const std::string& LastError() const override { return lastError_; }
 
     bool Exec(const std::string& sql, const std::vector<Value>& params = {}) override;
-    std::optional<std::vector<Row>> Query(const std::string& sql, const std::vector<Value>& params = {}) override;
+    std::optional<std::vector<Row>> Query(const std::string& sql,
+                                          const std::vector<Value>& params = {}) override;
     int64_t Changes() const override { return changes_; }
     bool LastFailureRetryable() const override { return retryable_; }
 

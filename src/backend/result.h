@@ -17,7 +17,7 @@ struct Done {};
 template <class T>
 class Result {
 public:
-    Result(T value) : value_(std::move(value)) {}  // NOLINT: a value is a success
+    Result(T value) : value_(std::move(value)) {}      // NOLINT: a value is a success
     Result(Error error) : error_(std::move(error)) {}  // NOLINT: so is an error a failure
     bool ok() const { return value_.has_value(); }
     explicit operator bool() const { return ok(); }

@@ -25,8 +25,8 @@ struct Step {
 // part becomes that user's row.
 bool SplitOldTree(Store& store) {
     if (store.dialect() != Store::Dialect::SQLite) return true;
-    auto exists = store.Query(
-        "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'database_tree'");
+    auto exists =
+        store.Query("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'database_tree'");
     if (!exists) return false;
     if (exists->empty()) return true;
     auto rows = store.Query("SELECT tree FROM database_tree WHERE id = 1");
@@ -38,8 +38,9 @@ bool SplitOldTree(Store& store) {
     nlohmann::json& tree = *parsed;
     if (!tree.is_object() || !tree.contains("Users") || !tree["Users"].is_object()) return true;
     for (auto& [uid, value] : tree["Users"].items()) {
-        if (!store.Exec("INSERT INTO user_records(uid, tree) VALUES(?, ?) ON CONFLICT(uid) DO NOTHING",
-                        {uid, value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)}))
+        if (!store.Exec(
+                "INSERT INTO user_records(uid, tree) VALUES(?, ?) ON CONFLICT(uid) DO NOTHING",
+                {uid, value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)}))
             return false;
     }
     return true;
@@ -71,7 +72,8 @@ const std::vector<Step>& Steps() {
              "PRIMARY KEY (board, player))"},
             // Ranks and top entries read the board in score order; the next upload's
             // sequence number reads the highest one.
-            {"CREATE INDEX IF NOT EXISTS leaderboard_rank ON leaderboard_entries(board, score DESC, seq)",
+            {"CREATE INDEX IF NOT EXISTS leaderboard_rank ON leaderboard_entries(board, score "
+             "DESC, seq)",
              nullptr},
             {"CREATE INDEX IF NOT EXISTS leaderboard_seq ON leaderboard_entries(seq)", nullptr},
             {"CREATE TABLE IF NOT EXISTS user_records (uid TEXT PRIMARY KEY, tree TEXT NOT NULL)",
@@ -100,40 +102,56 @@ const std::vector<Step>& Steps() {
         // How many entries each board holds at each score, kept by the store itself (also for
         // rows written by hand): a rank sums the scores above instead of counting entries.
         {{
-            {"CREATE TABLE IF NOT EXISTS leaderboard_scores (board TEXT NOT NULL, score INTEGER NOT NULL, "
+            {"CREATE TABLE IF NOT EXISTS leaderboard_scores (board TEXT NOT NULL, score INTEGER "
+             "NOT NULL, "
              "entries INTEGER NOT NULL, PRIMARY KEY (board, score))",
              nullptr},
             {"INSERT INTO leaderboard_scores(board, score, entries) "
              "SELECT board, score, COUNT(*) FROM leaderboard_entries GROUP BY board, score",
              nullptr},
-            {"CREATE TRIGGER IF NOT EXISTS leaderboard_scores_insert AFTER INSERT ON leaderboard_entries BEGIN "
-             "INSERT INTO leaderboard_scores(board, score, entries) VALUES(NEW.board, NEW.score, 1) "
+            {"CREATE TRIGGER IF NOT EXISTS leaderboard_scores_insert AFTER INSERT ON "
+             "leaderboard_entries BEGIN "
+             "INSERT INTO leaderboard_scores(board, score, entries) VALUES(NEW.board, NEW.score, "
+             "1) "
              "ON CONFLICT(board, score) DO UPDATE SET entries = entries + 1; END",
              "CREATE OR REPLACE FUNCTION leaderboard_scores_change() RETURNS trigger AS $$ BEGIN "
              "IF TG_OP IN ('DELETE', 'UPDATE') THEN "
-             "UPDATE leaderboard_scores SET entries = entries - 1 WHERE board = OLD.board AND score = OLD.score; "
-             "DELETE FROM leaderboard_scores WHERE board = OLD.board AND score = OLD.score AND entries <= 0; "
+             "UPDATE leaderboard_scores SET entries = entries - 1 WHERE board = OLD.board AND "
+             "score = OLD.score; "
+             "DELETE FROM leaderboard_scores WHERE board = OLD.board AND score = OLD.score AND "
+             "entries <= 0; "
              "END IF; "
              "IF TG_OP IN ('INSERT', 'UPDATE') THEN "
-             "INSERT INTO leaderboard_scores(board, score, entries) VALUES(NEW.board, NEW.score, 1) "
+             "INSERT INTO leaderboard_scores(board, score, entries) VALUES(NEW.board, NEW.score, "
+             "1) "
              "ON CONFLICT(board, score) DO UPDATE SET entries = leaderboard_scores.entries + 1; "
              "END IF; RETURN NULL; END $$ LANGUAGE plpgsql"},
-            {"CREATE TRIGGER IF NOT EXISTS leaderboard_scores_delete AFTER DELETE ON leaderboard_entries BEGIN "
-             "UPDATE leaderboard_scores SET entries = entries - 1 WHERE board = OLD.board AND score = OLD.score; "
-             "DELETE FROM leaderboard_scores WHERE board = OLD.board AND score = OLD.score AND entries <= 0; END",
-             "CREATE TRIGGER leaderboard_scores_change AFTER INSERT OR DELETE OR UPDATE OF board, score "
-             "ON leaderboard_entries FOR EACH ROW EXECUTE FUNCTION leaderboard_scores_change()"},
-            {"CREATE TRIGGER IF NOT EXISTS leaderboard_scores_update AFTER UPDATE OF board, score ON "
+            {"CREATE TRIGGER IF NOT EXISTS leaderboard_scores_delete AFTER DELETE ON "
              "leaderboard_entries BEGIN "
-             "UPDATE leaderboard_scores SET entries = entries - 1 WHERE board = OLD.board AND score = OLD.score; "
-             "DELETE FROM leaderboard_scores WHERE board = OLD.board AND score = OLD.score AND entries <= 0; "
-             "INSERT INTO leaderboard_scores(board, score, entries) VALUES(NEW.board, NEW.score, 1) "
+             "UPDATE leaderboard_scores SET entries = entries - 1 WHERE board = OLD.board AND "
+             "score = OLD.score; "
+             "DELETE FROM leaderboard_scores WHERE board = OLD.board AND score = OLD.score AND "
+             "entries <= 0; END",
+             "CREATE TRIGGER leaderboard_scores_change AFTER INSERT OR DELETE OR UPDATE OF board, "
+             "score "
+             "ON leaderboard_entries FOR EACH ROW EXECUTE FUNCTION leaderboard_scores_change()"},
+            {"CREATE TRIGGER IF NOT EXISTS leaderboard_scores_update AFTER UPDATE OF board, score "
+             "ON "
+             "leaderboard_entries BEGIN "
+             "UPDATE leaderboard_scores SET entries = entries - 1 WHERE board = OLD.board AND "
+             "score = OLD.score; "
+             "DELETE FROM leaderboard_scores WHERE board = OLD.board AND score = OLD.score AND "
+             "entries <= 0; "
+             "INSERT INTO leaderboard_scores(board, score, entries) VALUES(NEW.board, NEW.score, "
+             "1) "
              "ON CONFLICT(board, score) DO UPDATE SET entries = entries + 1; END",
              "SELECT 1"},
         }},
         {{
             {"SELECT 1", "CREATE SEQUENCE IF NOT EXISTS leaderboard_upload_seq"},
-            {"SELECT 1", "SELECT setval('leaderboard_upload_seq', COALESCE(MAX(seq), 0) + 1, false) FROM leaderboard_entries"},
+            {"SELECT 1",
+             "SELECT setval('leaderboard_upload_seq', COALESCE(MAX(seq), 0) + 1, false) FROM "
+             "leaderboard_entries"},
         }},
     };
     return steps;
@@ -141,7 +159,9 @@ const std::vector<Step>& Steps() {
 
 }  // namespace
 
-int SchemaVersion() { return static_cast<int>(Steps().size()); }
+int SchemaVersion() {
+    return static_cast<int>(Steps().size());
+}
 
 bool Migrate(Store& store, std::string* error) {
     auto fail = [&](const std::string& why) {
@@ -150,7 +170,8 @@ bool Migrate(Store& store, std::string* error) {
     };
     // Servers starting together on one PostgreSQL take turns for the whole migration.
     const bool postgres = store.dialect() == Store::Dialect::PostgreSQL;
-    if (postgres && !store.Exec("SELECT pg_advisory_lock(7305)")) return fail("Could not lock the schema");
+    if (postgres && !store.Exec("SELECT pg_advisory_lock(7305)"))
+        return fail("Could not lock the schema");
     struct Unlock {
         Store& store;
         bool postgres;
@@ -174,7 +195,8 @@ bool Migrate(Store& store, std::string* error) {
             const char* sql = postgres && s.postgres ? s.postgres : s.sqlite;
             if (!store.Exec(sql)) return fail("Migration " + std::to_string(at + 1) + " failed");
         }
-        if (step.extra && !step.extra(store)) return fail("Migration " + std::to_string(at + 1) + " failed");
+        if (step.extra && !step.extra(store))
+            return fail("Migration " + std::to_string(at + 1) + " failed");
         if (!store.Exec("INSERT INTO schema_version(version) VALUES(?)", {at + 1}))
             return fail("Could not record the schema version");
         if (!tx.Commit()) return fail("Could not commit a migration");

@@ -40,8 +40,8 @@ public:
 
 private:
     std::string Sign(const std::string& payload) const;
-    SessionTokens Issue(const std::string& uid, const std::string& sessionId, const std::string& secret,
-                        double now) const;
+    SessionTokens Issue(const std::string& uid, const std::string& sessionId,
+                        const std::string& secret, double now) const;
 
     Store& store_;
     std::string key_;

@@ -76,13 +76,20 @@ std::optional<std::vector<Store::Row>> SqliteStore::Query(const std::string& sql
         const int n = sqlite3_column_count(stmt);
         for (int c = 0; c < n; ++c) {
             switch (sqlite3_column_type(stmt, c)) {
-                case SQLITE_INTEGER: row.emplace_back(sqlite3_column_int64(stmt, c)); break;
-                case SQLITE_FLOAT: row.emplace_back(sqlite3_column_double(stmt, c)); break;
-                case SQLITE_NULL: row.emplace_back(nullptr); break;
+                case SQLITE_INTEGER:
+                    row.emplace_back(sqlite3_column_int64(stmt, c));
+                    break;
+                case SQLITE_FLOAT:
+                    row.emplace_back(sqlite3_column_double(stmt, c));
+                    break;
+                case SQLITE_NULL:
+                    row.emplace_back(nullptr);
+                    break;
                 default: {
                     const auto* text = sqlite3_column_text(stmt, c);
-                    row.emplace_back(std::string(reinterpret_cast<const char*>(text),
-                                                 static_cast<size_t>(sqlite3_column_bytes(stmt, c))));
+                    row.emplace_back(
+                        std::string(reinterpret_cast<const char*>(text),
+                                    static_cast<size_t>(sqlite3_column_bytes(stmt, c))));
                 }
             }
         }
@@ -127,6 +134,8 @@ void SqliteStore::Rollback() {
     }
 }
 
-int64_t SqliteStore::Changes() const { return db_ ? sqlite3_changes(db_) : 0; }
+int64_t SqliteStore::Changes() const {
+    return db_ ? sqlite3_changes(db_) : 0;
+}
 
 }  // namespace kolvant::backend

@@ -20,7 +20,9 @@ DataPath SplitDataPath(const std::string& path) {
 
 namespace {
 
-std::string Dump(const nlohmann::json& j) { return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
+std::string Dump(const nlohmann::json& j) {
+    return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
 
 // Nulls and empty objects are absence in this database.
 void Prune(nlohmann::json& v) {
@@ -49,7 +51,8 @@ void Put(nlohmann::json& root, const DataPath& rest, const nlohmann::json& value
     root = holder.contains("v") ? holder["v"] : nlohmann::json();
 }
 
-nlohmann::json Below(const nlohmann::json& root, DataPath::const_iterator from, DataPath::const_iterator to) {
+nlohmann::json Below(const nlohmann::json& root, DataPath::const_iterator from,
+                     DataPath::const_iterator to) {
     const nlohmann::json* at = &root;
     for (auto it = from; it != to; ++it) {
         if (!at->is_object() || !at->contains(*it)) return nullptr;
@@ -60,12 +63,15 @@ nlohmann::json Below(const nlohmann::json& root, DataPath::const_iterator from, 
 
 }  // namespace
 
-Error DatabaseFailure(DatabaseError code, std::string message) { return {static_cast<int>(code), std::move(message)}; }
+Error DatabaseFailure(DatabaseError code, std::string message) {
+    return {static_cast<int>(code), std::move(message)};
+}
 
 bool UserData::IsValidKey(const std::string& k) {
     if (k.empty() || k.size() > 768) return false;
     for (unsigned char c : k)
-        if (c < 0x20 || c == 0x7f || c == '.' || c == '$' || c == '#' || c == '[' || c == ']' || c == '/')
+        if (c < 0x20 || c == 0x7f || c == '.' || c == '$' || c == '#' || c == '[' || c == ']' ||
+            c == '/')
             return false;
     return true;
 }
@@ -118,11 +124,14 @@ nlohmann::json UserData::ValueAt(const DataPath& path) {
 Result<nlohmann::json> UserData::Get(const std::optional<std::string>& uid, const DataPath& path) {
     if (auto e = Check(uid, path)) return *e;
     auto root = Load(path[1]);
-    if (!root) return DatabaseFailure(DatabaseError::Disconnected, "The database could not read the value");
+    if (!root)
+        return DatabaseFailure(DatabaseError::Disconnected,
+                               "The database could not read the value");
     return Below(*root, path.begin() + 2, path.end());
 }
 
-Result<Done> UserData::Set(const std::optional<std::string>& uid, const DataPath& path, const nlohmann::json& value) {
+Result<Done> UserData::Set(const std::optional<std::string>& uid, const DataPath& path,
+                           const nlohmann::json& value) {
     return Update(uid, {{path, value}});
 }
 
@@ -130,13 +139,17 @@ Result<Done> UserData::Update(const std::optional<std::string>& uid,
                               const std::vector<std::pair<DataPath, nlohmann::json>>& writes) {
     for (const auto& [path, value] : writes) {
         if (auto e = Check(uid, path)) return *e;
-        if (!IsValidValue(value)) return DatabaseFailure(DatabaseError::InvalidData, "Invalid key in data");
+        if (!IsValidValue(value))
+            return DatabaseFailure(DatabaseError::InvalidData, "Invalid key in data");
     }
     return Retrying(store_, [&] { return Write(writes); });
 }
 
 Result<Done> UserData::Write(const std::vector<std::pair<DataPath, nlohmann::json>>& writes) {
-    auto failed = [] { return DatabaseFailure(DatabaseError::Disconnected, "The database could not store the write"); };
+    auto failed = [] {
+        return DatabaseFailure(DatabaseError::Disconnected,
+                               "The database could not store the write");
+    };
     Transaction tx(store_);
     if (!tx.IsOpen()) return failed();
     std::map<std::string, nlohmann::json> roots;
@@ -151,10 +164,11 @@ Result<Done> UserData::Write(const std::vector<std::pair<DataPath, nlohmann::jso
     }
     for (const auto& [owner, root] : roots) {
         const bool ok = root.is_null()
-            ? store_.Exec("DELETE FROM user_records WHERE uid = ?", {owner})
-            : store_.Exec("INSERT INTO user_records(uid, tree) VALUES(?, ?) "
-                          "ON CONFLICT(uid) DO UPDATE SET tree = excluded.tree",
-                          {owner, Dump(root)});
+                            ? store_.Exec("DELETE FROM user_records WHERE uid = ?", {owner})
+                            : store_.Exec(
+                                  "INSERT INTO user_records(uid, tree) VALUES(?, ?) "
+                                  "ON CONFLICT(uid) DO UPDATE SET tree = excluded.tree",
+                                  {owner, Dump(root)});
         if (!ok) return failed();
     }
     if (!tx.Commit()) return failed();

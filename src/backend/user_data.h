@@ -35,7 +35,8 @@ public:
 
     Result<nlohmann::json> Get(const std::optional<std::string>& uid, const DataPath& path);
     /// Replaces the value at `path`; null removes it.
-    Result<Done> Set(const std::optional<std::string>& uid, const DataPath& path, const nlohmann::json& value);
+    Result<Done> Set(const std::optional<std::string>& uid, const DataPath& path,
+                     const nlohmann::json& value);
     /// Several writes (full paths) applied together, or none of them.
     Result<Done> Update(const std::optional<std::string>& uid,
                         const std::vector<std::pair<DataPath, nlohmann::json>>& writes);

@@ -17,7 +17,8 @@ void AudioManager::Awake() {
     if (!ClaimSingleton(_instance, this)) return;
     Engine::Current().scenes().DontDestroyOnLoad(gameObject());
     SoundPlayer::SetCurrent(this);
-    for (int i = 0; i < noOfSources; ++i) ClipSource.emplace_back(&gameObject().AddComponent<AudioSource>());
+    for (int i = 0; i < noOfSources; ++i)
+        ClipSource.emplace_back(&gameObject().AddComponent<AudioSource>());
     MusicVolume = 0.4f;
     SoundVolume = 1.0f;
     currentPitch = normalPitch;
@@ -31,7 +32,8 @@ void AudioManager::OnDestroy() {
 }
 
 AudioSource* AudioManager::Channel(int index) const {
-    // Out-of-range channels are a caller's mistake; ignoring them keeps a sound from crashing the game.
+    // Out-of-range channels are a caller's mistake; ignoring them keeps a sound from crashing the
+    // game.
     if (index < 0 || index >= static_cast<int>(ClipSource.size())) return nullptr;
     return ClipSource[static_cast<size_t>(index)].get();
 }
@@ -71,7 +73,8 @@ void AudioManager::SetMusic(int index, float fadeDuration) {
         StopCoroutine(musicFadeSequence);
         if (MusicSource) MusicSource->volume = MusicVolume;
     }
-    musicFadeSequence = StartCoroutine(FadeToNewTrack(MusicClips[static_cast<size_t>(index)], fadeDuration));
+    musicFadeSequence =
+        StartCoroutine(FadeToNewTrack(MusicClips[static_cast<size_t>(index)], fadeDuration));
 }
 
 Routine AudioManager::FadeToNewTrack(AudioClipPtr newClip, float fadeDuration) {
@@ -123,7 +126,9 @@ void AudioManager::SetTempo_Normal(bool reset, float duration) {
     SetMusicPitch(currentPitch, duration);
 }
 
-void AudioManager::SetTempo_SlowMo(float duration) { SetMusicPitch(lowestPitch, duration); }
+void AudioManager::SetTempo_SlowMo(float duration) {
+    SetMusicPitch(lowestPitch, duration);
+}
 
 void AudioManager::SetHighestTempo(float duration) {
     currentPitch = highestPitch;

@@ -27,8 +27,10 @@ void CameraMove::OnDestroy() {
 
 void CameraMove::UpdateCameraMove(bool status) {
     if (!cameraSequence) return;
-    if (status) cameraSequence.Play();
-    else cameraSequence.Pause();
+    if (status)
+        cameraSequence.Play();
+    else
+        cameraSequence.Pause();
 }
 
 }  // namespace kolvant

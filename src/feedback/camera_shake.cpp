@@ -11,7 +11,8 @@ void CameraShake::Start() {
     if (!perlinNoise) perlinNoise = GetComponent<CameraNoise>();
 }
 
-void CameraShake::ShakeCamera(float intensity, float frequency, float duration, float fadeDuration) {
+void CameraShake::ShakeCamera(float intensity, float frequency, float duration,
+                              float fadeDuration) {
     if (!perlinNoise) perlinNoise = GetComponent<CameraNoise>();
     if (perlinNoise) {
         perlinNoise->amplitudeGain = intensity;
@@ -26,7 +27,8 @@ void CameraShake::Update() {
     const float dt = Time::unscaledDeltaTime();
     shakeTimer -= dt;
     if (perlinNoise)
-        perlinNoise->amplitudeGain = Mathf::Lerp(perlinNoise->amplitudeGain, 0.0f, Mathf::Clamp01(dt * fade));
+        perlinNoise->amplitudeGain =
+            Mathf::Lerp(perlinNoise->amplitudeGain, 0.0f, Mathf::Clamp01(dt * fade));
     if (shakeTimer <= 0) {
         shakeTimer = 0;
         if (perlinNoise) {

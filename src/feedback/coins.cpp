@@ -4,7 +4,9 @@
 
 namespace kolvant {
 
-void Coins::OnEnable() { StartCoroutine(RemoveLater()); }
+void Coins::OnEnable() {
+    StartCoroutine(RemoveLater());
+}
 
 Routine Coins::RemoveLater() {
     co_await WaitForSeconds(5.0f);

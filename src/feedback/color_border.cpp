@@ -8,7 +8,8 @@ namespace kolvant {
 
 void ColorBorder::Awake() {
     if (!spriteRenderer) spriteRenderer = GetComponent<SpriteRenderer>();
-    if (!particleSystem) particleSystem = gameObject().GetComponentInChildren<kolvant::ParticleSystem>(true);
+    if (!particleSystem)
+        particleSystem = gameObject().GetComponentInChildren<kolvant::ParticleSystem>(true);
     _propertyBlock = MaterialPropertyBlock();
     glowColorId = Shader::PropertyToID("_GlowColor");
     gradTopLeftId = Shader::PropertyToID("_GradTopLeftCol");
@@ -19,7 +20,9 @@ GameObject* ColorBorder::BorderParticles() {
     return particleSystem ? &particleSystem->gameObject() : nullptr;
 }
 
-void ColorBorder::OnEnable() { UpdateDirectColor(outlineColr); }
+void ColorBorder::OnEnable() {
+    UpdateDirectColor(outlineColr);
+}
 
 void ColorBorder::UpdateDirectColor(const Color& color) {
     if (particleSystem) particleSystem->gameObject().SetActive(true);

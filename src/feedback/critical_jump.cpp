@@ -6,11 +6,11 @@
 #include "engine/physics/collider_2d.h"
 #include "engine/render/sprite_renderer.h"
 #include "feedback/audio_manager.h"
-#include "run/run_links.h"
 #include "feedback/visual_feedback.h"
 #include "run/brick_controller.h"
 #include "run/gameplay.h"
 #include "run/platform.h"
+#include "run/run_links.h"
 #include "run/static_strings.h"
 
 namespace kolvant {
@@ -58,7 +58,8 @@ void CriticalJump::InitializeProperties() {
     if (!ShieldSprite) {
         // The bubble is a child; the gauge on this object must not be taken for it, or hiding
         // the bubble would switch the whole shield off. It may be hidden while the shield rests.
-        for (SpriteRenderer* candidate : gameObject().GetComponentsInChildren<SpriteRenderer>(true)) {
+        for (SpriteRenderer* candidate :
+             gameObject().GetComponentsInChildren<SpriteRenderer>(true)) {
             if (candidate != spriteRenderer.get()) {
                 ShieldSprite = candidate;
                 break;
@@ -124,7 +125,8 @@ Routine CriticalJump::TriggerSlowMo() {
         if (shieldActive) {
             co_await LerpTimeScale(ShieldTimeScale, kEnterDuration, run);
         } else {
-            if (AudioManager* audio = AudioManager::Instance()) audio->PlayAudioClip(kSlowMoChannel, "SlowIn");
+            if (AudioManager* audio = AudioManager::Instance())
+                audio->PlayAudioClip(kSlowMoChannel, "SlowIn");
             co_await LerpTimeScale(slowTimeScale, kEnterDuration, run);
             VisualFeedback* look = VisualFeedback::Instance();
             if (!shieldActive && look) look->PlayEnterSlowMoEffect(kEnterDuration, nullptr);
@@ -141,8 +143,10 @@ Routine CriticalJump::TriggerSlowMo() {
     co_await WaitForSecondsRealtime(shieldActive ? shieldSlowWait.seconds : slowMoWait.seconds);
 
     if (!shieldActive) {
-        if (AudioManager* audio = AudioManager::Instance()) audio->PlayAudioClip(kSlowMoChannel, "SlowOut");
-        if (VisualFeedback* look = VisualFeedback::Instance()) look->PlayExitSlowMoEffect(kExitDuration, nullptr);
+        if (AudioManager* audio = AudioManager::Instance())
+            audio->PlayAudioClip(kSlowMoChannel, "SlowOut");
+        if (VisualFeedback* look = VisualFeedback::Instance())
+            look->PlayExitSlowMoEffect(kExitDuration, nullptr);
     }
     co_await LerpTimeScale(1.0f, kExitDuration, run);
     // A newer slow motion, started after a reset, keeps its own guard.
@@ -166,7 +170,8 @@ Routine CriticalJump::LerpTimeScale(float target, float duration, int run) {
 void CriticalJump::AddShieldBuild(float amount, float fillDuration) {
     if (GameOver() || shieldActive) return;
     shieldBuildUp = Mathf::Clamp(shieldBuildUp + amount, 0.0f, maxShieldBuildUp);
-    const float target = kEmptyGauge - Mathf::Clamp01(shieldBuildUp / maxShieldBuildUp) * kEmptyGauge;
+    const float target =
+        kEmptyGauge - Mathf::Clamp01(shieldBuildUp / maxShieldBuildUp) * kEmptyGauge;
     StopCoroutine(shieldFillSequence);
     shieldFillSequence = StartCoroutine(AnimateShieldFill(target, fillDuration));
 
@@ -210,7 +215,8 @@ void CriticalJump::UpdateShield(float progress) {
     SetRadialFillProperty(Mathf::Clamp01(progress) * kEmptyGauge);
     float fade = 0;
     if (progress >= shieldfadeVisualFactor && shieldfadeVisualFactor != 1.0f)
-        fade = Mathf::Clamp01((progress - shieldfadeVisualFactor) / (1.0f - shieldfadeVisualFactor));
+        fade =
+            Mathf::Clamp01((progress - shieldfadeVisualFactor) / (1.0f - shieldfadeVisualFactor));
     if (!ShieldSprite) return;
     ShieldSprite->GetPropertyBlock(shieldPropBlock);
     shieldPropBlock.SetFloat(shieldFade, fade);
@@ -219,7 +225,8 @@ void CriticalJump::UpdateShield(float progress) {
 
 void CriticalJump::ResetShield() {
     StopAllCoroutines();
-    if (VisualFeedback* look = VisualFeedback::Instance()) look->PlayExitSlowMoEffect(0.0f, nullptr);
+    if (VisualFeedback* look = VisualFeedback::Instance())
+        look->PlayExitSlowMoEffect(0.0f, nullptr);
     if (ShieldSprite) ShieldSprite->gameObject().SetActive(false);
     slowMoSequence.reset();
     shieldFillSequence.reset();

@@ -24,7 +24,9 @@ void Fireworks::Awake() {
     }
 }
 
-void Fireworks::PlayFireworks(float time) { StartCoroutine(FireAfter(time)); }
+void Fireworks::PlayFireworks(float time) {
+    StartCoroutine(FireAfter(time));
+}
 
 Routine Fireworks::FireAfter(float time) {
     co_await WaitForSeconds(time);

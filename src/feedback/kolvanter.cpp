@@ -15,7 +15,9 @@ void Kolvanter::Awake() {
     DrawCount();
 }
 
-void Kolvanter::DrawCount() { currentCount = Random::Range(minWait, maxWait); }
+void Kolvanter::DrawCount() {
+    currentCount = Random::Range(minWait, maxWait);
+}
 
 void Kolvanter::SwitchPosition() {
     if (!animator) {
@@ -30,8 +32,12 @@ void Kolvanter::SwitchPosition() {
     }
 }
 
-void Kolvanter::ResetCounter() { DrawCount(); }
+void Kolvanter::ResetCounter() {
+    DrawCount();
+}
 
-void Kolvanter::SetLogoVisible(bool status) { gameObject().SetActive(status); }
+void Kolvanter::SetLogoVisible(bool status) {
+    gameObject().SetActive(status);
+}
 
 }  // namespace kolvant

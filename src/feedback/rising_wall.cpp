@@ -8,9 +8,9 @@
 #include "engine/core/time.h"
 #include "engine/physics/box_collider_2d.h"
 #include "engine/render/sprite_renderer.h"
-#include "run/run_links.h"
 #include "run/brick_controller.h"
 #include "run/gameplay.h"
+#include "run/run_links.h"
 
 namespace kolvant {
 
@@ -25,8 +25,10 @@ void RisingWall::Awake() {
         originalSize = wallSprite->size;
         restLocalPosition_ = wallSprite->transform().localPosition();
     }
-    scoreHandler_ = kolvant::BrickController::ScoreEvent.Add([this](int s) { OnScoreUpdate(s); }, this);
-    statusHandler_ = kolvant::BrickController::GameStatus.Add([this](GameState s) { UpdateGameState(s); }, this);
+    scoreHandler_ =
+        kolvant::BrickController::ScoreEvent.Add([this](int s) { OnScoreUpdate(s); }, this);
+    statusHandler_ =
+        kolvant::BrickController::GameStatus.Add([this](GameState s) { UpdateGameState(s); }, this);
     if (lavaWaveSprite && lavaWaveSprite->sharedMaterial())
         highGlow = lavaWaveSprite->sharedMaterial()->GetFloat(lavaGlowId);
 }
@@ -44,8 +46,9 @@ bool RisingWall::ColorMode() const {
 
 float RisingWall::StallTimeFor(int score) const {
     if (score < maxScoreStallTime)
-        return maxStallTime + Mathf::Clamp01(static_cast<float>(score) / static_cast<float>(maxScoreStallTime)) *
-                                  (minStallTime - maxStallTime);
+        return maxStallTime +
+               Mathf::Clamp01(static_cast<float>(score) / static_cast<float>(maxScoreStallTime)) *
+                   (minStallTime - maxStallTime);
     return minStallTime;
 }
 
@@ -59,7 +62,8 @@ void RisingWall::SetWallSize(Vector2 size) {
     Transform& t = wallSprite->transform();
     Vector3 axis = t.localRotation() * Vector3(1, 0, 0);
     if (axis.y < 0) axis = -axis;
-    t.SetLocalPosition(restLocalPosition_ + axis * ((size.x - originalSize.x) * 0.5f * t.localScale().x));
+    t.SetLocalPosition(restLocalPosition_ +
+                       axis * ((size.x - originalSize.x) * 0.5f * t.localScale().x));
 }
 
 void RisingWall::SetWallHeight(float height) {
@@ -130,13 +134,16 @@ void RisingWall::SetLavaWave() {
 void RisingWall::SetLavaWaveMaterialBlock() {
     if (!lavaWaveSprite) return;
     lavaWaveSprite->GetPropertyBlock(lavaPropertyBlock);
-    lavaPropertyBlock.SetFloat(lavaGlowId, QualitySource::Level() == QualityLevel::High ? highGlow : 1.0f);
+    lavaPropertyBlock.SetFloat(lavaGlowId,
+                               QualitySource::Level() == QualityLevel::High ? highGlow : 1.0f);
     lavaWaveSprite->SetPropertyBlock(lavaPropertyBlock);
 }
 
 void RisingWall::UpdateGameState(GameState state) {
     switch (state) {
-        case GameState::Idle: SetLavaWave(); break;
+        case GameState::Idle:
+            SetLavaWave();
+            break;
         case GameState::GamePaused:
             canRise = false;
             PauseLavaSound();
@@ -154,7 +161,8 @@ void RisingWall::UpdateGameState(GameState state) {
             currentStallTime = maxStallTime;
             StopLavaSound();
             break;
-        default: break;
+        default:
+            break;
     }
 }
 

@@ -291,7 +291,8 @@ Fireworks& BuildFireworks(Transform* parent) {
         ps.shape.angle = 35;
         ps.sortingOrder = 40;
         // Aimed up and inward, towards the middle of the screen.
-        child.transform().SetEulerAngles({0, 0, std::string(name) == "FireworksLeft" ? -30.0f : 30.0f});
+        child.transform().SetEulerAngles(
+            {0, 0, std::string(name) == "FireworksLeft" ? -30.0f : 30.0f});
     }
     return object.AddComponent<Fireworks>();
 }

@@ -28,7 +28,9 @@ void TrailMultiplier::Awake() {
         glowHighBlend = _trailRenderer->sharedMaterial()->GetFloat(trailBlend);
 }
 
-void TrailMultiplier::OnEnable() { SetShaderQuality(); }
+void TrailMultiplier::OnEnable() {
+    SetShaderQuality();
+}
 
 void TrailMultiplier::SetShaderQuality() {
     // Every level keeps the material's own blend; the block only pins it.
@@ -42,7 +44,9 @@ void TrailMultiplier::SetMaskTop(float offset) {
     if (Mask) Mask->SetOffsetMax({0.0f, offset});
 }
 
-void TrailMultiplier::UpdateMaskFill(float time) { SetMaskTop(-Mathf::Clamp01(time) * _maskHeight); }
+void TrailMultiplier::UpdateMaskFill(float time) {
+    SetMaskTop(-Mathf::Clamp01(time) * _maskHeight);
+}
 
 void TrailMultiplier::UpdateTrailLength(int multiplier, std::function<void(bool)> OnComplete) {
     const std::string label = fmt::format("x{0}", multiplier);
@@ -54,10 +58,12 @@ void TrailMultiplier::UpdateTrailLength(int multiplier, std::function<void(bool)
         SetMaskTop(0.0f);
         if (TopCount) TopCount->color = topColor;
         if (trail) {
-            trail->time = Mathf::Clamp(trailIncreaseFactor * static_cast<float>(multiplier), 0.0f, maxTrailTime);
+            trail->time = Mathf::Clamp(trailIncreaseFactor * static_cast<float>(multiplier), 0.0f,
+                                       maxTrailTime);
             trail->emitting = true;
         }
-        const float p = Mathf::Clamp01(static_cast<float>(multiplier) / static_cast<float>(maxTrailEffect));
+        const float p =
+            Mathf::Clamp01(static_cast<float>(multiplier) / static_cast<float>(maxTrailEffect));
         if (_trailRenderer) {
             _trailRenderer->GetPropertyBlock(_materialPropertyBlock);
             _materialPropertyBlock.SetFloat(gradientBlend, p - 1.0f);
@@ -65,7 +71,8 @@ void TrailMultiplier::UpdateTrailLength(int multiplier, std::function<void(bool)
         }
         const Color color = flameGradient.Evaluate(p);
         if (AudioManager* audio = AudioManager::Instance()) audio->SetIncrementalTemp(p, 0.01f);
-        UpdateParticleSystem(color, static_cast<float>(Mathf::Clamp(multiplier, 0, maxTrailEffect)));
+        UpdateParticleSystem(color,
+                             static_cast<float>(Mathf::Clamp(multiplier, 0, maxTrailEffect)));
     }
 
     if (!scaler) {

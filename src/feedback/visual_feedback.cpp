@@ -38,24 +38,30 @@ Sequence VisualFeedback::BuildLook(float vignetteTo, float chromaticTo, float sa
     Sequence sequence = Tweens::NewSequence(this);
     // Each effect starts from where it stands, so a quick reversal carries on smoothly.
     auto place = [&sequence, first = true](TweenHandle tween) mutable {
-        if (first) sequence.Append(tween);
-        else sequence.Join(tween);
+        if (first)
+            sequence.Append(tween);
+        else
+            sequence.Join(tween);
         first = false;
     };
     // The overrides belong to the volume's profile, which outlives this component's tweens:
     // the sequence is killed with this component.
     if (Vignette* v = vignette)
-        place(Tweens::To(this, [v] { return v->intensity; }, [v](const float& x) { v->intensity = x; },
-                         vignetteTo, duration));
+        place(Tweens::To(
+            this, [v] { return v->intensity; }, [v](const float& x) { v->intensity = x; },
+            vignetteTo, duration));
     if (ChromaticAberration* c = chromatic)
-        place(Tweens::To(this, [c] { return c->intensity; }, [c](const float& x) { c->intensity = x; },
-                         chromaticTo, duration));
+        place(Tweens::To(
+            this, [c] { return c->intensity; }, [c](const float& x) { c->intensity = x; },
+            chromaticTo, duration));
     if (ColorAdjustments* a = colorAdjust)
-        place(Tweens::To(this, [a] { return a->saturation; }, [a](const float& x) { a->saturation = x; },
-                         saturationTo, duration));
+        place(Tweens::To(
+            this, [a] { return a->saturation; }, [a](const float& x) { a->saturation = x; },
+            saturationTo, duration));
     if (LensDistortion* d = lensDistortion)
-        place(Tweens::To(this, [d] { return d->intensity; }, [d](const float& x) { d->intensity = x; },
-                         distortionTo, duration));
+        place(Tweens::To(
+            this, [d] { return d->intensity; }, [d](const float& x) { d->intensity = x; },
+            distortionTo, duration));
     return sequence;
 }
 
@@ -70,7 +76,8 @@ void VisualFeedback::PlayEnterSlowMoEffect(float duration, std::function<void()>
 void VisualFeedback::PlayExitSlowMoEffect(float duration, std::function<void()> onComplete) {
     KillSequence();
     if (AudioManager* audio = AudioManager::Instance()) audio->SetTempo_Normal(false, 0.01f);
-    effectSequence = BuildLook(restVignette, restChromatic, restSaturation, restDistortion, duration);
+    effectSequence =
+        BuildLook(restVignette, restChromatic, restSaturation, restDistortion, duration);
     if (onComplete) effectSequence.OnComplete(std::move(onComplete));
 }
 

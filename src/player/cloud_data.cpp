@@ -62,7 +62,8 @@ void CloudData::GetUserDataReference(const std::string& uuid) {
     if (!rootReference.IsValid()) InitializeDatabase();
     if (!rootReference.IsValid()) return;
     // The id is one key: a '/' in it must not reach another account's path.
-    syncedReference = DatabaseReference(&RealtimeDatabase::DefaultInstance(), {"Users", uuid, "Data"});
+    syncedReference =
+        DatabaseReference(&RealtimeDatabase::DefaultInstance(), {"Users", uuid, "Data"});
 }
 
 void CloudData::ReadUserData(const std::string& /*uid*/, SnapshotCallback onComplete) {
@@ -94,8 +95,9 @@ void CloudData::SaveAllUserData(const std::string& uuid, const std::string& name
     Data first;
     first.UserData = {uuid, name, PPindex, 0};
     first.UserStats = {1, 0, 0};
-    Task<Unit> task = syncedReference.IsValid() ? syncedReference.SetRawJsonValueAsync(ToJson(first))
-                                                : Refused("No account to write");
+    Task<Unit> task = syncedReference.IsValid()
+                          ? syncedReference.SetRawJsonValueAsync(ToJson(first))
+                          : Refused("No account to write");
     StartCoroutine(WriteRoutine(task, "Failed To Save Data", false, "Saved User Data on DB",
                                 std::move(onCompleted)));
 }
@@ -131,7 +133,8 @@ void CloudData::Merge(const std::string& child,
     Task<Unit> task = syncedReference.IsValid()
                           ? syncedReference.Child(child).UpdateChildrenAsync(childData)
                           : Refused("No account to write");
-    StartCoroutine(WriteRoutine(task, "Failed To Load User Card", true, "", std::move(onCompleted)));
+    StartCoroutine(
+        WriteRoutine(task, "Failed To Load User Card", true, "", std::move(onCompleted)));
 }
 
 Routine CloudData::WriteRoutine(Task<Unit> task, std::string failureNotice, bool closeNotice,
@@ -139,7 +142,8 @@ Routine CloudData::WriteRoutine(Task<Unit> task, std::string failureNotice, bool
     co_await task;
     // A cancelled write stored nothing: it is reported like a fault, never as saved.
     if (!task.IsCompletedSuccessfully()) {
-        Log::Error("Faulted: {0}", task.IsCanceled() ? std::string("Cancelled") : task.Error().ToString());
+        Log::Error("Faulted: {0}",
+                   task.IsCanceled() ? std::string("Cancelled") : task.Error().ToString());
         NoticeBox::ShowError(failureNotice);
         co_return;
     }
@@ -176,7 +180,9 @@ void CloudData::OnConnectionChanged(const ValueChangedEventArgs& e) {
     }
 }
 
-void CloudData::GetMessageToken() { StartCoroutine(MessageToken()); }
+void CloudData::GetMessageToken() {
+    StartCoroutine(MessageToken());
+}
 
 Routine CloudData::MessageToken() {
     ServiceHub* hub = ServiceHub::Find();
@@ -184,7 +190,8 @@ Routine CloudData::MessageToken() {
     Task<std::string> task = hub->messaging().GetTokenAsync();
     co_await task;
     if (!task.IsCompletedSuccessfully()) {
-        Log::Error("Faulted: {0}", task.IsCanceled() ? std::string("Cancelled") : task.Error().ToString());
+        Log::Error("Faulted: {0}",
+                   task.IsCanceled() ? std::string("Cancelled") : task.Error().ToString());
         NoticeBox::ShowError("Failed To Load User Card");
         co_return;
     }

@@ -85,10 +85,17 @@ void DBManager::ResetData() {
 
 void DBManager::SetUserStat(int statsValue, UserStatsKey key) {
     switch (key) {
-        case UserStatsKey::Multiplier: Multiplier = statsValue; break;
-        case UserStatsKey::ColorScore: ColorScore = statsValue; break;
-        case UserStatsKey::NormalScore: NormalScore = statsValue; break;
-        default: break;
+        case UserStatsKey::Multiplier:
+            Multiplier = statsValue;
+            break;
+        case UserStatsKey::ColorScore:
+            ColorScore = statsValue;
+            break;
+        case UserStatsKey::NormalScore:
+            NormalScore = statsValue;
+            break;
+        default:
+            break;
     }
     UpdatePlayerData(userId, profilePictureIndex, userName, money, NormalScore, ColorScore,
                      Multiplier);
@@ -96,9 +103,12 @@ void DBManager::SetUserStat(int statsValue, UserStatsKey key) {
 
 int DBManager::StoredBest(UserStatsKey key) const {
     switch (key) {
-        case UserStatsKey::NormalScore: return NormalScore;
-        case UserStatsKey::ColorScore: return ColorScore;
-        case UserStatsKey::Multiplier: return Multiplier;
+        case UserStatsKey::NormalScore:
+            return NormalScore;
+        case UserStatsKey::ColorScore:
+            return ColorScore;
+        case UserStatsKey::Multiplier:
+            return Multiplier;
     }
     return 0;
 }
@@ -142,9 +152,8 @@ void DBManager::UpdateUserRecord(const std::string& userIdValue, int profile,
 
 void DBManager::UpdateDictionary(const std::vector<UserDataRecord>& records) {
     static constexpr const char* kKeys[] = {
-        MyPlayerData::PlayerUserId, MyPlayerData::PlayerProfileIndex,
-        MyPlayerData::PlayerUserName, MyPlayerData::PlayerMoney,
-        MyPlayerData::BestScore,    MyPlayerData::ColorScore,
+        MyPlayerData::PlayerUserId, MyPlayerData::PlayerProfileIndex, MyPlayerData::PlayerUserName,
+        MyPlayerData::PlayerMoney,  MyPlayerData::BestScore,          MyPlayerData::ColorScore,
         MyPlayerData::Multiplier,
     };
     PlayerData->clear();

@@ -29,9 +29,9 @@ void GameLoader::CheckServiceDependencies() {
         GameLoader* loader = self.get();
         if (!loader) return;
         if (!t.IsCompletedSuccessfully()) {
-            loader->Fail(t.IsCanceled() ? std::string("The check of the game's services was cancelled.")
-                                        : "The check of the game's services failed: " +
-                                              t.Error().ToString());
+            loader->Fail(t.IsCanceled()
+                             ? std::string("The check of the game's services was cancelled.")
+                             : "The check of the game's services failed: " + t.Error().ToString());
             return;
         }
         if (t.Result() != DependencyStatus::Available) {

@@ -42,11 +42,20 @@ void GameManager::Vibrate(HapticType type) {
     if (!hub) return;
     DeviceServices& device = hub->device();
     switch (type) {
-        case HapticType::Light: device.Impact(HapticImpact::Light); break;
-        case HapticType::Medium: device.Impact(HapticImpact::Medium); break;
-        case HapticType::Heavy: device.Impact(HapticImpact::Heavy); break;
-        case HapticType::Long: device.Vibrate(); break;
-        default: break;
+        case HapticType::Light:
+            device.Impact(HapticImpact::Light);
+            break;
+        case HapticType::Medium:
+            device.Impact(HapticImpact::Medium);
+            break;
+        case HapticType::Heavy:
+            device.Impact(HapticImpact::Heavy);
+            break;
+        case HapticType::Long:
+            device.Vibrate();
+            break;
+        default:
+            break;
     }
 }
 

@@ -21,9 +21,15 @@ AccountSignIn* GoogleManager::Plugin() const {
     return hub ? &hub->accountSignIn() : nullptr;
 }
 
-void GoogleManager::OnSignIn() { Begin(false, false); }
-void GoogleManager::OnSignInSilently() { Begin(true, false); }
-void GoogleManager::OnGamesSignIn() { Begin(false, true); }
+void GoogleManager::OnSignIn() {
+    Begin(false, false);
+}
+void GoogleManager::OnSignInSilently() {
+    Begin(true, false);
+}
+void GoogleManager::OnGamesSignIn() {
+    Begin(false, true);
+}
 
 void GoogleManager::Begin(bool silently, bool games) {
     AccountSignIn* plugin = Plugin();

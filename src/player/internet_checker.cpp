@@ -26,20 +26,22 @@ Task<bool> InternetChecker::IsInternetAvailable() {
         return answer.GetTask();
     }
     WebRequests& web = hub->web();
-    web.Get(web.ProbeUrl(), timeOutPeriod).ContinueWith([answer](const Task<WebResponse>& t) mutable {
-        if (!answer.IsPending()) return;
-        if (t.IsCompletedSuccessfully() && t.Result().Succeeded()) {
-            Log::Info("Internet is available.");
-            answer.SetResult(true);
-            return;
-        }
-        std::string error = t.IsCompletedSuccessfully() ? t.Result().error
-                            : t.IsCanceled()            ? std::string("Cancelled")
-                                                        : t.Error().ToString();
-        Log::Info("Internet check failed: {0}", error);
-        answer.SetResult(false);
-    });
-    Engine::Current().StartRoutine(AnswerFalseAfter(answer, static_cast<float>(timeOutPeriod) + 1.0f));
+    web.Get(web.ProbeUrl(), timeOutPeriod)
+        .ContinueWith([answer](const Task<WebResponse>& t) mutable {
+            if (!answer.IsPending()) return;
+            if (t.IsCompletedSuccessfully() && t.Result().Succeeded()) {
+                Log::Info("Internet is available.");
+                answer.SetResult(true);
+                return;
+            }
+            std::string error = t.IsCompletedSuccessfully() ? t.Result().error
+                                : t.IsCanceled()            ? std::string("Cancelled")
+                                                            : t.Error().ToString();
+            Log::Info("Internet check failed: {0}", error);
+            answer.SetResult(false);
+        });
+    Engine::Current().StartRoutine(
+        AnswerFalseAfter(answer, static_cast<float>(timeOutPeriod) + 1.0f));
     return answer.GetTask();
 }
 

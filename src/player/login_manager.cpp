@@ -44,7 +44,9 @@ void LoginManager::CheckServiceDependencies() {
     });
 }
 
-void LoginManager::AnonymousGuestLogin() { StartCoroutine(AnonymousLoginBtn()); }
+void LoginManager::AnonymousGuestLogin() {
+    StartCoroutine(AnonymousLoginBtn());
+}
 
 Routine LoginManager::AnonymousLoginBtn() {
     if (!auth) {
@@ -62,8 +64,8 @@ Routine LoginManager::AnonymousLoginBtn() {
     }
     const AuthUser& user = task.Result().User;
     Log::Info("Login Success");
-    Log::Info("Guest name: {0}", user.DisplayName.empty() ? std::string("No Display Name")
-                                                          : user.DisplayName);
+    Log::Info("Guest name: {0}",
+              user.DisplayName.empty() ? std::string("No Display Name") : user.DisplayName);
     Log::Info("Guest Id: {0}", user.UserId);
     // A name the player already has is kept: replacing it here would lose it at the next start.
     const std::string name = PlayerPrefs::HasKey(prefkeys::UserName)
@@ -106,22 +108,33 @@ int LoginManager::BaseErrorCode(const ServiceError& error) {
 
 std::string LoginManager::SignInMessage(int code) {
     switch (static_cast<AuthError>(code)) {
-        case AuthError::InvalidEmail: return "Invalid Email";
-        case AuthError::WrongPassword: return "Wrong Password";
-        case AuthError::UserNotFound: return "Account does not exist";
-        case AuthError::MissingEmail: return "Missing Email";
-        case AuthError::MissingPassword: return "Missing Password";
-        default: return "Login Failed!";
+        case AuthError::InvalidEmail:
+            return "Invalid Email";
+        case AuthError::WrongPassword:
+            return "Wrong Password";
+        case AuthError::UserNotFound:
+            return "Account does not exist";
+        case AuthError::MissingEmail:
+            return "Missing Email";
+        case AuthError::MissingPassword:
+            return "Missing Password";
+        default:
+            return "Login Failed!";
     }
 }
 
 std::string LoginManager::RegisterMessage(int code) {
     switch (static_cast<AuthError>(code)) {
-        case AuthError::EmailAlreadyInUse: return "Email Already In Use";
-        case AuthError::WeakPassword: return "Weak Password";
-        case AuthError::MissingEmail: return "Missing Email";
-        case AuthError::MissingPassword: return "Missing Password";
-        default: return "Register Failed!";
+        case AuthError::EmailAlreadyInUse:
+            return "Email Already In Use";
+        case AuthError::WeakPassword:
+            return "Weak Password";
+        case AuthError::MissingEmail:
+            return "Missing Email";
+        case AuthError::MissingPassword:
+            return "Missing Password";
+        default:
+            return "Register Failed!";
     }
 }
 
@@ -135,7 +148,8 @@ Routine LoginManager::Login(std::string _email, std::string _password) {
     Task<AuthResult> task = auth->SignInWithEmailAndPasswordAsync(_email, _password);
     co_await task;
     if (!task.IsCompletedSuccessfully()) {
-        Log::Warning("Failed to register task with {0}", TaskErrorText(task.IsCanceled(), task.Error()));
+        Log::Warning("Failed to register task with {0}",
+                     TaskErrorText(task.IsCanceled(), task.Error()));
         NoticeBox::ShowError(task.IsCanceled() ? std::string("Login Failed!")
                                                : SignInMessage(BaseErrorCode(task.Error())));
         co_return;
@@ -159,7 +173,8 @@ Routine LoginManager::Register(std::string _email, std::string _password) {
     Task<AuthResult> task = auth->CreateUserWithEmailAndPasswordAsync(_email, _password);
     co_await task;
     if (!task.IsCompletedSuccessfully()) {
-        Log::Warning("Failed to register task with {0}", TaskErrorText(task.IsCanceled(), task.Error()));
+        Log::Warning("Failed to register task with {0}",
+                     TaskErrorText(task.IsCanceled(), task.Error()));
         NoticeBox::ShowError(task.IsCanceled() ? std::string("Register Failed!")
                                                : RegisterMessage(BaseErrorCode(task.Error())));
         co_return;
@@ -167,7 +182,8 @@ Routine LoginManager::Register(std::string _email, std::string _password) {
     StartCoroutine(Login(std::move(_email), std::move(_password)));
 }
 
-void LoginManager::ThirdPartyLogin(const std::string& accessToken, const std::string& providerType) {
+void LoginManager::ThirdPartyLogin(const std::string& accessToken,
+                                   const std::string& providerType) {
     if (accessToken.empty()) {
         NoticeBox::ShowError("Missing Third party access token");
         Log::Error("Missing Third party access token");

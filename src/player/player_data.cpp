@@ -34,15 +34,27 @@ std::string MyPlayerData::GetPlayerName() const {
     return record ? record->Value : std::string("Error");
 }
 
-int MyPlayerData::GetProfileIndex() const { return GetInt(PlayerProfileIndex); }
-int MyPlayerData::GetMoney() const { return GetInt(PlayerMoney); }
-int MyPlayerData::GetNormalScore() const { return GetInt(BestScore); }
-int MyPlayerData::GetColorScore() const { return GetInt(ColorScore); }
-int MyPlayerData::GetMultiplier() const { return GetInt(Multiplier); }
+int MyPlayerData::GetProfileIndex() const {
+    return GetInt(PlayerProfileIndex);
+}
+int MyPlayerData::GetMoney() const {
+    return GetInt(PlayerMoney);
+}
+int MyPlayerData::GetNormalScore() const {
+    return GetInt(BestScore);
+}
+int MyPlayerData::GetColorScore() const {
+    return GetInt(ColorScore);
+}
+int MyPlayerData::GetMultiplier() const {
+    return GetInt(Multiplier);
+}
 
 namespace {
 nlohmann::ordered_json Json(const UserData& d) {
-    return {{"uid", d.uid}, {"UserName", d.UserName}, {"ProfilePicIndex", d.ProfilePicIndex},
+    return {{"uid", d.uid},
+            {"UserName", d.UserName},
+            {"ProfilePicIndex", d.ProfilePicIndex},
             {"Money", d.Money}};
 }
 std::string Dump(const nlohmann::ordered_json& j) {
@@ -51,7 +63,9 @@ std::string Dump(const nlohmann::ordered_json& j) {
 }
 }  // namespace
 
-std::string ToJson(const UserData& data) { return Dump(Json(data)); }
+std::string ToJson(const UserData& data) {
+    return Dump(Json(data));
+}
 
 std::string ToJson(const Data& data) {
     const UserStats& s = data.UserStats;

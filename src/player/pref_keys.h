@@ -23,7 +23,7 @@ struct PrefKey {
 namespace prefkeys {
 
 // The player record.
-inline constexpr const char* UserId = "UserId";  // default: "Id_" and a fresh number
+inline constexpr const char* UserId = "UserId";      // default: "Id_" and a fresh number
 inline constexpr const char* UserName = "UserName";  // default: "Player_" and a fresh number
 inline constexpr const char* ProfilePic = "ProfilePic";
 inline constexpr const char* Money = "Money";

@@ -16,7 +16,9 @@ namespace {
 constexpr size_t kLoggedRawLength = 512;
 }  // namespace
 
-void remoteConfig::Awake() { StartCoroutine(FetchSequence()); }
+void remoteConfig::Awake() {
+    StartCoroutine(FetchSequence());
+}
 
 Routine remoteConfig::FetchSequence() {
     Log::Info("json:{0}", allConfigData ? ToJson(*allConfigData) : std::string());

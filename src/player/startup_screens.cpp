@@ -20,7 +20,8 @@ void StartupStatus::OnEnable() {
         ShowFailure(loader->startupFailure);
         return;
     }
-    failedHandle_ = loader->StartupFailed.Add([this](const std::string& r) { ShowFailure(r); }, this);
+    failedHandle_ =
+        loader->StartupFailed.Add([this](const std::string& r) { ShowFailure(r); }, this);
 }
 
 void StartupStatus::OnDisable() {
@@ -108,35 +109,42 @@ LoginScreen BuildLoginScreen(Transform& canvas, LoginManager& login, GoogleManag
                               f.contentType = InputField::ContentType::Password;
                           })
                           .Bind(s.passField),
-                      ui::Empty("FirstPanel").Stretch().BindObject(s.FirstPanel).Children({
-                          button("SIGN IN", Theme::accent, -440)
-                              .Bind(s.signInButton)
-                              .OnClick([loginRef] {
-                                  if (loginRef) loginRef->LoginEmail();
-                              }),
-                          button("GOOGLE", Theme::accentColorMode, -610)
-                              .Bind(s.googleButton)
-                              .OnClick([googleRef] {
-                                  if (googleRef) googleRef->OnSignIn();
-                              }),
-                          button("CREATE ACCOUNT", Theme::track, -780)
-                              .Bind(s.toRegisterButton)
-                              .OnClick([loginRef] {
-                                  if (loginRef) loginRef->Login_Register(true);
-                              }),
-                      }),
-                      ui::Empty("SecondPanel").Stretch().Active(false).BindObject(s.SecondPanel).Children({
-                          button("REGISTER", Theme::accent, -440)
-                              .Bind(s.registerButton)
-                              .OnClick([loginRef] {
-                                  if (loginRef) loginRef->RegisterEmail();
-                              }),
-                          button("I HAVE AN ACCOUNT", Theme::track, -610)
-                              .Bind(s.toSignInButton)
-                              .OnClick([loginRef] {
-                                  if (loginRef) loginRef->Login_Register(false);
-                              }),
-                      }),
+                      ui::Empty("FirstPanel")
+                          .Stretch()
+                          .BindObject(s.FirstPanel)
+                          .Children({
+                              button("SIGN IN", Theme::accent, -440)
+                                  .Bind(s.signInButton)
+                                  .OnClick([loginRef] {
+                                      if (loginRef) loginRef->LoginEmail();
+                                  }),
+                              button("GOOGLE", Theme::accentColorMode, -610)
+                                  .Bind(s.googleButton)
+                                  .OnClick([googleRef] {
+                                      if (googleRef) googleRef->OnSignIn();
+                                  }),
+                              button("CREATE ACCOUNT", Theme::track, -780)
+                                  .Bind(s.toRegisterButton)
+                                  .OnClick([loginRef] {
+                                      if (loginRef) loginRef->Login_Register(true);
+                                  }),
+                          }),
+                      ui::Empty("SecondPanel")
+                          .Stretch()
+                          .Active(false)
+                          .BindObject(s.SecondPanel)
+                          .Children({
+                              button("REGISTER", Theme::accent, -440)
+                                  .Bind(s.registerButton)
+                                  .OnClick([loginRef] {
+                                      if (loginRef) loginRef->RegisterEmail();
+                                  }),
+                              button("I HAVE AN ACCOUNT", Theme::track, -610)
+                                  .Bind(s.toSignInButton)
+                                  .OnClick([loginRef] {
+                                      if (loginRef) loginRef->Login_Register(false);
+                                  }),
+                          }),
                   })
                   .Then([&](GameObject&) {
                       login.emailField = s.emailField;

@@ -14,7 +14,9 @@ AsyncTimer::~AsyncTimer() {
     if (cancellationTokenSource) cancellationTokenSource->Cancel();
 }
 
-void AsyncTimer::OnDestroy() { StopTimer(); }
+void AsyncTimer::OnDestroy() {
+    StopTimer();
+}
 
 void AsyncTimer::StartTimer(float totalDuration, bool useUnscaledTime) {
     StopTimer();

@@ -55,7 +55,8 @@ void AutoplayBot::Start() {
     if (!brick) brick = GameObject::FindObjectOfType<BrickController>();
     camera_ = Camera::main();
     if (startRuns)
-        if (Gameplay* director = Gameplay::Instance()) director->SetGameplayMode(static_cast<int>(mode));
+        if (Gameplay* director = Gameplay::Instance())
+            director->SetGameplayMode(static_cast<int>(mode));
 }
 
 void AutoplayBot::Tap(int side) {
@@ -82,7 +83,8 @@ void AutoplayBot::Update() {
             scores.push_back(brick->CurrentScore);
             ++runs;
             dead_ = false;
-            if (Gameplay* director = Gameplay::Instance()) director->SetGameplayMode(static_cast<int>(mode));
+            if (Gameplay* director = Gameplay::Instance())
+                director->SetGameplayMode(static_cast<int>(mode));
         }
         return;
     }
@@ -131,12 +133,14 @@ void AutoplayBot::CollectObstacles() {
         info.y = row->transform().position().y;
         const Platform* wall = row->ColorWall.get();
         info.band = wall && wall->gameObject().activeInHierarchy();
-        info.wall = info.band && wall->spriteRenderer ? wall->spriteRenderer->color : Color::White();
+        info.wall =
+            info.band && wall->spriteRenderer ? wall->spriteRenderer->color : Color::White();
 
         const GameObject* carrier = row->GapPlatform.get();
         const float carrierX = carrier ? carrier->transform().position().x : 0.0f;
         const Movement* gapMover = row->MovingPlatform.get();
-        const bool gapMoves = gapMover && gapMover->Move && row->LeftWall && row->LeftWall->doneAnimation;
+        const bool gapMoves =
+            gapMover && gapMover->Move && row->LeftWall && row->LeftWall->doneAnimation;
         info.gap.x = carrierX;
         if (gapMoves) {
             info.gap.speed = gapMover->minMoveSpeed;
@@ -145,10 +149,14 @@ void AutoplayBot::CollectObstacles() {
             info.gap.hi = gapMover->maxMovePos;
         }
         for (const Platform* side : {row->LeftWall.get(), row->RightWall.get()}) {
-            if (!side || !side->gameObject().activeInHierarchy() || side->platformType != PlatformType::Damage) continue;
+            if (!side || !side->gameObject().activeInHierarchy() ||
+                side->platformType != PlatformType::Damage)
+                continue;
             const float s = side->transform().localScale().x;
-            const float px = side->doneAnimation ? side->transform().position().x : carrierX + side->targetXPosition;
-            const float inward = side->directionType == Direction::RightObject ? -10.0f * s : 10.0f * s;
+            const float px = side->doneAnimation ? side->transform().position().x
+                                                 : carrierX + side->targetXPosition;
+            const float inward =
+                side->directionType == Direction::RightObject ? -10.0f * s : 10.0f * s;
             Box b = info.gap;
             b.kind = Box::Lethal;
             b.x = px + inward;
@@ -161,7 +169,8 @@ void AutoplayBot::CollectObstacles() {
         for (const Platform* orb : {row->Orb1.get(), row->Orb2.get()}) {
             if (!orb || !orb->gameObject().activeInHierarchy()) continue;
             const Color c = orb->spriteRenderer ? orb->spriteRenderer->color : orb->Color_1;
-            const bool takeable = orb->platformType == PlatformType::Orb && info.band && ColorsEqual(c, info.wall);
+            const bool takeable =
+                orb->platformType == PlatformType::Orb && info.band && ColorsEqual(c, info.wall);
             if (takeable) info.goodOrb = static_cast<int>(boxes_.size());
             AddPiece(*orb, takeable ? Box::Orb : Box::Lethal, info.y, c);
         }
@@ -178,7 +187,8 @@ void AutoplayBot::CollectObstacles() {
         }
         rows_.push_back(info);
     }
-    std::sort(rows_.begin(), rows_.end(), [](const RowInfo& a, const RowInfo& b) { return a.y < b.y; });
+    std::sort(rows_.begin(), rows_.end(),
+              [](const RowInfo& a, const RowInfo& b) { return a.y < b.y; });
     byHeight_.clear();
     reach_ = 0;
     for (size_t i = 0; i < boxes_.size() && boxes_.size() <= 64; ++i) {
@@ -187,14 +197,16 @@ void AutoplayBot::CollectObstacles() {
     }
     // Past this, no box can reach the brick whatever its margin.
     reach_ += kHalfBrick + kMargin + 0.01f;
-    std::sort(byHeight_.begin(), byHeight_.end(), [](const HeightIndex& a, const HeightIndex& b) { return a.y < b.y; });
+    std::sort(byHeight_.begin(), byHeight_.end(),
+              [](const HeightIndex& a, const HeightIndex& b) { return a.y < b.y; });
 }
 
 float AutoplayBot::TargetX(float y, float t, const Color& color, uint64_t taken, bool* orb) const {
     if (orb) *orb = false;
     // The orb a row needs, if it is still to be taken above height y.
     auto needed = [&](const RowInfo& row, const Color& have) -> const Box* {
-        if (!colorMode_ || !row.band || ColorsEqual(have, row.wall) || row.goodOrb < 0) return nullptr;
+        if (!colorMode_ || !row.band || ColorsEqual(have, row.wall) || row.goodOrb < 0)
+            return nullptr;
         if (taken & (uint64_t{1} << row.goodOrb)) return nullptr;
         const Box& target = boxes_[static_cast<size_t>(row.goodOrb)];
         return target.y > y - 0.8f ? &target : nullptr;
@@ -242,7 +254,8 @@ float AutoplayBot::Rollout(float firstAt, int firstSide, float period, float bia
     uint64_t inside = 0;
     for (size_t i = 0; i < boxes_.size() && i < 64; ++i) {
         const Box& b = boxes_[i];
-        if (b.kind == Box::Band && std::fabs(y - b.y) < b.halfH + kHalfBrick && std::fabs(x - b.x) < b.halfW + kHalfBrick)
+        if (b.kind == Box::Band && std::fabs(y - b.y) < b.halfH + kHalfBrick &&
+            std::fabs(x - b.x) < b.halfW + kHalfBrick)
             inside |= uint64_t{1} << i;
     }
     float t = 0;
@@ -260,7 +273,8 @@ float AutoplayBot::Rollout(float firstAt, int firstSide, float period, float bia
                         break;
                     }
                 const float ahead = x + vx * 0.15f;
-                side = std::fabs(target - ahead) > 0.35f ? (target > ahead ? 1 : -1) : (vx > 0 ? -1 : 1);
+                side = std::fabs(target - ahead) > 0.35f ? (target > ahead ? 1 : -1)
+                                                         : (vx > 0 ? -1 : 1);
             }
             vx = static_cast<float>(side) * jumpX;
             vy = jumpY;
@@ -312,7 +326,8 @@ float AutoplayBot::Rollout(float firstAt, int firstSide, float period, float bia
             uint64_t near = 0;
             auto it = std::lower_bound(byHeight_.begin(), byHeight_.end(), y - reach_,
                                        [](const HeightIndex& h, float v) { return h.y < v; });
-            for (; it != byHeight_.end() && it->y <= y + reach_; ++it) near |= uint64_t{1} << it->index;
+            for (; it != byHeight_.end() && it->y <= y + reach_; ++it)
+                near |= uint64_t{1} << it->index;
             inside &= near;
             for (uint64_t left = near; left; left &= left - 1)
                 if (dies(static_cast<size_t>(std::countr_zero(left)))) return kDead + t * 100.0f;
@@ -325,7 +340,8 @@ float AutoplayBot::Rollout(float firstAt, int firstSide, float period, float bia
     }
     const float room = std::fmin(y - (camY - size), 6.0f);
     const float aim = std::fabs(x - TargetX(y, t, color, taken, nullptr));
-    return 0.3f * (y - start.y) + 25.0f * static_cast<float>(rowsPassed) + bonus + room - 0.5f * aim;
+    return 0.3f * (y - start.y) + 25.0f * static_cast<float>(rowsPassed) + bonus + room -
+           0.5f * aim;
 }
 
 int AutoplayBot::Decide() {

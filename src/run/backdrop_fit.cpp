@@ -27,9 +27,12 @@ void BackdropFit::Awake() {
     if (!view) view = Camera::main();
 }
 
-void BackdropFit::LateUpdate() { Fit(); }
+void BackdropFit::LateUpdate() {
+    Fit();
+}
 
-void BackdropFit::Cover(SpriteRenderer& part, float left, float right, float halfHeight, Vector4 st) const {
+void BackdropFit::Cover(SpriteRenderer& part, float left, float right, float halfHeight,
+                        Vector4 st) const {
     Span(part.transform(), left, right, halfHeight);
     MaterialPropertyBlock block;
     part.GetPropertyBlock(block);
@@ -49,7 +52,8 @@ void BackdropFit::Fit() {
     // window; the view's centre keeps the texture point it had with one copy.
     const Vector2 scale = material->GetTextureScale("_MainTex");
     const Vector2 offset = material->GetTextureOffset("_MainTex");
-    const Vector2 tiled{scale.x * 2 * halfWidth / tileSize.x, scale.y * 2 * halfHeight / tileSize.y};
+    const Vector2 tiled{scale.x * 2 * halfWidth / tileSize.x,
+                        scale.y * 2 * halfHeight / tileSize.y};
     const Vector2 start = offset + (scale - tiled) * 0.5f;
     Cover(*backdrop, -halfWidth, halfWidth, halfHeight, {tiled.x, tiled.y, start.x, start.y});
 
@@ -62,7 +66,8 @@ void BackdropFit::Fit() {
         if (curtain->sharedMaterial() != material) curtain->SetSharedMaterial(material);
         const float u = (left + halfWidth) / (2 * halfWidth);
         const float w = (right - left) / (2 * halfWidth);
-        Cover(*curtain, left, right, halfHeight, {tiled.x * w, tiled.y, start.x + tiled.x * u, start.y});
+        Cover(*curtain, left, right, halfHeight,
+              {tiled.x * w, tiled.y, start.x + tiled.x * u, start.y});
     };
     side(leftCurtain, -halfWidth, -column);
     side(rightCurtain, column, halfWidth);

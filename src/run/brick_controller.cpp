@@ -40,7 +40,9 @@ constexpr int kSlowMoChannel = 17;
 
 }  // namespace
 
-BrickController::BrickController() { tickInterval = 0.1f; }
+BrickController::BrickController() {
+    tickInterval = 0.1f;
+}
 
 void BrickController::Awake() {
     _originalPosition = transform().position();
@@ -81,10 +83,15 @@ void BrickController::Update() {
 
 void BrickController::HandleInput(Vector2 screenPosition) {
     switch (_gameState) {
-        case GameState::Idle: StartGame(screenPosition); break;
+        case GameState::Idle:
+            StartGame(screenPosition);
+            break;
         case GameState::GameStart:
-        case GameState::GameResume: JumpBrick(screenPosition); break;
-        default: break;
+        case GameState::GameResume:
+            JumpBrick(screenPosition);
+            break;
+        default:
+            break;
     }
 }
 
@@ -107,7 +114,8 @@ void BrickController::JumpBrick(Vector2 screenPosition) {
     _rigidbody2D->SetVelocity(Vector2(0, 0));
     // Integer halving: a tap on the middle pixel column of an odd-width screen jumps left.
     const bool right = screenPosition.x > static_cast<float>(Screen::width() / 2);
-    _rigidbody2D->AddForce(Vector2(right ? horizontal : -horizontal, vertical), ForceMode2D::Impulse);
+    _rigidbody2D->AddForce(Vector2(right ? horizontal : -horizontal, vertical),
+                           ForceMode2D::Impulse);
 }
 
 void BrickController::FixedUpdate() {
@@ -145,7 +153,8 @@ void BrickController::OnTriggerEnter2D(Collider2D& other) {
             break;
         case PlatformType::Color: {
             const Color wallColor = piece->ReturnOrbColor(true);
-            if (!ColorsEqual(wallColor, colorId) && !shielded) UpdateBrickState(GameState::GameOver);
+            if (!ColorsEqual(wallColor, colorId) && !shielded)
+                UpdateBrickState(GameState::GameOver);
             // A switching wall stops switching once the brick is inside it.
             piece->StopTimer();
             break;
@@ -198,21 +207,30 @@ void BrickController::OnMultiplierDecay(float progress) {
     if (TrailMultiplier) TrailMultiplier->UpdateMaskFill(progress);
 }
 
-void BrickController::MultiplierReset() { UpdateMultiplier(1, nullptr); }
+void BrickController::MultiplierReset() {
+    UpdateMultiplier(1, nullptr);
+}
 
 void BrickController::UpdateBrickState(GameState state) {
     _gameState = state;
     switch (state) {
-        case GameState::Idle: ResetBrick(false); break;
+        case GameState::Idle:
+            ResetBrick(false);
+            break;
         case GameState::GameStart:
-        case GameState::GameResume: BeginPlay(state); break;
+        case GameState::GameResume:
+            BeginPlay(state);
+            break;
         case GameState::GamePaused:
             if (shield) shield->ResetSlowMo(GameState::GamePaused);
             if (Gameplay* g = Gameplay::Instance()) g->UpdatePostProcessState(false);
             if (_rigidbody2D) _rigidbody2D->SetBodyType(RigidbodyType2D::Static);
             break;
-        case GameState::GameTimer: break;
-        case GameState::GameRestart: ResetBrick(true); break;
+        case GameState::GameTimer:
+            break;
+        case GameState::GameRestart:
+            ResetBrick(true);
+            break;
         case GameState::GameOver:
             if (gameOverSequence_.IsRunning()) StopCoroutine(gameOverSequence_);
             gameOverSequence_ = StartCoroutine(GameOverSequence());
@@ -239,7 +257,9 @@ void BrickController::SetJumpValues(float vertical, float horizontal) {
     HorizontalJumpForce = horizontal;
 }
 
-Vector3 BrickController::GetBrickPosition() const { return transform().position(); }
+Vector3 BrickController::GetBrickPosition() const {
+    return transform().position();
+}
 
 Routine BrickController::GameOverSequence() {
     StopSound(kSlowMoChannel);

@@ -23,7 +23,9 @@ float FollowCamera::FramedHeightOf(float targetY) const {
     return targetY + size * (2.0f * screenY - 1.0f);
 }
 
-float FollowCamera::FramedHeight() const { return FramedHeightOf(Follow->position().y); }
+float FollowCamera::FramedHeight() const {
+    return FramedHeightOf(Follow->position().y);
+}
 
 void FollowCamera::LookUpFollowedBody() {
     if (followed_.get() == Follow.get()) return;
@@ -62,7 +64,8 @@ void FollowCamera::LateUpdate() {
     hasDrawn_ = true;
     if (outputCamera) {
         outputCamera->transform().SetPosition(position + noiseOffset);
-        DrawPoses::Get().Show(outputCamera->transform(), drawn_ + (drawNoise ? noiseOffset : Vector3(0, 0, 0)));
+        DrawPoses::Get().Show(outputCamera->transform(),
+                              drawn_ + (drawNoise ? noiseOffset : Vector3(0, 0, 0)));
     }
 }
 

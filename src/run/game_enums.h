@@ -5,7 +5,15 @@
 namespace kolvant {
 
 /// The brick's state machine.
-enum class GameState { Idle = 0, GameStart = 1, GamePaused = 2, GameTimer = 3, GameResume = 4, GameRestart = 5, GameOver = 6 };
+enum class GameState {
+    Idle = 0,
+    GameStart = 1,
+    GamePaused = 2,
+    GameTimer = 3,
+    GameResume = 4,
+    GameRestart = 5,
+    GameOver = 6
+};
 
 /// Also an index wherever a mode picks one of two things.
 enum class GameMode { Normal = 0, Color = 1 };
@@ -17,13 +25,28 @@ enum class PlatformType { Damage = 0, Color = 1, Score = 2, Orb = 3 };
 enum class Direction { LeftObject = 0, RightObject = 1 };
 
 /// The role of a screen-edge wall or trigger line.
-enum class WallType { Top = 0, Left = 1, Right = 2, Bottom = 3, LavaEdge = 4, Disable = 5, Animate = 6 };
+enum class WallType {
+    Top = 0,
+    Left = 1,
+    Right = 2,
+    Bottom = 3,
+    LavaEdge = 4,
+    Disable = 5,
+    Animate = 6
+};
 
 enum class MoveDirection { XDir = 0, YDir = 1 };
 
 enum class HapticType { Light = 0, Medium = 1, Heavy = 2, Long = 3 };
 
-enum class PanelTypes { Menu = 0, Profile = 1, Settings = 2, Game = 3, Tutorial = 4, Leaderboard = 5 };
+enum class PanelTypes {
+    Menu = 0,
+    Profile = 1,
+    Settings = 2,
+    Game = 3,
+    Tutorial = 4,
+    Leaderboard = 5
+};
 
 /// The action a confirmation dialog confirms.
 enum class WarningType { SignOut = 0, Delete = 1, Quit = 2 };

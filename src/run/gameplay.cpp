@@ -19,14 +19,19 @@
 namespace kolvant {
 
 namespace {
-float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
-bool Chance(float p) { return Random::value() < p; }
+float Clamp01(float v) {
+    return std::clamp(v, 0.0f, 1.0f);
+}
+bool Chance(float p) {
+    return Random::value() < p;
+}
 }  // namespace
 
 void Gameplay::Awake() {
     if (!ClaimSingleton(instance_, this)) return;
     mainCamera = Camera::main();
-    scoreHandler_ = BrickController::ScoreEvent.Add([this](int score) { UpdateScore(score); }, this);
+    scoreHandler_ =
+        BrickController::ScoreEvent.Add([this](int score) { UpdateScore(score); }, this);
     if (virtualCamera) vCamTransposer = virtualCamera->GetComponent<CameraFraming>();
     poolPlatforms();
     UpdateLives(StaticStrings::lifeInterval);
@@ -198,17 +203,21 @@ Color Gameplay::GenerateRandomColor(const Color& exclude) {
     return exclude;
 }
 
-float Gameplay::GetRandomGap() const { return Random::Range(minXScale, maxXScale); }
+float Gameplay::GetRandomGap() const {
+    return Random::Range(minXScale, maxXScale);
+}
 
 bool Gameplay::GetMoveProbability(bool isPlatform) const {
     const float s = static_cast<float>(CurrentScore);
-    if (isPlatform) return Chance(movingGapMaxProbability * Clamp01(s / static_cast<float>(maxMovingGapScore)));
+    if (isPlatform)
+        return Chance(movingGapMaxProbability * Clamp01(s / static_cast<float>(maxMovingGapScore)));
     return Chance(movingOrbMaxProbability * Clamp01(s / static_cast<float>(maxMovingOrbScore)));
 }
 
 bool Gameplay::GetBothOrbsProbability() const {
     const float s = static_cast<float>(CurrentScore);
-    return Chance(movingBothOrbsMaxProbability * Clamp01(s / static_cast<float>(maxBothOrbProbability)));
+    return Chance(movingBothOrbsMaxProbability *
+                  Clamp01(s / static_cast<float>(maxBothOrbProbability)));
 }
 
 float Gameplay::GetSpeedProbability(bool isPlatform) const {
@@ -223,7 +232,8 @@ float Gameplay::GetSpeedProbability(bool isPlatform) const {
 bool Gameplay::TryGetColorChange(float& interval) const {
     interval = 0.0f;
     const float s = static_cast<float>(CurrentScore);
-    const float p = colorChangeMaxProbability * Clamp01(s / static_cast<float>(maxColorChangeInterval));
+    const float p =
+        colorChangeMaxProbability * Clamp01(s / static_cast<float>(maxColorChangeInterval));
     if (!Chance(p)) return false;
     const float t = Clamp01((s - static_cast<float>(maxColorChangeInterval)) /
                             static_cast<float>(maxColorChangeSpeed - maxColorChangeInterval));
@@ -244,7 +254,8 @@ void Gameplay::CheckGameOver() {
 void Gameplay::ShowEndResult() {
     const int best = controller ? controller->bestMultiplier : 1;
     if (PlayerRecords* records = PlayerRecords::Current()) {
-        const UserStatsKey key = gameMode == GameMode::Normal ? UserStatsKey::NormalScore : UserStatsKey::ColorScore;
+        const UserStatsKey key =
+            gameMode == GameMode::Normal ? UserStatsKey::NormalScore : UserStatsKey::ColorScore;
         if (records->StoredBest(key) < CurrentScore) records->UpdateUserStats(CurrentScore, key);
         if (best >= records->StoredBest(UserStatsKey::Multiplier))
             records->UpdateUserStats(best, UserStatsKey::Multiplier);

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/event.h"
 #include "engine/core/object.h"
 #include "engine/core/prefab.h"
 #include "engine/core/random.h"
-#include "engine/core/event.h"
 #include "run/color_property.h"
 #include "run/game_enums.h"
 #include "run/run_links.h"
@@ -127,7 +127,9 @@ private:
     void SetShaderProperties();
     void Reseed();
     void SetVirtualCameraEnabled(bool enabled);
-    std::vector<ColorProperty>& ModeList() { return gameMode == GameMode::Color ? ColorMode : NormalMode; }
+    std::vector<ColorProperty>& ModeList() {
+        return gameMode == GameMode::Color ? ColorMode : NormalMode;
+    }
 
     EventHandle scoreHandler_ = 0;
     inline static Ref<Gameplay> instance_;

@@ -39,7 +39,8 @@ void Movement::Update() {
         minMoveSpeed = 1.0f;
     }
     if (!std::isfinite(minMovePos) || !std::isfinite(maxMovePos)) {
-        Log::Error("Invalid movement bounds! minMovePos: {0}, maxMovePos: {1}", minMovePos, maxMovePos);
+        Log::Error("Invalid movement bounds! minMovePos: {0}, maxMovePos: {1}", minMovePos,
+                   maxMovePos);
         return;
     }
     Vector3 position = transform().position();

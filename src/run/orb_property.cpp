@@ -6,8 +6,9 @@ namespace kolvant {
 
 void OrbProperty::Awake() {
     if (!pulseMaterial && spriteRenderer) {
-        pulseMaterial = spriteRenderer->sharedMaterial() ? spriteRenderer->sharedMaterial()->Clone()
-                                                         : Material::Default(ShaderKind::Piece)->Clone();
+        pulseMaterial = spriteRenderer->sharedMaterial()
+                            ? spriteRenderer->sharedMaterial()->Clone()
+                            : Material::Default(ShaderKind::Piece)->Clone();
         spriteRenderer->SetMaterial(pulseMaterial);
     }
     ColorId = Shader::PropertyToID("_Color");

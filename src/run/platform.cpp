@@ -50,14 +50,17 @@ float ViewWidthPos(float offset) {
 }  // namespace
 
 const Platform::Ids& Platform::PropertyIds() {
-    static const Ids ids{Shader::PropertyToID("_GlowColor"),    Shader::PropertyToID("_Color"),
-                         Shader::PropertyToID("_Glow"),         Shader::PropertyToID("_WarpStrength"),
-                         Shader::PropertyToID("_OutlineAlpha"), Shader::PropertyToID("_OutlineWidth"),
-                         Shader::PropertyToID("_OutlineColor"), Shader::PropertyToID("_OutlineGlow")};
+    static const Ids ids{
+        Shader::PropertyToID("_GlowColor"),    Shader::PropertyToID("_Color"),
+        Shader::PropertyToID("_Glow"),         Shader::PropertyToID("_WarpStrength"),
+        Shader::PropertyToID("_OutlineAlpha"), Shader::PropertyToID("_OutlineWidth"),
+        Shader::PropertyToID("_OutlineColor"), Shader::PropertyToID("_OutlineGlow")};
     return ids;
 }
 
-Platform::Platform() { tickInterval = 0.1f; }
+Platform::Platform() {
+    tickInterval = 0.1f;
+}
 
 void Platform::Awake() {
     if (spriteRenderer) spriteRenderer->GetPropertyBlock(block_);
@@ -65,7 +68,8 @@ void Platform::Awake() {
         brickBody = player->GetComponent<Rigidbody2D>();
         brick_ = player->GetComponent<BrickController>();
     }
-    if (!slowMo) slowMo = Link<ShieldState>::FromInterface(GameObject::FindObjectOfType<ShieldState>(true));
+    if (!slowMo)
+        slowMo = Link<ShieldState>::FromInterface(GameObject::FindObjectOfType<ShieldState>(true));
     shadowCaster = GetComponent<ShadowCaster2D>();
     PropertyIds();
     if (spriteRenderer) spriteRenderer->SetPropertyBlock(block_);
@@ -92,7 +96,8 @@ void Platform::OnEnable() {
         if (spriteRenderer) {
             const Ids& ids = PropertyIds();
             spriteRenderer->GetPropertyBlock(block_);
-            block_.SetFloat(ids.outlineWidth, QualitySource::Level() == QualityLevel::High ? 0.05f : 0.07f);
+            block_.SetFloat(ids.outlineWidth,
+                            QualitySource::Level() == QualityLevel::High ? 0.05f : 0.07f);
             block_.SetFloat(ids.outlineAlpha, 1.0f);
             spriteRenderer->SetPropertyBlock(block_);
             spriteRenderer->color.a = 1.0f;
@@ -119,7 +124,9 @@ void Platform::OnDisable() {
     }
 }
 
-void Platform::UpdatePlatformStatus(bool status) { gameObject().SetActive(status); }
+void Platform::UpdatePlatformStatus(bool status) {
+    gameObject().SetActive(status);
+}
 
 void Platform::UpdateColor(const Color& color) {
     Color_1 = color;
@@ -131,7 +138,8 @@ void Platform::UpdateOrbColor(const Color& color, bool grab) {
     if (grabMe) grabMe->SetActive(grab);
 }
 
-void Platform::UpdateColorWall(const Color& selectedColor, const Color& randomColor, Vector2 colorWallSize) {
+void Platform::UpdateColorWall(const Color& selectedColor, const Color& randomColor,
+                               Vector2 colorWallSize) {
     Color_1 = selectedColor;
     Color_2 = randomColor;
     if (spriteRenderer) {

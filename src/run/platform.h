@@ -73,7 +73,8 @@ public:
     void UpdateColor(const Color& color);
     /// As UpdateColor; the grab hint shows when `grab` is true.
     void UpdateOrbColor(const Color& color, bool grab);
-    void UpdateColorWall(const Color& selectedColor, const Color& randomColor, Vector2 colorWallSize);
+    void UpdateColorWall(const Color& selectedColor, const Color& randomColor,
+                         Vector2 colorWallSize);
     /// Places a side piece outside the screen, ready to slide in to `targetPosition` (local x).
     void UpdateWallScale(float newXScale, float width, float targetPosition);
     /// Places an orb outside the screen with a random target.
@@ -116,7 +117,8 @@ private:
     EventHandle progressHandler_ = 0;
 
     struct Ids {
-        int glowColor, color, glow, warpStrength, outlineAlpha, outlineWidth, outlineColor, outlineGlow;
+        int glowColor, color, glow, warpStrength, outlineAlpha, outlineWidth, outlineColor,
+            outlineGlow;
     };
     static const Ids& PropertyIds();
 };

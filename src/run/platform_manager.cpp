@@ -5,9 +5,9 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
+#include "engine/core/transform.h"
 #include "engine/physics/collider_2d.h"
 #include "engine/render/camera.h"
-#include "engine/core/transform.h"
 #include "run/gameplay.h"
 #include "run/movement.h"
 #include "run/platform.h"
@@ -58,7 +58,8 @@ void PlatformManager::SetUpPlatforms(const Color& selectedColor, bool first) {
         GapPlatform->transform().SetPosition(Vector3(gapX, transform().position().y, 1));
     const float travel = Random::Range(0.3f, r);
     if (MovingPlatform)
-        MovingPlatform->SetPlatformMovementData(std::clamp(gapX - travel, -r, r), std::clamp(gapX + travel, -r, r));
+        MovingPlatform->SetPlatformMovementData(std::clamp(gapX - travel, -r, r),
+                                                std::clamp(gapX + travel, -r, r));
 
     if (LeftWall) LeftWall->UpdateWallScale(s, WallWidth, -WallXPosition);
     if (RightWall) RightWall->UpdateWallScale(s, WallWidth, WallXPosition);
@@ -77,7 +78,8 @@ void PlatformManager::SetUpPlatforms(const Color& selectedColor, bool first) {
         const bool swap = Random::Range(0, 2) == 1;
         if (orb1) orb1->UpdateOrbColor(swap ? other : selectedColor, swap ? false : first);
         if (orb2) orb2->UpdateOrbColor(swap ? selectedColor : other, swap ? first : false);
-        if (wall) wall->UpdateColorWall(selectedColor, other, Vector2(30.0f, FixedHeight + ColorOffset));
+        if (wall)
+            wall->UpdateColorWall(selectedColor, other, Vector2(30.0f, FixedHeight + ColorOffset));
     } else {
         if (orb1) orb1->UpdateOrbType(PlatformType::Damage, orb2, wall);
         if (orb2) orb2->UpdateOrbType(PlatformType::Damage, orb1, wall);
@@ -113,7 +115,8 @@ void PlatformManager::UpdateTriggers(bool trigger) {
 
 void PlatformManager::Update() {
     const Gameplay* director = Gameplay::Instance();
-    if (director && director->mainCamera && director->mainCamera->aspect() != fittedAspect_) FitToWindow();
+    if (director && director->mainCamera && director->mainCamera->aspect() != fittedAspect_)
+        FitToWindow();
 }
 
 void PlatformManager::FitToWindow() {

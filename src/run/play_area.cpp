@@ -49,8 +49,8 @@ GameObject& Child(const char* name, Transform* parent, Vector3 local = {0, 0, 0}
     return o;
 }
 
-BoxCollider2D& AddCollider(GameObject& o, Vector2 size, bool trigger, uint16_t category, uint16_t mask,
-                           Vector2 offset = {0, 0}) {
+BoxCollider2D& AddCollider(GameObject& o, Vector2 size, bool trigger, uint16_t category,
+                           uint16_t mask, Vector2 offset = {0, 0}) {
     auto& box = o.AddComponent<BoxCollider2D>();
     box.SetSize(size);
     box.SetOffset(offset);
@@ -88,8 +88,10 @@ Platform& SidePiece(const char* name, Transform* carrier, Direction side, Moveme
     const float inward = side == Direction::RightObject ? -10.0f : 10.0f;
     GameObject& shape = Child("Shape", &o.transform(), Vector3(inward, 0, 0));
     // Thinner than a row's band, so an orb hanging just below a row can still be reached.
-    auto& sprite = AddPieceSprite(shape, SpriteShape::RoundedSquare, Vector2(20, 0.7f), kPieceOrder);
-    auto& box = AddCollider(o, Vector2(20, 0.7f), true, PlayLayers::Piece, kPieceMask, Vector2(inward, 0));
+    auto& sprite =
+        AddPieceSprite(shape, SpriteShape::RoundedSquare, Vector2(20, 0.7f), kPieceOrder);
+    auto& box =
+        AddCollider(o, Vector2(20, 0.7f), true, PlayLayers::Piece, kPieceMask, Vector2(inward, 0));
     auto& body = AddKinematicBody(o);
     auto& piece = o.AddComponent<Platform>();
     piece.platformType = PlatformType::Damage;
@@ -104,7 +106,8 @@ Platform& SidePiece(const char* name, Transform* carrier, Direction side, Moveme
 }
 
 Platform& Orb(const char* name, Transform* row, Direction side) {
-    GameObject& o = Child(name, row, Vector3(0, side == Direction::RightObject ? -11.0f : -4.0f, 0));
+    GameObject& o =
+        Child(name, row, Vector3(0, side == Direction::RightObject ? -11.0f : -4.0f, 0));
     auto& sprite = AddPieceSprite(o, SpriteShape::Circle, Vector2(0.8f, 0.8f), kOrbOrder);
     auto& orbMaterial = o.AddComponent<OrbProperty>();
     orbMaterial.spriteRenderer = &sprite;
@@ -164,7 +167,8 @@ PlatformManager& BuildRow(Transform* parent) {
     GameObject& holder = Child("ColorPlatform", &root.transform(), Vector3(0, -2.2f, 0));
     row.ColorPlatform = &holder;
     GameObject& wallObject = Child("ColorWall", &holder.transform());
-    auto& wallSprite = AddPieceSprite(wallObject, SpriteShape::RoundedSquare, Vector2(30, 1.2f), kWallOrder);
+    auto& wallSprite =
+        AddPieceSprite(wallObject, SpriteShape::RoundedSquare, Vector2(30, 1.2f), kWallOrder);
     auto& wallBox = AddCollider(wallObject, Vector2(30, 1.2f), true, PlayLayers::Piece, kPieceMask);
     auto& wallBody = AddKinematicBody(wallObject);
     auto& wall = wallObject.AddComponent<Platform>();
@@ -207,8 +211,8 @@ ParticleSystem& DieParticles(const char* name, Transform* parent, Color color) {
 }
 
 Walls& AddWall(Transform* camera, WallType type) {
-    static const char* const names[] = {"TopWall",     "LeftWall",    "RightWall",  "BottomWall",
-                                        "LavaEdge",    "DisableLine", "AnimateLine"};
+    static const char* const names[] = {"TopWall",  "LeftWall",    "RightWall",  "BottomWall",
+                                        "LavaEdge", "DisableLine", "AnimateLine"};
     GameObject& o = GameObject::Create(names[static_cast<int>(type)], camera);
     const bool solid = type == WallType::Top || type == WallType::Left || type == WallType::Right;
     const bool onItsSide = type == WallType::Bottom || type == WallType::Animate;
@@ -225,7 +229,9 @@ Walls& AddWall(Transform* camera, WallType type) {
 
 }  // namespace
 
-Prefab<PlatformManager> RowPrefab() { return Prefab<PlatformManager>(BuildRow); }
+Prefab<PlatformManager> RowPrefab() {
+    return Prefab<PlatformManager>(BuildRow);
+}
 
 std::vector<ColorProperty> NormalModeColors() {
     return {{"Orange", 0, kOrange}, {"Sky", 1, kSky},       {"Green", 2, kGreen},
@@ -249,8 +255,8 @@ PlayArea BuildPlayArea() {
     // The walls ride on one kinematic body: moving it with the view is one body's move, where
     // a static collider of its own per wall would be re-inserted into the broad phase each step.
     AddKinematicBody(cameraObject);
-    for (WallType type : {WallType::Top, WallType::Left, WallType::Right, WallType::Bottom, WallType::LavaEdge,
-                          WallType::Disable, WallType::Animate})
+    for (WallType type : {WallType::Top, WallType::Left, WallType::Right, WallType::Bottom,
+                          WallType::LavaEdge, WallType::Disable, WallType::Animate})
         area.walls.push_back(&AddWall(cam, type));
 
     // The backdrop rides with the camera.
@@ -270,7 +276,8 @@ PlayArea BuildPlayArea() {
     // Beside the play column the night is drawn again in front of the rows, which end at the
     // column's walls; a faint line marks each edge.
     for (bool left : {true, false}) {
-        GameObject& curtainObject = Child(left ? "LeftOfColumn" : "RightOfColumn", cam, Vector3(0, 0, 10));
+        GameObject& curtainObject =
+            Child(left ? "LeftOfColumn" : "RightOfColumn", cam, Vector3(0, 0, 10));
         auto& curtain = curtainObject.AddComponent<SpriteRenderer>();
         curtain.sprite = Sprite::Shape(SpriteShape::Square);
         curtain.SetSharedMaterial(backdropMaterial);
@@ -318,7 +325,8 @@ PlayArea BuildPlayArea() {
     auto& brick = brickObject.AddComponent<BrickController>();
     brick._rigidbody2D = &body;
     brick._spriteRenderer = &sprite;
-    brick.normalDieParticles = &DieParticles("BreakParticles", &brickObject.transform(), Color::White());
+    brick.normalDieParticles =
+        &DieParticles("BreakParticles", &brickObject.transform(), Color::White());
     brick.colorDieParticles = &DieParticles("LavaParticles", &brickObject.transform(), kVermillion);
     area.brick = &brick;
 

@@ -13,7 +13,9 @@ namespace kolvant::PlayColumn {
 inline constexpr float MaxAspect = 9.0f / 16.0f;
 
 /// Half the visible width in world units.
-inline float ViewHalfWidth(const Camera& camera) { return camera.orthographicSize * camera.aspect(); }
+inline float ViewHalfWidth(const Camera& camera) {
+    return camera.orthographicSize * camera.aspect();
+}
 
 /// Half the column's width in world units.
 inline float HalfWidth(const Camera& camera) {

@@ -21,8 +21,8 @@ public:
     Link() = default;
     Link(std::nullptr_t) {}
     template <class T>
-        requires std::derived_from<T, Object> && std::convertible_to<T*, I*>
-    Link(T* object) : ref_(object), iface_(object) {}
+    requires std::derived_from<T, Object> && std::convertible_to<T*, I*> Link(T* object)
+        : ref_(object), iface_(object) {}
 
     /// From an interface pointer found by a cross-cast (FindObjectOfType<I>, GetComponent<I>).
     static Link FromInterface(I* iface) {

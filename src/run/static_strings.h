@@ -46,7 +46,8 @@ public:
     inline static int lifeInterval = 2;
 
     inline static std::string QuitGame = "Are you sure you want to quit ?";
-    inline static std::string SignOut = "You're About to Sign Out ! \nAre you sure you want to proceed?";
+    inline static std::string SignOut =
+        "You're About to Sign Out ! \nAre you sure you want to proceed?";
     inline static std::string ResetData =
         "<color=#F7A955>Warning !!</color>\n All data will be lost.\n Do you want to continue?";
     /// The game's store page; empty until the remote configuration supplies it.

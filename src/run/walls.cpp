@@ -25,14 +25,21 @@ Walls::Placement Walls::Layout() const {
     const float column = 2.0f * PlayColumn::HalfWidth(*mainCamera);
     const float camY = mainCamera->transform().position().y;
     switch (type) {
-        case WallType::Top: return {{0, h / 2}, {w, 1}};
-        case WallType::Left: return {{-column / 2 - SpriteConst, camY}, {1, h}};
-        case WallType::Right: return {{column / 2 + SpriteConst, camY}, {1, h}};
+        case WallType::Top:
+            return {{0, h / 2}, {w, 1}};
+        case WallType::Left:
+            return {{-column / 2 - SpriteConst, camY}, {1, h}};
+        case WallType::Right:
+            return {{column / 2 + SpriteConst, camY}, {1, h}};
         // These two sprites lie on their side, so their length runs across the screen.
-        case WallType::Bottom: return {{0, camY - h / 2 - 1}, {1, w + 5}};
-        case WallType::LavaEdge: return {{0, camY - h / 2 - 1}, {w + 5, 2}};
-        case WallType::Disable: return {{0, -h / 2 - 2.5f}, {w, 1}};
-        case WallType::Animate: return {{0, animateTriggerPos}, {0.5f, w + 5}};
+        case WallType::Bottom:
+            return {{0, camY - h / 2 - 1}, {1, w + 5}};
+        case WallType::LavaEdge:
+            return {{0, camY - h / 2 - 1}, {w + 5, 2}};
+        case WallType::Disable:
+            return {{0, -h / 2 - 2.5f}, {w, 1}};
+        case WallType::Animate:
+            return {{0, animateTriggerPos}, {0.5f, w + 5}};
     }
     return {{0, 0}, {1, 1}};
 }
@@ -83,10 +90,12 @@ void Walls::KeepPlayerInside() {
     if (!player) return;
     const auto* box = player->GetComponent<BoxCollider2D>();
     const float half = (box ? box->size().x * 0.5f : 0.5f) + 0.01f;
-    const float face = transform().position().x + (type == WallType::Left ? SpriteConst : -SpriteConst);
+    const float face =
+        transform().position().x + (type == WallType::Left ? SpriteConst : -SpriteConst);
     Transform& t = player->transform();
     Vector3 at = t.position();
-    const float inside = type == WallType::Left ? std::max(at.x, face + half) : std::min(at.x, face - half);
+    const float inside =
+        type == WallType::Left ? std::max(at.x, face + half) : std::min(at.x, face - half);
     if (inside == at.x) return;
     at.x = inside;
     t.SetPosition(at);

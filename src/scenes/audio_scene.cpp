@@ -27,7 +27,9 @@ void MusicLink::SetMusic(int index, float fadeDuration) {
     if (AudioManager* audio = AudioManager::Instance()) audio->SetMusic(index, fadeDuration);
 }
 
-void MusicLink::OnEnable() { MusicPlayer::SetCurrent(this); }
+void MusicLink::OnEnable() {
+    MusicPlayer::SetCurrent(this);
+}
 
 void MusicLink::OnDisable() {
     if (MusicPlayer::Current() == this) MusicPlayer::SetCurrent(nullptr);
@@ -44,7 +46,8 @@ AudioManager& BuildAudioManager() {
 
     auto& audio = object.AddComponent<AudioManager>();
     audio.MusicSource = &music;
-    audio.MusicClips = {ClipLibrary::Get(ClipLibrary::kMenuMusic), ClipLibrary::Get(ClipLibrary::kRunMusic)};
+    audio.MusicClips = {ClipLibrary::Get(ClipLibrary::kMenuMusic),
+                        ClipLibrary::Get(ClipLibrary::kRunMusic)};
     audio.noOfSources = kChannels;
     for (const std::string& name : ClipLibrary::EffectNames()) {
         Sounds row;

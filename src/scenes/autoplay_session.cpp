@@ -1,9 +1,9 @@
 #include "scenes/autoplay_session.h"
 
 #include "ads/watch_ad.h"
-#include "feedback/end_panel.h"
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
+#include "feedback/end_panel.h"
 #include "run/gameplay.h"
 #include "scenes/run_recorder.h"
 #include "services/services.h"
@@ -53,7 +53,8 @@ void AutoplaySession::Update() {
         MobileAds& ads = hub->ads();
         // A rewarded advert may be closed at once, but pays only when watched to its end.
         const auto card = ads.ShowingCard();
-        if (card && card->canClose && (card->format != AdFormat::Rewarded || card->rewardEarned)) ads.CloseCard();
+        if (card && card->canClose && (card->format != AdFormat::Rewarded || card->rewardEarned))
+            ads.CloseCard();
     }
 }
 

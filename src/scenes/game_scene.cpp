@@ -10,30 +10,31 @@
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/render/camera.h"
+#include "engine/render/light_2d.h"
 #include "engine/render/particle_system.h"
+#include "engine/render/post_processing.h"
 #include "engine/render/shader.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/render/text.h"
 #include "engine/ui/button.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_builder.h"
-#include "engine/render/light_2d.h"
-#include "engine/render/post_processing.h"
 #include "feedback/color_border.h"
 #include "feedback/counting.h"
 #include "feedback/end_panel.h"
 #include "feedback/feedback_links.h"
-#include "feedback/in_game_setting.h"
-#include "feedback/pause_screens.h"
-#include "feedback/resume_timer.h"
 #include "feedback/fireworks.h"
+#include "feedback/in_game_setting.h"
 #include "feedback/kolvanter.h"
 #include "feedback/parallax_controller.h"
 #include "feedback/particle_controller.h"
+#include "feedback/pause_screens.h"
+#include "feedback/resume_timer.h"
 #include "feedback/rising_wall.h"
 #include "feedback/run_feedback_scene.h"
 #include "feedback/trail_multiplier.h"
 #include "player/game_manager.h"
+#include "player/google_manager.h"
 #include "run/autoplay_bot.h"
 #include "run/brick_controller.h"
 #include "run/camera_rig.h"
@@ -46,7 +47,6 @@
 #include "scenes/menu_player_card.h"
 #include "scenes/run_recorder.h"
 #include "scenes/scenes.h"
-#include "player/google_manager.h"
 #include "settings/account_page.h"
 #include "settings/quality_setting.h"
 #include "settings/rate_us.h"
@@ -102,10 +102,12 @@ Prefab<PlatformManager> RowWithEffects() {
             if (!piece) continue;
             ParticleController& dust = AddDust(piece->gameObject());
             // A side piece pivots at its outer end; the dust belongs where it meets the gap.
-            const float inward = piece->directionType == Direction::RightObject ? -kPieceLength : kPieceLength;
+            const float inward =
+                piece->directionType == Direction::RightObject ? -kPieceLength : kPieceLength;
             if (dust.particles) dust.particles->transform().SetLocalPosition({inward, 0, 0});
         }
-        if (Platform* wall = row.ColorWall.get()) wall->colorBorder = &AddColorBorder(wall->gameObject(), kColorWallSize);
+        if (Platform* wall = row.ColorWall.get())
+            wall->colorBorder = &AddColorBorder(wall->gameObject(), kColorWallSize);
         return row;
     });
 }
@@ -119,7 +121,8 @@ void BuildHints(Transform& hud, BrickController& brick) {
         .Stretch()
         .BindObject(tips)
         .Children({
-            ui::Label("Tap left or right to jump through the gaps", ui::Theme::labelSize, ui::Theme::textDim)
+            ui::Label("Tap left or right to jump through the gaps", ui::Theme::labelSize,
+                      ui::Theme::textDim)
                 .Anchor({0.5f, 0.3f})
                 .Size(1000, 80)
                 .BindObject(normal),
@@ -230,8 +233,7 @@ void WireBackKey(const ProfileScreen& profile, const LeaderboardScreen& leaderbo
     if (settings.about) CloseOnBack(*settings.about, settings.aboutClose);
     if (settings.credits) CloseOnBack(*settings.credits, settings.creditsClose);
     if (settings.account) CloseOnBack(*settings.account, settings.accountClose);
-    if (settings.accessibility)
-        CloseOnBack(*settings.accessibility, settings.accessibilityClose);
+    if (settings.accessibility) CloseOnBack(*settings.accessibility, settings.accessibilityClose);
     if (settings.warning) CloseOnBack(settings.warning->gameObject(), settings.warningNo);
     if (inGame.rate.root) CloseOnBack(*inGame.rate.root, inGame.rate.laterButton);
     if (pause.settings) CloseOnBack(pause.settings->gameObject(), pause.resumeButton);
@@ -294,7 +296,8 @@ void BuildGameScene(const SceneOptions& options) {
     views.MenuMoney = screens.menu.MenuMoney;
     ProfileScreen profile = BuildProfileScreen(canvas, views);
     if (profile.dialog) profile.profile->ProfilePanelPopup = &AddPopUp(*profile.dialog);
-    if (profile.pickerDialog) profile.profile->AvatarSelectionPopup = &AddPopUp(*profile.pickerDialog);
+    if (profile.pickerDialog)
+        profile.profile->AvatarSelectionPopup = &AddPopUp(*profile.pickerDialog);
     PlaceScreen(panels, 1, *profile.root);
 
     LeaderboardScreen leaderboard = BuildLeaderboardScreen(canvas, profile.profile);
@@ -318,8 +321,9 @@ void BuildGameScene(const SceneOptions& options) {
     settingsLinks.quality = &quality;
     settingsLinks.google = &google;
     // The dialog takes the settings slot, the rating prompt goes to the director and the menu.
-    SettingsInGame inGame = BuildSettingsForGame(canvas, panels, &gameplay, settingsLinks,
-                                                 feedback.lava ? feedback.lava->lavaAudioSource.get() : nullptr);
+    SettingsInGame inGame =
+        BuildSettingsForGame(canvas, panels, &gameplay, settingsLinks,
+                             feedback.lava ? feedback.lava->lavaAudioSource.get() : nullptr);
     SettingsScreen& settings = inGame.settings;
     RatePromptScreen& rate = inGame.rate;
     *settingsRef = settings.settings;

@@ -6,7 +6,9 @@
 
 namespace kolvant {
 
-void RunRecorder::Awake() { ClaimSingleton(instance_, this); }
+void RunRecorder::Awake() {
+    ClaimSingleton(instance_, this);
+}
 
 void RunRecorder::OnDestroy() {
     if (instance_ == this) instance_.reset();

@@ -19,11 +19,12 @@ namespace kolvant::server {
 
 namespace {
 
-using nlohmann::json;
 using backend::Error;
+using nlohmann::json;
 
 double Now() {
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 void Reply(httplib::Response& res, int status, const json& body) {
@@ -46,16 +47,22 @@ void FailAuth(httplib::Response& res, const Error& e) {
 
 void FailData(httplib::Response& res, const Error& e) {
     switch (static_cast<DatabaseError>(e.code)) {
-        case DatabaseError::PermissionDenied: return Fail(res, 403, e);
-        case DatabaseError::Disconnected: return Fail(res, 503, e);
-        default: return Fail(res, 400, e);
+        case DatabaseError::PermissionDenied:
+            return Fail(res, 403, e);
+        case DatabaseError::Disconnected:
+            return Fail(res, 503, e);
+        default:
+            return Fail(res, 400, e);
     }
 }
 
-std::optional<json> Body(const httplib::Request& req, httplib::Response& res, bool objectOnly = true) {
+std::optional<json> Body(const httplib::Request& req, httplib::Response& res,
+                         bool objectOnly = true) {
     auto body = ParseBody(req.body);
     if (!body || (objectOnly && !body->is_object())) {
-        Fail(res, 400, {400, body ? "The body must be a JSON object" : "The body is not JSON or nests too deep"});
+        Fail(res, 400,
+             {400,
+              body ? "The body must be a JSON object" : "The body is not JSON or nests too deep"});
         return std::nullopt;
     }
     return body;
@@ -65,7 +72,7 @@ std::optional<std::string> Text(const json& body, const char* name, httplib::Res
 
 // The e-mail address and password of a sign-in or registration body; nothing once `res` says why.
 std::optional<std::pair<std::string, std::string>> Credentials(const httplib::Request& req,
-                                                              httplib::Response& res) {
+                                                               httplib::Response& res) {
     auto body = Body(req, res);
     if (!body) return std::nullopt;
     auto email = Text(*body, "email", res);
@@ -84,16 +91,22 @@ std::optional<std::string> Text(const json& body, const char* name, httplib::Res
 }
 
 json AccountJson(const backend::Account& a) {
-    return {{"uid", a.uid}, {"displayName", a.displayName}, {"email", a.email}, {"provider", a.provider},
+    return {{"uid", a.uid},
+            {"displayName", a.displayName},
+            {"email", a.email},
+            {"provider", a.provider},
             {"anonymous", a.anonymous}};
 }
 
 json SessionJson(const backend::SessionTokens& t) {
-    return {{"accessToken", t.accessToken}, {"refreshToken", t.refreshToken}, {"expiresAt", t.accessExpires}};
+    return {{"accessToken", t.accessToken},
+            {"refreshToken", t.refreshToken},
+            {"expiresAt", t.accessExpires}};
 }
 
 std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
 }
 
@@ -109,13 +122,18 @@ std::optional<backend::TimePeriod> ParsePeriod(const std::string& p) {
 std::optional<int> ParseCount(const httplib::Request& req, const char* name) {
     if (!req.has_param(name)) return 0;
     const std::string v = req.get_param_value(name);
-    if (v.empty() || v.size() > 9 || !std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (v.empty() || v.size() > 9 ||
+        !std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
     return std::stoi(v);
 }
 
 json EntryJson(const backend::BoardEntry& e) {
-    return {{"rank", e.rank}, {"username", e.username}, {"score", e.score}, {"extra", e.extra}, {"mine", e.mine}};
+    return {{"rank", e.rank},
+            {"username", e.username},
+            {"score", e.score},
+            {"extra", e.extra},
+            {"mine", e.mine}};
 }
 
 thread_local std::chrono::steady_clock::time_point requestStart;
@@ -126,8 +144,10 @@ public:
 
     // A request's session: 401 (and nullopt) when the token is missing, forged, expired or
     // revoked. With `optional`, no token at all is no session and no error.
-    std::optional<std::optional<backend::SessionIdentity>> Session(backend::Store& store, const httplib::Request& req,
-                                                                    httplib::Response& res, bool optional = false) {
+    std::optional<std::optional<backend::SessionIdentity>> Session(backend::Store& store,
+                                                                   const httplib::Request& req,
+                                                                   httplib::Response& res,
+                                                                   bool optional = false) {
         const std::string header = req.get_header_value("Authorization");
         if (header.empty() && optional) return std::optional<backend::SessionIdentity>();
         const std::string bearer = "Bearer ";
@@ -135,7 +155,8 @@ public:
             Fail(res, 401, {401, "Sign in first"});
             return std::nullopt;
         }
-        auto id = backend::Sessions(store, options_.signingKey).Authenticate(header.substr(bearer.size()), Now());
+        auto id = backend::Sessions(store, options_.signingKey)
+                      .Authenticate(header.substr(bearer.size()), Now());
         if (!id) {
             Fail(res, id.error().code == 401 ? 401 : 500, id.error());
             return std::nullopt;
@@ -143,7 +164,8 @@ public:
         return std::optional<backend::SessionIdentity>(id.value());
     }
 
-    void SignedIn(backend::Store& store, const backend::Result<backend::Account>& account, httplib::Response& res) {
+    void SignedIn(backend::Store& store, const backend::Result<backend::Account>& account,
+                  httplib::Response& res) {
         if (!account) return FailAuth(res, account.error());
         auto tokens = backend::Sessions(store, options_.signingKey).Open(account->uid, Now());
         if (!tokens) return FailPlain(res, tokens.error());
@@ -153,7 +175,9 @@ public:
     }
 
     void Install(httplib::Server& http) {
-        http.Get("/health", [](const httplib::Request&, httplib::Response& res) { Reply(res, 200, {{"status", "ok"}}); });
+        http.Get("/health", [](const httplib::Request&, httplib::Response& res) {
+            Reply(res, 200, {{"status", "ok"}});
+        });
 
         http.Post("/v1/auth/guest", [this](const httplib::Request&, httplib::Response& res) {
             auto store = pool_.Acquire();
@@ -165,7 +189,9 @@ public:
             if (!credentials) return;
             const auto& [email, password] = *credentials;
             auto store = pool_.Acquire();
-            SignedIn(*store, backend::Accounts(*store, options_.hashCost).CreateWithPassword(email, password, Now()),
+            SignedIn(*store,
+                     backend::Accounts(*store, options_.hashCost)
+                         .CreateWithPassword(email, password, Now()),
                      res);
         });
 
@@ -183,7 +209,8 @@ public:
                 res.set_header("Retry-After", std::to_string(static_cast<long>(std::ceil(wait))));
                 return Fail(res, 429, {429, "Too many failed sign-ins; try again later"});
             }
-            auto account = backend::Accounts(*store, options_.hashCost).SignInWithPassword(email, password);
+            auto account =
+                backend::Accounts(*store, options_.hashCost).SignInWithPassword(email, password);
             if (!account && (account.error().code == static_cast<int>(AuthError::WrongPassword) ||
                              account.error().code == static_cast<int>(AuthError::UserNotFound))) {
                 for (const auto& k : keys) throttle.Failed(k, now);
@@ -208,7 +235,8 @@ public:
             auto store = pool_.Acquire();
             auto session = Session(*store, req, res);
             if (!session) return;
-            auto done = backend::Sessions(*store, options_.signingKey).Revoke((*session)->sessionId);
+            auto done =
+                backend::Sessions(*store, options_.signingKey).Revoke((*session)->sessionId);
             if (!done) return FailPlain(res, done.error());
             Reply(res, 200, json::object());
         });
@@ -235,7 +263,8 @@ public:
             auto store = pool_.Acquire();
             auto session = Session(*store, req, res);
             if (!session) return;
-            auto value = backend::UserData(*store).Get((*session)->uid, backend::SplitDataPath(req.matches[1]));
+            auto value = backend::UserData(*store).Get((*session)->uid,
+                                                       backend::SplitDataPath(req.matches[1]));
             if (!value) return FailData(res, value.error());
             Reply(res, 200, {{"value", value.value()}});
         });
@@ -246,7 +275,8 @@ public:
             auto store = pool_.Acquire();
             auto session = Session(*store, req, res);
             if (!session) return;
-            auto done = backend::UserData(*store).Set((*session)->uid, backend::SplitDataPath(req.matches[1]), *body);
+            auto done = backend::UserData(*store).Set(
+                (*session)->uid, backend::SplitDataPath(req.matches[1]), *body);
             if (!done) return FailData(res, done.error());
             Reply(res, 200, json::object());
         });
@@ -262,7 +292,8 @@ public:
             for (auto& [key, value] : body->items()) {
                 auto full = base;
                 for (auto& k : backend::SplitDataPath(key)) full.push_back(std::move(k));
-                if (full.size() == base.size()) return Fail(res, 400, {400, "Invalid child in update"});
+                if (full.size() == base.size())
+                    return Fail(res, 400, {400, "Invalid child in update"});
                 writes.emplace_back(std::move(full), value);
             }
             auto done = backend::UserData(*store).Update((*session)->uid, writes);
@@ -279,7 +310,8 @@ public:
             Reply(res, 200, {{"parameters", params.value()}});
         });
 
-        http.Post(R"(/v1/boards/([^/]+)/entries)", [this](const httplib::Request& req, httplib::Response& res) {
+        http.Post(R"(/v1/boards/([^/]+)/entries)", [this](const httplib::Request& req,
+                                                          httplib::Response& res) {
             auto body = Body(req, res);
             if (!body) return;
             auto username = Text(*body, "username", res);
@@ -297,73 +329,80 @@ public:
             Reply(res, 200, json::object());
         });
 
-        http.Get(R"(/v1/boards/([^/]+)/entries)", [this](const httplib::Request& req, httplib::Response& res) {
-            auto skip = ParseCount(req, "skip");
-            auto take = ParseCount(req, "take");
-            auto period = ParsePeriod(req.get_param_value("period"));
-            if (!skip || !take || !period) return Fail(res, 400, {400, "Invalid query"});
-            auto store = pool_.Acquire();
-            auto session = Session(*store, req, res, true);
-            if (!session) return;
-            const std::string player = *session ? (*session)->uid : std::string();
-            auto entries = backend::Boards(*store).Entries(req.matches[1], player,
-                                                           {*skip, *take, *period, req.get_param_value("username")},
-                                                           Now());
-            if (!entries) return FailPlain(res, entries.error());
-            json list = json::array();
-            for (const auto& e : entries.value()) list.push_back(EntryJson(e));
-            Reply(res, 200, {{"entries", list}});
-        });
+        http.Get(R"(/v1/boards/([^/]+)/entries)",
+                 [this](const httplib::Request& req, httplib::Response& res) {
+                     auto skip = ParseCount(req, "skip");
+                     auto take = ParseCount(req, "take");
+                     auto period = ParsePeriod(req.get_param_value("period"));
+                     if (!skip || !take || !period) return Fail(res, 400, {400, "Invalid query"});
+                     auto store = pool_.Acquire();
+                     auto session = Session(*store, req, res, true);
+                     if (!session) return;
+                     const std::string player = *session ? (*session)->uid : std::string();
+                     auto entries = backend::Boards(*store).Entries(
+                         req.matches[1], player,
+                         {*skip, *take, *period, req.get_param_value("username")}, Now());
+                     if (!entries) return FailPlain(res, entries.error());
+                     json list = json::array();
+                     for (const auto& e : entries.value()) list.push_back(EntryJson(e));
+                     Reply(res, 200, {{"entries", list}});
+                 });
 
-        http.Get(R"(/v1/boards/([^/]+)/me)", [this](const httplib::Request& req, httplib::Response& res) {
-            auto store = pool_.Acquire();
-            auto session = Session(*store, req, res);
-            if (!session) return;
-            auto entry = backend::Boards(*store).Personal(req.matches[1], (*session)->uid);
-            if (!entry) return FailPlain(res, entry.error());
-            Reply(res, 200, EntryJson(entry.value()));
-        });
+        http.Get(R"(/v1/boards/([^/]+)/me)",
+                 [this](const httplib::Request& req, httplib::Response& res) {
+                     auto store = pool_.Acquire();
+                     auto session = Session(*store, req, res);
+                     if (!session) return;
+                     auto entry = backend::Boards(*store).Personal(req.matches[1], (*session)->uid);
+                     if (!entry) return FailPlain(res, entry.error());
+                     Reply(res, 200, EntryJson(entry.value()));
+                 });
 
-        http.Delete(R"(/v1/boards/([^/]+)/me)", [this](const httplib::Request& req, httplib::Response& res) {
-            auto store = pool_.Acquire();
-            auto session = Session(*store, req, res);
-            if (!session) return;
-            auto done = backend::Boards(*store).Delete(req.matches[1], (*session)->uid);
-            if (!done) return FailPlain(res, done.error());
-            Reply(res, 200, json::object());
-        });
+        http.Delete(R"(/v1/boards/([^/]+)/me)",
+                    [this](const httplib::Request& req, httplib::Response& res) {
+                        auto store = pool_.Acquire();
+                        auto session = Session(*store, req, res);
+                        if (!session) return;
+                        auto done = backend::Boards(*store).Delete(req.matches[1], (*session)->uid);
+                        if (!done) return FailPlain(res, done.error());
+                        Reply(res, 200, json::object());
+                    });
 
-        http.Get(R"(/v1/boards/([^/]+)/count)", [this](const httplib::Request& req, httplib::Response& res) {
-            auto store = pool_.Acquire();
-            auto count = backend::Boards(*store).Count(req.matches[1]);
-            if (!count) return FailPlain(res, count.error());
-            Reply(res, 200, {{"count", count.value()}});
-        });
+        http.Get(R"(/v1/boards/([^/]+)/count)",
+                 [this](const httplib::Request& req, httplib::Response& res) {
+                     auto store = pool_.Acquire();
+                     auto count = backend::Boards(*store).Count(req.matches[1]);
+                     if (!count) return FailPlain(res, count.error());
+                     Reply(res, 200, {{"count", count.value()}});
+                 });
 
-        http.Post("/v1/messaging/tokens", [this](const httplib::Request& req, httplib::Response& res) {
-            auto body = Body(req, res);
-            if (!body) return;
-            auto token = Text(*body, "token", res);
-            if (!token) return;
-            auto store = pool_.Acquire();
-            auto session = Session(*store, req, res, true);
-            if (!session) return;
-            auto uid = *session ? std::optional<std::string>((*session)->uid) : std::nullopt;
-            auto done = backend::MessagingTokens(*store).Register(*token, uid, Now());
-            if (!done) return FailPlain(res, done.error());
-            Reply(res, 200, json::object());
-        });
+        http.Post(
+            "/v1/messaging/tokens", [this](const httplib::Request& req, httplib::Response& res) {
+                auto body = Body(req, res);
+                if (!body) return;
+                auto token = Text(*body, "token", res);
+                if (!token) return;
+                auto store = pool_.Acquire();
+                auto session = Session(*store, req, res, true);
+                if (!session) return;
+                auto uid = *session ? std::optional<std::string>((*session)->uid) : std::nullopt;
+                auto done = backend::MessagingTokens(*store).Register(*token, uid, Now());
+                if (!done) return FailPlain(res, done.error());
+                Reply(res, 200, json::object());
+            });
 
-        http.Post("/v1/analytics/events", [this](const httplib::Request& req, httplib::Response& res) {
-            auto body = Body(req, res);
-            if (!body) return;
-            auto name = Text(*body, "name", res);
-            if (!name) return;
-            auto store = pool_.Acquire();
-            auto done = backend::AnalyticsEvents(*store).Record(*name, body->value("parameters", json::object()), Now());
-            if (!done) return FailPlain(res, done.error());
-            Reply(res, 200, json::object());
-        });
+        http.Post("/v1/analytics/events",
+                  [this](const httplib::Request& req, httplib::Response& res) {
+                      auto body = Body(req, res);
+                      if (!body) return;
+                      auto name = Text(*body, "name", res);
+                      if (!name) return;
+                      auto store = pool_.Acquire();
+                      auto done = backend::AnalyticsEvents(*store).Record(
+                          *name, body->value("parameters", json::object()), Now());
+                      if (!done) return FailPlain(res, done.error());
+                      Reply(res, 200, json::object());
+                  });
     }
 
 private:
@@ -381,13 +420,17 @@ void InstallApi(httplib::Server& http, StorePool& pool, const ApiOptions& option
         requestStart = std::chrono::steady_clock::now();
         return httplib::Server::HandlerResponse::Unhandled;
     });
-    http.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-        Reply(res, 500, {{"error", {{"code", 500}, {"message", "Internal error"}}}});
-    });
+    http.set_exception_handler(
+        [](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+            Reply(res, 500, {{"error", {{"code", 500}, {"message", "Internal error"}}}});
+        });
     // Only the method, the path (never the query or a header) and the outcome.
     http.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - requestStart).count();
-        spdlog::info("{} {} {} {:.2f} ms {}", req.method, req.path, res.status, ms, req.remote_addr);
+        const double ms = std::chrono::duration<double, std::milli>(
+                              std::chrono::steady_clock::now() - requestStart)
+                              .count();
+        spdlog::info("{} {} {} {:.2f} ms {}", req.method, req.path, res.status, ms,
+                     req.remote_addr);
     });
 }
 

@@ -31,22 +31,26 @@ std::string Redacted(const std::string& address) {
 }
 
 bool IsLoopback(const std::string& host) {
-    return host == "127.0.0.1" || host == "::1" || host == "localhost" || host.rfind("127.", 0) == 0;
+    return host == "127.0.0.1" || host == "::1" || host == "localhost" ||
+           host.rfind("127.", 0) == 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"The Kolvant back end: sign-in, player records, remote configuration and leaderboards"};
+    CLI::App app{
+        "The Kolvant back end: sign-in, player records, remote configuration and leaderboards"};
     std::string db = "sqlite:kolvant-server.db";
     std::string listen = "127.0.0.1:8750";
     std::string tlsCert, tlsKey, keyFile, hashCost = "interactive";
     size_t threads = std::max(4u, std::thread::hardware_concurrency());
     app.add_option("--db", db, "The store: sqlite:PATH or postgresql://...")->capture_default_str();
-    app.add_option("--listen", listen, "HOST:PORT to serve on (port 0: any free port)")->capture_default_str();
+    app.add_option("--listen", listen, "HOST:PORT to serve on (port 0: any free port)")
+        ->capture_default_str();
     app.add_option("--tls-cert", tlsCert, "Certificate (PEM) for HTTPS");
     app.add_option("--tls-key", tlsKey, "Private key (PEM) for HTTPS");
-    app.add_option("--signing-key", keyFile, "Access-token signing key file (default: beside the store)");
+    app.add_option("--signing-key", keyFile,
+                   "Access-token signing key file (default: beside the store)");
     app.add_option("--threads", threads, "Worker threads")->capture_default_str();
     app.add_option("--hash-cost", hashCost, "Password hashing cost")
         ->check(CLI::IsMember({"interactive", "minimum"}))
@@ -54,13 +58,15 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", std::string("kolvant-server ") + KOLVANT_VERSION);
 
     std::string configFile;
-    auto* publish = app.add_subcommand("publish", "Check a remote configuration document whole and publish it");
+    auto* publish =
+        app.add_subcommand("publish", "Check a remote configuration document whole and publish it");
     publish->add_option("FILE", configFile, "The document (JSON)")->required();
     publish->add_option("--db", db, "The store: sqlite:PATH or postgresql://...");
 
     std::string board;
     int take = 100;
-    auto* boardCmd = app.add_subcommand("board", "Print a board's top entries, one JSON object a line");
+    auto* boardCmd =
+        app.add_subcommand("board", "Print a board's top entries, one JSON object a line");
     boardCmd->add_option("NAME", board, "The board's public key")->required();
     boardCmd->add_option("--db", db, "The store: sqlite:PATH or postgresql://...");
     boardCmd->add_option("--take", take, "How many entries (0: all)")->capture_default_str();
@@ -78,8 +84,9 @@ int main(int argc, char** argv) {
             std::cerr << "kolvant-server: " << error << "\n";
             return 1;
         }
-        return publish->parsed() ? kolvant::server::PublishConfig(*pool, configFile, std::cout, std::cerr)
-                                 : kolvant::server::PrintBoard(*pool, board, take, std::cout, std::cerr);
+        return publish->parsed()
+                   ? kolvant::server::PublishConfig(*pool, configFile, std::cout, std::cerr)
+                   : kolvant::server::PrintBoard(*pool, board, take, std::cout, std::cerr);
     }
 
     const auto colon = listen.rfind(':');
@@ -89,7 +96,8 @@ int main(int argc, char** argv) {
     } catch (...) {
     }
     std::string host = colon == std::string::npos ? "" : listen.substr(0, colon);
-    if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
     if (host.empty() || port < 0 || port > 65535) {
         std::cerr << "kolvant-server: --listen must be HOST:PORT\n";
         return 1;
@@ -101,7 +109,8 @@ int main(int argc, char** argv) {
     }
     // Passwords and tokens cross the wire: in the clear only on this machine.
     if (!tls && !IsLoopback(host)) {
-        std::cerr << "kolvant-server: plain HTTP is for loopback only; give --tls-cert and --tls-key to serve "
+        std::cerr << "kolvant-server: plain HTTP is for loopback only; give --tls-cert and "
+                     "--tls-key to serve "
                   << host << "\n";
         return 1;
     }
@@ -111,7 +120,8 @@ int main(int argc, char** argv) {
         std::cerr << "kolvant-server: " << error << "\n";
         return 1;
     }
-    if (keyFile.empty()) keyFile = (std::filesystem::path(pool->homeDir()) / "kolvant-server.key").string();
+    if (keyFile.empty())
+        keyFile = (std::filesystem::path(pool->homeDir()) / "kolvant-server.key").string();
     auto key = kolvant::server::LoadOrCreateSigningKey(keyFile, &error);
     if (!key) {
         std::cerr << "kolvant-server: " << error << "\n";
@@ -133,10 +143,12 @@ int main(int argc, char** argv) {
     http->set_tcp_nodelay(true);
     kolvant::server::ApiOptions options;
     options.signingKey = *key;
-    options.hashCost = hashCost == "minimum" ? kolvant::backend::HashCost::Minimum : kolvant::backend::HashCost::Interactive;
+    options.hashCost = hashCost == "minimum" ? kolvant::backend::HashCost::Minimum
+                                             : kolvant::backend::HashCost::Interactive;
     kolvant::server::InstallApi(*http, *pool, options);
 
-    const int bound = port == 0 ? http->bind_to_any_port(host) : (http->bind_to_port(host, port) ? port : -1);
+    const int bound =
+        port == 0 ? http->bind_to_any_port(host) : (http->bind_to_port(host, port) ? port : -1);
     if (bound < 0) {
         std::cerr << "kolvant-server: cannot listen on " << listen << "\n";
         return 1;
@@ -145,7 +157,8 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, Stop);
     std::signal(SIGTERM, Stop);
     // The first line says where to connect (scripts and tests read it).
-    std::cout << "listening on " << (tls ? "https://" : "http://") << host << ":" << bound << std::endl;
+    std::cout << "listening on " << (tls ? "https://" : "http://") << host << ":" << bound
+              << std::endl;
     spdlog::info("kolvant-server {} on {} with {}", KOLVANT_VERSION, listen, Redacted(db));
     http->listen_after_bind();
     running = nullptr;

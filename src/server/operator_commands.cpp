@@ -13,7 +13,8 @@ namespace kolvant::server {
 
 namespace {
 double Now() {
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 }  // namespace
 
@@ -35,18 +36,24 @@ int PublishConfig(StorePool& pool, const std::string& file, std::ostream& out, s
     return 0;
 }
 
-int PrintBoard(StorePool& pool, const std::string& board, int take, std::ostream& out, std::ostream& err) {
+int PrintBoard(StorePool& pool, const std::string& board, int take, std::ostream& out,
+               std::ostream& err) {
     auto store = pool.Acquire();
     backend::Boards boards(*store);
     for (int skip = 0; take <= 0 || skip < take;) {
-        const int page = take <= 0 ? backend::BoardLimits::MaxTake : std::min(backend::BoardLimits::MaxTake, take - skip);
-        auto entries = boards.Entries(board, "", {skip, page, backend::TimePeriod::AllTime, ""}, Now());
+        const int page = take <= 0 ? backend::BoardLimits::MaxTake
+                                   : std::min(backend::BoardLimits::MaxTake, take - skip);
+        auto entries =
+            boards.Entries(board, "", {skip, page, backend::TimePeriod::AllTime, ""}, Now());
         if (!entries) {
             err << entries.error().message << "\n";
             return 1;
         }
         for (const auto& e : entries.value())
-            out << nlohmann::json{{"rank", e.rank}, {"username", e.username}, {"score", e.score}, {"extra", e.extra}}
+            out << nlohmann::json{{"rank", e.rank},
+                                  {"username", e.username},
+                                  {"score", e.score},
+                                  {"extra", e.extra}}
                        .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
                 << "\n";
         if (static_cast<int>(entries.value().size()) < page) break;

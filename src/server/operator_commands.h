@@ -12,6 +12,7 @@ namespace kolvant::server {
 /// reason on `err`. A refused document changes nothing.
 int PublishConfig(StorePool& pool, const std::string& file, std::ostream& out, std::ostream& err);
 /// The board's top `take` entries, one JSON object a line.
-int PrintBoard(StorePool& pool, const std::string& board, int take, std::ostream& out, std::ostream& err);
+int PrintBoard(StorePool& pool, const std::string& board, int take, std::ostream& out,
+               std::ostream& err);
 
 }  // namespace kolvant::server

@@ -30,7 +30,8 @@ std::optional<std::string> LoadOrCreateSigningKey(const std::string& path, std::
         randombytes_buf(key.data(), size);
         fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) return Fail(error, "cannot create " + path + ": " + std::strerror(errno));
-        const bool written = ::write(fd, key.data(), size) == static_cast<ssize_t>(size) && ::fsync(fd) == 0;
+        const bool written =
+            ::write(fd, key.data(), size) == static_cast<ssize_t>(size) && ::fsync(fd) == 0;
         ::close(fd);
         if (!written) {
             ::unlink(path.c_str());
@@ -41,11 +42,14 @@ std::optional<std::string> LoadOrCreateSigningKey(const std::string& path, std::
     if (fd < 0) return Fail(error, "cannot read " + path + ": " + std::strerror(errno));
     struct stat st {};
     std::string key(size, '\0');
-    const bool read = ::fstat(fd, &st) == 0 && ::read(fd, key.data(), size) == static_cast<ssize_t>(size);
+    const bool read =
+        ::fstat(fd, &st) == 0 && ::read(fd, key.data(), size) == static_cast<ssize_t>(size);
     ::close(fd);
-    if (!read || st.st_size != static_cast<off_t>(size)) return Fail(error, path + " is not a signing key");
+    if (!read || st.st_size != static_cast<off_t>(size))
+        return Fail(error, path + " is not a signing key");
     if (st.st_uid != ::geteuid()) return Fail(error, path + " belongs to another user");
-    if ((st.st_mode & 077) != 0) return Fail(error, path + " may be read by others; make it owner-only (chmod 600)");
+    if ((st.st_mode & 077) != 0)
+        return Fail(error, path + " may be read by others; make it owner-only (chmod 600)");
     return key;
 }
 

@@ -8,18 +8,21 @@
 
 namespace kolvant::server {
 
-std::unique_ptr<StorePool> StorePool::Open(const std::string& address, size_t connections, std::string* error) {
+std::unique_ptr<StorePool> StorePool::Open(const std::string& address, size_t connections,
+                                           std::string* error) {
     auto fail = [&](std::string why) {
         if (error) *error = std::move(why);
         return nullptr;
     };
     const std::string prefix = "sqlite:";
-    const bool postgres = address.rfind("postgresql://", 0) == 0 || address.rfind("postgres://", 0) == 0;
+    const bool postgres =
+        address.rfind("postgresql://", 0) == 0 || address.rfind("postgres://", 0) == 0;
     if (!postgres && (address.rfind(prefix, 0) != 0 || address.size() == prefix.size()))
         return fail("--db must be sqlite:PATH or postgresql://...");
     auto pool = std::unique_ptr<StorePool>(new StorePool());
     std::error_code ec;
-    const std::filesystem::path file = postgres ? std::filesystem::path() : std::filesystem::path(address.substr(prefix.size()));
+    const std::filesystem::path file =
+        postgres ? std::filesystem::path() : std::filesystem::path(address.substr(prefix.size()));
     // The server's own files sit beside a SQLite store, else in the working folder.
     pool->homeDir_ = postgres ? std::filesystem::current_path(ec).string()
                               : std::filesystem::absolute(file, ec).parent_path().string();
@@ -29,7 +32,8 @@ std::unique_ptr<StorePool> StorePool::Open(const std::string& address, size_t co
         if (postgres) {
             store = std::make_unique<backend::PostgresStore>(address);
         } else {
-            auto sqlite = std::make_unique<backend::SqliteStore>(file.string(), backend::SqliteStore::Durability::Full);
+            auto sqlite = std::make_unique<backend::SqliteStore>(
+                file.string(), backend::SqliteStore::Durability::Full);
             sqlite->ShareWriteLock(writeLock);
             store = std::move(sqlite);
         }

@@ -14,12 +14,15 @@ namespace kolvant::server {
 
 class StorePool {
 public:
-    /// `address` is "sqlite:PATH" or a PostgreSQL URI; nullptr (with the reason) when it cannot be opened.
-    static std::unique_ptr<StorePool> Open(const std::string& address, size_t connections, std::string* error);
+    /// `address` is "sqlite:PATH" or a PostgreSQL URI; nullptr (with the reason) when it cannot be
+    /// opened.
+    static std::unique_ptr<StorePool> Open(const std::string& address, size_t connections,
+                                           std::string* error);
 
     class Lease {
     public:
-        Lease(StorePool& pool, std::unique_ptr<backend::Store> store) : pool_(pool), store_(std::move(store)) {}
+        Lease(StorePool& pool, std::unique_ptr<backend::Store> store)
+            : pool_(pool), store_(std::move(store)) {}
         ~Lease() { pool_.Return(std::move(store_)); }
         Lease(const Lease&) = delete;
         Lease& operator=(const Lease&) = delete;

@@ -95,7 +95,9 @@ protected:
     std::function<void(const Reward&)> onReward_;
 
     FullScreenAd(MobileAds* owner, AdFormat format, std::string adUnitId, ResponseInfo response)
-        : owner_(owner), format_(format), adUnitId_(std::move(adUnitId)),
+        : owner_(owner),
+          format_(format),
+          adUnitId_(std::move(adUnitId)),
           response_(std::move(response)) {}
 
 private:
@@ -111,7 +113,8 @@ private:
 
 class InterstitialAd : public FullScreenAd {
 public:
-    using LoadCallback = std::function<void(std::shared_ptr<InterstitialAd>, std::optional<LoadAdError>)>;
+    using LoadCallback =
+        std::function<void(std::shared_ptr<InterstitialAd>, std::optional<LoadAdError>)>;
     static void Load(const std::string& adUnitId, const AdRequest& request, LoadCallback callback);
     void Show();
 
@@ -121,7 +124,8 @@ public:
 
 class RewardedAd : public FullScreenAd {
 public:
-    using LoadCallback = std::function<void(std::shared_ptr<RewardedAd>, std::optional<LoadAdError>)>;
+    using LoadCallback =
+        std::function<void(std::shared_ptr<RewardedAd>, std::optional<LoadAdError>)>;
     static void Load(const std::string& adUnitId, const AdRequest& request, LoadCallback callback);
     /// `onUserEarnedReward` runs when the card's countdown completes, never if closed early.
     void Show(std::function<void(const Reward&)> onUserEarnedReward);

@@ -26,9 +26,10 @@ void DispatchQueue::Pump(double elapsedSeconds) {
                                            [this](const Item& i) { return i.due > pumps_; });
         due.assign(std::make_move_iterator(split), std::make_move_iterator(items_.end()));
         items_.erase(split, items_.end());
-        auto timedSplit = std::stable_partition(timed_.begin(), timed_.end(),
-                                                [this](const TimedItem& i) { return i.due > seconds_; });
-        for (auto it = timedSplit; it != timed_.end(); ++it) due.push_back({pumps_, it->seq, std::move(it->fn)});
+        auto timedSplit = std::stable_partition(
+            timed_.begin(), timed_.end(), [this](const TimedItem& i) { return i.due > seconds_; });
+        for (auto it = timedSplit; it != timed_.end(); ++it)
+            due.push_back({pumps_, it->seq, std::move(it->fn)});
         timed_.erase(timedSplit, timed_.end());
     }
     std::sort(due.begin(), due.end(), [](const Item& a, const Item& b) { return a.seq < b.seq; });

@@ -25,11 +25,16 @@ bool IsValidAdUnitId(const std::string& id) {
     return true;
 }
 
-bool FullScreenAd::CanShowAd() const { return owner_ && !destroyed_ && !used_; }
+bool FullScreenAd::CanShowAd() const {
+    return owner_ && !destroyed_ && !used_;
+}
 
-void FullScreenAd::Destroy() { destroyed_ = true; }
+void FullScreenAd::Destroy() {
+    destroyed_ = true;
+}
 
-void InterstitialAd::Load(const std::string& adUnitId, const AdRequest& request, LoadCallback callback) {
+void InterstitialAd::Load(const std::string& adUnitId, const AdRequest& request,
+                          LoadCallback callback) {
     MobileAds::DefaultInstance().LoadInterstitial(adUnitId, request, std::move(callback));
 }
 
@@ -38,7 +43,8 @@ void InterstitialAd::Show() {
         owner->Show(shared_from_this());
 }
 
-void RewardedAd::Load(const std::string& adUnitId, const AdRequest& request, LoadCallback callback) {
+void RewardedAd::Load(const std::string& adUnitId, const AdRequest& request,
+                      LoadCallback callback) {
     MobileAds::DefaultInstance().LoadRewarded(adUnitId, request, std::move(callback));
 }
 
@@ -51,7 +57,9 @@ void RewardedAd::Show(std::function<void(const Reward&)> onUserEarnedReward) {
 BannerView::BannerView(std::string adUnitId, AdSize size, AdPosition position)
     : adUnitId_(std::move(adUnitId)), size_(size), position_(position) {}
 
-BannerView::~BannerView() { *alive_ = false; }
+BannerView::~BannerView() {
+    *alive_ = false;
+}
 
 void BannerView::LoadAd(const AdRequest& request) {
     if (destroyed_ || !MobileAds::Exists()) return;
@@ -67,13 +75,19 @@ void BannerView::Click() {
     if (IsVisible()) OnAdClicked.Invoke();
 }
 
-bool MobileAds::Exists() { return ServiceHub::Find() != nullptr; }
+bool MobileAds::Exists() {
+    return ServiceHub::Find() != nullptr;
+}
 
 namespace embedded {
 
 namespace {
-ServiceError NoNetwork() { return {2, "Network error: no connection", {}}; }
-AdError ToAdError(const Task<Unit>& t) { return {t.Error().code, t.IsCanceled() ? "Cancelled" : t.Error().message}; }
+ServiceError NoNetwork() {
+    return {2, "Network error: no connection", {}};
+}
+AdError ToAdError(const Task<Unit>& t) {
+    return {t.Error().code, t.IsCanceled() ? "Cancelled" : t.Error().message};
+}
 }  // namespace
 
 class EmbeddedAds final : public MobileAds {
@@ -96,8 +110,8 @@ public:
 
     void LoadInterstitial(const std::string& id, const AdRequest& request,
                           InterstitialAd::LoadCallback callback) override {
-        Load<InterstitialAd>("ads.loadInterstitial", id, request, hub_.settings().interstitialFillRate,
-                             std::move(callback));
+        Load<InterstitialAd>("ads.loadInterstitial", id, request,
+                             hub_.settings().interstitialFillRate, std::move(callback));
     }
     void LoadRewarded(const std::string& id, const AdRequest& request,
                       RewardedAd::LoadCallback callback) override {
@@ -117,20 +131,24 @@ public:
             error = AdError{injection.code, injection.message};
         if (error) {
             ad->used_ = true;
-            hub_.dispatcher().Post([ad, e = *error] { ad->OnAdFullScreenContentFailed.Invoke(e); }, 1);
+            hub_.dispatcher().Post([ad, e = *error] { ad->OnAdFullScreenContentFailed.Invoke(e); },
+                                   1);
             return;
         }
         ad->used_ = true;
         showing_ = ad;
         const bool rewarded = ad->format_ == AdFormat::Rewarded;
-        const float seconds = rewarded ? hub_.settings().rewardedCardSeconds : hub_.settings().interstitialCardSeconds;
+        const float seconds = rewarded ? hub_.settings().rewardedCardSeconds
+                                       : hub_.settings().interstitialCardSeconds;
         card_ = HouseCard{ad->format_, ad->adUnitId_, seconds, seconds, rewarded, false};
         const AdValue value{hub_.settings().houseAdValueMicros, hub_.settings().houseAdCurrency};
-        hub_.dispatcher().Post([ad, value] {
-            ad->OnAdFullScreenContentOpened.Invoke();
-            ad->OnAdImpressionRecorded.Invoke();
-            ad->OnAdPaid.Invoke(value);
-        }, 1);
+        hub_.dispatcher().Post(
+            [ad, value] {
+                ad->OnAdFullScreenContentOpened.Invoke();
+                ad->OnAdImpressionRecorded.Invoke();
+                ad->OnAdPaid.Invoke(value);
+            },
+            1);
     }
 
     void LoadBanner(BannerView& banner, const AdRequest& request) override {
@@ -139,8 +157,9 @@ public:
         BannerView* target = &banner;
         const std::string id = banner.adUnitId_;
         const double fill = hub_.settings().bannerFillRate;
-        auto task = hub_.Answer<Unit>("ads.loadBanner", true, NoNetwork(),
-                                      [this, id, fill](TaskCompletionSource<Unit>& t) { Decide(t, id, fill); });
+        auto task = hub_.Answer<Unit>(
+            "ads.loadBanner", true, NoNetwork(),
+            [this, id, fill](TaskCompletionSource<Unit>& t) { Decide(t, id, fill); });
         task.ContinueWith([this, alive, target](const Task<Unit>& t) {
             auto flag = alive.lock();
             if (!flag || !*flag) return;  // destroyed while loading
@@ -152,7 +171,8 @@ public:
             target->response_ = {RandomHex(8), "house"};
             target->OnBannerAdLoaded.Invoke();
             target->OnAdImpressionRecorded.Invoke();
-            target->OnAdPaid.Invoke(AdValue{hub_.settings().houseAdValueMicros, hub_.settings().houseAdCurrency});
+            target->OnAdPaid.Invoke(
+                AdValue{hub_.settings().houseAdValueMicros, hub_.settings().houseAdCurrency});
         });
     }
 
@@ -176,7 +196,8 @@ public:
 
 private:
     void Decide(TaskCompletionSource<Unit>& t, const std::string& id, double fill) {
-        if (!IsValidAdUnitId(id)) return void(t.SetError({1, "Invalid request: malformed ad unit id", {}}));
+        if (!IsValidAdUnitId(id))
+            return void(t.SetError({1, "Invalid request: malformed ad unit id", {}}));
         if (std::uniform_real_distribution<double>(0, 1)(rng_) >= fill)
             return void(t.SetError({3, "No fill", {}}));
         t.SetResult({});
@@ -186,12 +207,14 @@ private:
     void Load(const char* op, const std::string& id, const AdRequest& request, double fill,
               std::function<void(std::shared_ptr<Ad>, std::optional<LoadAdError>)> callback) {
         lastRequest_ = request;
-        auto task = hub_.Answer<Unit>(op, true, NoNetwork(),
-                                      [this, id, fill](TaskCompletionSource<Unit>& t) { Decide(t, id, fill); });
+        auto task = hub_.Answer<Unit>(
+            op, true, NoNetwork(),
+            [this, id, fill](TaskCompletionSource<Unit>& t) { Decide(t, id, fill); });
         task.ContinueWith([this, id, callback = std::move(callback)](const Task<Unit>& t) {
             if (!callback) return;
             if (!t.IsCompletedSuccessfully()) return callback(nullptr, ToAdError(t));
-            callback(std::make_shared<Ad>(this, id, ResponseInfo{RandomHex(8), "house"}), std::nullopt);
+            callback(std::make_shared<Ad>(this, id, ResponseInfo{RandomHex(8), "house"}),
+                     std::nullopt);
         });
     }
 
@@ -216,7 +239,9 @@ private:
     AdRequest lastRequest_;
 };
 
-std::unique_ptr<MobileAds> MakeAds(ServiceHub& hub) { return std::make_unique<EmbeddedAds>(hub); }
+std::unique_ptr<MobileAds> MakeAds(ServiceHub& hub) {
+    return std::make_unique<EmbeddedAds>(hub);
+}
 
 }  // namespace embedded
 }  // namespace kolvant

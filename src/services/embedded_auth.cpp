@@ -8,27 +8,42 @@ namespace kolvant {
 
 const char* ToString(DependencyStatus s) {
     switch (s) {
-        case DependencyStatus::Available: return "Available";
-        case DependencyStatus::UnavailableDisabled: return "UnavailableDisabled";
-        case DependencyStatus::UnavailableInvalid: return "UnavailableInvalid";
-        case DependencyStatus::UnavailableMissing: return "UnavailableMissing";
-        case DependencyStatus::UnavailablePermission: return "UnavailablePermission";
-        case DependencyStatus::UnavailableUpdateRequired: return "UnavailableUpdateRequired";
-        case DependencyStatus::UnavailableUpdating: return "UnavailableUpdating";
-        case DependencyStatus::UnavailableOther: return "UnavailableOther";
+        case DependencyStatus::Available:
+            return "Available";
+        case DependencyStatus::UnavailableDisabled:
+            return "UnavailableDisabled";
+        case DependencyStatus::UnavailableInvalid:
+            return "UnavailableInvalid";
+        case DependencyStatus::UnavailableMissing:
+            return "UnavailableMissing";
+        case DependencyStatus::UnavailablePermission:
+            return "UnavailablePermission";
+        case DependencyStatus::UnavailableUpdateRequired:
+            return "UnavailableUpdateRequired";
+        case DependencyStatus::UnavailableUpdating:
+            return "UnavailableUpdating";
+        case DependencyStatus::UnavailableOther:
+            return "UnavailableOther";
     }
     return "UnavailableOther";
 }
 
 const char* ToString(SignInStatus s) {
     switch (s) {
-        case SignInStatus::Success: return "Success";
-        case SignInStatus::Canceled: return "Canceled";
-        case SignInStatus::Interrupted: return "Interrupted";
-        case SignInStatus::NetworkError: return "NetworkError";
-        case SignInStatus::DeveloperError: return "DeveloperError";
-        case SignInStatus::SignInRequired: return "SignInRequired";
-        case SignInStatus::Error: return "Error";
+        case SignInStatus::Success:
+            return "Success";
+        case SignInStatus::Canceled:
+            return "Canceled";
+        case SignInStatus::Interrupted:
+            return "Interrupted";
+        case SignInStatus::NetworkError:
+            return "NetworkError";
+        case SignInStatus::DeveloperError:
+            return "DeveloperError";
+        case SignInStatus::SignInRequired:
+            return "SignInRequired";
+        case SignInStatus::Error:
+            return "Error";
     }
     return "Error";
 }
@@ -51,9 +66,10 @@ class EmbeddedApp final : public ServicesApp {
 public:
     explicit EmbeddedApp(ServiceHub& hub) : hub_(hub) {}
     Task<DependencyStatus> CheckAndFixDependenciesAsync() override {
-        return hub_.Answer<DependencyStatus>(
-            "app.checkDependencies", false, {},
-            [this](TaskCompletionSource<DependencyStatus>& t) { t.SetResult(hub_.dependencyStatus); });
+        return hub_.Answer<DependencyStatus>("app.checkDependencies", false, {},
+                                             [this](TaskCompletionSource<DependencyStatus>& t) {
+                                                 t.SetResult(hub_.dependencyStatus);
+                                             });
     }
 
 private:
@@ -87,7 +103,9 @@ private:
 
 // ---- authentication -------------------------------------------------------------------
 
-ServiceError ToServiceError(const backend::Error& e) { return {e.code, e.message, {}}; }
+ServiceError ToServiceError(const backend::Error& e) {
+    return {e.code, e.message, {}};
+}
 
 AuthUser ToUser(const backend::Account& a) {
     return {a.uid, a.displayName, a.email, a.provider, a.anonymous};
@@ -96,9 +114,11 @@ AuthUser ToUser(const backend::Account& a) {
 class EmbeddedAuth final : public AuthService {
 public:
     explicit EmbeddedAuth(ServiceHub& hub)
-        : hub_(hub), store_(hub.store()),
-          accounts_(hub.store(), hub.settings().passwordHashCost == "minimum" ? backend::HashCost::Minimum
-                                                                              : backend::HashCost::Interactive) {
+        : hub_(hub),
+          store_(hub.store()),
+          accounts_(hub.store(), hub.settings().passwordHashCost == "minimum"
+                                     ? backend::HashCost::Minimum
+                                     : backend::HashCost::Interactive) {
         if (auto uid = store_.GetMeta("auth.session"))
             if (auto account = accounts_.Find(*uid)) current_ = ToUser(*account);
     }
@@ -108,39 +128,43 @@ public:
     Task<AuthResult> SignInAnonymouslyAsync() override {
         return hub_.Answer<AuthResult>("auth.signInAnonymously", true, Offline(),
                                        [this](TaskCompletionSource<AuthResult>& t) {
-            if (current_ && current_->IsAnonymous) return void(t.SetResult({*current_}));
-            Finish(accounts_.CreateGuest(Now()), t);
-        });
+                                           if (current_ && current_->IsAnonymous)
+                                               return void(t.SetResult({*current_}));
+                                           Finish(accounts_.CreateGuest(Now()), t);
+                                       });
     }
 
     Task<AuthResult> SignInWithEmailAndPasswordAsync(const std::string& email,
                                                      const std::string& password) override {
-        return hub_.Answer<AuthResult>("auth.signInWithEmail", true, Offline(),
-                                       [this, email, password](TaskCompletionSource<AuthResult>& t) {
-            Finish(accounts_.SignInWithPassword(email, password), t);
-        });
+        return hub_.Answer<AuthResult>(
+            "auth.signInWithEmail", true, Offline(),
+            [this, email, password](TaskCompletionSource<AuthResult>& t) {
+                Finish(accounts_.SignInWithPassword(email, password), t);
+            });
     }
 
     Task<AuthResult> CreateUserWithEmailAndPasswordAsync(const std::string& email,
                                                          const std::string& password) override {
-        return hub_.Answer<AuthResult>("auth.createUser", true, Offline(),
-                                       [this, email, password](TaskCompletionSource<AuthResult>& t) {
-            Finish(accounts_.CreateWithPassword(email, password, Now()), t);
-        });
+        return hub_.Answer<AuthResult>(
+            "auth.createUser", true, Offline(),
+            [this, email, password](TaskCompletionSource<AuthResult>& t) {
+                Finish(accounts_.CreateWithPassword(email, password, Now()), t);
+            });
     }
 
     Task<AuthUser> SignInWithCredentialAsync(const Credential& credential) override {
         // Only the token's checked claims travel on; the token itself goes no further.
         const std::string provider = credential.Provider();
         const std::string token = CredentialAccess::Token(credential);
-        return hub_.Answer<AuthUser>("auth.signInWithCredential", true, Offline(),
-                                     [this, provider, token](TaskCompletionSource<AuthUser>& t) {
-            auto account = accounts_.SignInWithProvider(provider, token, hub_.tokens(),
-                                                        hub_.settings().webClientId, Now());
-            if (!account) return void(t.SetError(ToServiceError(account.error())));
-            SetSession(ToUser(account.value()));
-            t.SetResult(*current_);
-        });
+        return hub_.Answer<AuthUser>(
+            "auth.signInWithCredential", true, Offline(),
+            [this, provider, token](TaskCompletionSource<AuthUser>& t) {
+                auto account = accounts_.SignInWithProvider(provider, token, hub_.tokens(),
+                                                            hub_.settings().webClientId, Now());
+                if (!account) return void(t.SetError(ToServiceError(account.error())));
+                SetSession(ToUser(account.value()));
+                t.SetResult(*current_);
+            });
     }
 
     void SignOut() override {
@@ -152,10 +176,12 @@ public:
 
 private:
     static ServiceError Offline() {
-        return ToServiceError(backend::AuthFailure(AuthError::NetworkRequestFailed, "A network error has occurred."));
+        return ToServiceError(
+            backend::AuthFailure(AuthError::NetworkRequestFailed, "A network error has occurred."));
     }
 
-    void Finish(const backend::Result<backend::Account>& account, TaskCompletionSource<AuthResult>& t) {
+    void Finish(const backend::Result<backend::Account>& account,
+                TaskCompletionSource<AuthResult>& t) {
         if (!account) return void(t.SetError(ToServiceError(account.error())));
         SetSession(ToUser(account.value()));
         t.SetResult({*current_});
@@ -194,40 +220,41 @@ public:
 private:
     Task<SignInUser> Run(const char* op, bool silent) {
         const SignInConfiguration config = Configuration;
-        return hub_.Answer<SignInUser>(op, true,
-                                       SignInFail(SignInStatus::NetworkError, "Network error"),
-                                       [this, config, silent](TaskCompletionSource<SignInUser>& t) {
-            const auto& settings = hub_.settings();
-            if (config.RequestIdToken && config.WebClientId != settings.webClientId)
-                return void(t.SetError(SignInFail(SignInStatus::DeveloperError,
-                                                  "The web client id is not this game's")));
-            const ProviderAccount* account = nullptr;
-            if (silent) {
-                auto remembered = hub_.store().GetMeta("provider.account");
-                for (const auto& a : settings.providerAccounts)
-                    if (remembered && a.email == *remembered) account = &a;
-                if (!account)
-                    return void(t.SetError(SignInFail(SignInStatus::SignInRequired,
-                                                      "No account has signed in on this device")));
-            } else {
-                if (settings.providerAccounts.empty())
-                    return void(t.SetError(SignInFail(SignInStatus::Error,
-                                                      "No account is set up on this device")));
-                account = &settings.providerAccounts.front();
-            }
-            hub_.store().SetMeta("provider.account", account->email);
-            SignInUser user;
-            user.UserId = ProviderSubject(account->email);
-            user.DisplayName = account->displayName;
-            if (config.RequestEmail) user.Email = account->email;
-            if (config.RequestIdToken && !config.UseGameSignIn) {
-                const double now = Now();
-                user.IdToken = hub_.tokens().Issue(
-                    {"accounts", config.WebClientId, user.UserId, account->email,
-                     account->displayName, now, now + settings.identityTokenLifetimeSeconds});
-            }
-            t.SetResult(user);
-        });
+        return hub_.Answer<SignInUser>(
+            op, true, SignInFail(SignInStatus::NetworkError, "Network error"),
+            [this, config, silent](TaskCompletionSource<SignInUser>& t) {
+                const auto& settings = hub_.settings();
+                if (config.RequestIdToken && config.WebClientId != settings.webClientId)
+                    return void(t.SetError(SignInFail(SignInStatus::DeveloperError,
+                                                      "The web client id is not this game's")));
+                const ProviderAccount* account = nullptr;
+                if (silent) {
+                    auto remembered = hub_.store().GetMeta("provider.account");
+                    for (const auto& a : settings.providerAccounts)
+                        if (remembered && a.email == *remembered) account = &a;
+                    if (!account)
+                        return void(
+                            t.SetError(SignInFail(SignInStatus::SignInRequired,
+                                                  "No account has signed in on this device")));
+                } else {
+                    if (settings.providerAccounts.empty())
+                        return void(t.SetError(SignInFail(SignInStatus::Error,
+                                                          "No account is set up on this device")));
+                    account = &settings.providerAccounts.front();
+                }
+                hub_.store().SetMeta("provider.account", account->email);
+                SignInUser user;
+                user.UserId = ProviderSubject(account->email);
+                user.DisplayName = account->displayName;
+                if (config.RequestEmail) user.Email = account->email;
+                if (config.RequestIdToken && !config.UseGameSignIn) {
+                    const double now = Now();
+                    user.IdToken = hub_.tokens().Issue(
+                        {"accounts", config.WebClientId, user.UserId, account->email,
+                         account->displayName, now, now + settings.identityTokenLifetimeSeconds});
+                }
+                t.SetResult(user);
+            });
     }
 
     ServiceHub& hub_;
@@ -235,11 +262,15 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ServicesApp> MakeApp(ServiceHub& hub) { return std::make_unique<EmbeddedApp>(hub); }
+std::unique_ptr<ServicesApp> MakeApp(ServiceHub& hub) {
+    return std::make_unique<EmbeddedApp>(hub);
+}
 std::unique_ptr<Analytics> MakeAnalytics(ServiceHub& hub) {
     return std::make_unique<EmbeddedAnalytics>(hub);
 }
-std::unique_ptr<AuthService> MakeAuth(ServiceHub& hub) { return std::make_unique<EmbeddedAuth>(hub); }
+std::unique_ptr<AuthService> MakeAuth(ServiceHub& hub) {
+    return std::make_unique<EmbeddedAuth>(hub);
+}
 std::unique_ptr<AccountSignIn> MakeAccountSignIn(ServiceHub& hub) {
     return std::make_unique<EmbeddedAccountSignIn>(hub);
 }

@@ -18,13 +18,16 @@ std::string Dump(const nlohmann::json& j) {
 }
 }  // namespace
 
-std::string DataSnapshot::GetRawJsonValue() const { return Exists() ? Dump(value_) : std::string(); }
+std::string DataSnapshot::GetRawJsonValue() const {
+    return Exists() ? Dump(value_) : std::string();
+}
 
 DataSnapshot DataSnapshot::Child(const std::string& path) const {
     const nlohmann::json* at = &value_;
     auto keys = SplitDatabasePath(path);
     for (const auto& k : keys) {
-        if (!at->is_object() || !at->contains(k)) return {keys.empty() ? key_ : keys.back(), nullptr};
+        if (!at->is_object() || !at->contains(k))
+            return {keys.empty() ? key_ : keys.back(), nullptr};
         at = &(*at)[k];
     }
     return {keys.empty() ? key_ : keys.back(), *at};
@@ -48,13 +51,16 @@ DatabaseReference DatabaseReference::Parent() const {
     return {db_, std::move(p)};
 }
 
-Task<DataSnapshot> DatabaseReference::GetValueAsync() const { return db_->Get(path_); }
+Task<DataSnapshot> DatabaseReference::GetValueAsync() const {
+    return db_->Get(path_);
+}
 
 Task<Unit> DatabaseReference::SetRawJsonValueAsync(const std::string& json) const {
     std::string why;
     auto value = ParseJsonWithin(json, why);
     if (!value)
-        return db_->Fail({static_cast<int>(DatabaseError::InvalidData), "Invalid JSON: " + why, {}});
+        return db_->Fail(
+            {static_cast<int>(DatabaseError::InvalidData), "Invalid JSON: " + why, {}});
     return db_->Set(path_, std::move(*value));
 }
 
@@ -72,7 +78,9 @@ EventHandle DatabaseReference::AddValueChanged(
     return db_->Listen(path_, std::move(handler));
 }
 
-void DatabaseReference::RemoveValueChanged(EventHandle handle) const { db_->Unlisten(handle); }
+void DatabaseReference::RemoveValueChanged(EventHandle handle) const {
+    db_->Unlisten(handle);
+}
 
 namespace embedded {
 namespace {
@@ -83,9 +91,13 @@ ServiceError DbFail(DatabaseError code, std::string message) {
     return {static_cast<int>(code), std::move(message), {}};
 }
 
-ServiceError ToServiceError(const backend::Error& e) { return {e.code, e.message, {}}; }
+ServiceError ToServiceError(const backend::Error& e) {
+    return {e.code, e.message, {}};
+}
 
-bool IsConnectedPath(const Path& p) { return p.size() == 2 && p[0] == ".info" && p[1] == "connected"; }
+bool IsConnectedPath(const Path& p) {
+    return p.size() == 2 && p[0] == ".info" && p[1] == "connected";
+}
 
 class EmbeddedDatabase final : public RealtimeDatabase {
 public:
@@ -98,26 +110,29 @@ public:
         if (IsConnectedPath(path)) {
             return hub_.Answer<DataSnapshot>("database.get", false, {},
                                              [this](TaskCompletionSource<DataSnapshot>& t) {
-                t.SetResult({"connected", Connected()});
-            });
+                                                 t.SetResult({"connected", Connected()});
+                                             });
         }
-        return hub_.Answer<DataSnapshot>("database.get", true, Disconnected(),
-                                         [this, path](TaskCompletionSource<DataSnapshot>& t) {
-            auto value = data_.Get(Uid(), path);
-            if (!value) return void(t.SetError(ToServiceError(value.error())));
-            t.SetResult({path.empty() ? "" : path.back(), value.value()});
-        });
+        return hub_.Answer<DataSnapshot>(
+            "database.get", true, Disconnected(),
+            [this, path](TaskCompletionSource<DataSnapshot>& t) {
+                auto value = data_.Get(Uid(), path);
+                if (!value) return void(t.SetError(ToServiceError(value.error())));
+                t.SetResult({path.empty() ? "" : path.back(), value.value()});
+            });
     }
 
     Task<Unit> Set(const Path& path, nlohmann::json value) override {
-        if (!backend::UserData::IsValidValue(value)) return Fail(DbFail(DatabaseError::InvalidData, "Invalid key in data"));
+        if (!backend::UserData::IsValidValue(value))
+            return Fail(DbFail(DatabaseError::InvalidData, "Invalid key in data"));
         return hub_.Answer<Unit>("database.set", true, Disconnected(),
                                  [this, path, value](TaskCompletionSource<Unit>& t) {
-            Commit(data_.Set(Uid(), path, value), t);
-        });
+                                     Commit(data_.Set(Uid(), path, value), t);
+                                 });
     }
 
-    Task<Unit> Update(const Path& path, const std::map<std::string, nlohmann::json>& children) override {
+    Task<Unit> Update(const Path& path,
+                      const std::map<std::string, nlohmann::json>& children) override {
         std::vector<std::pair<Path, nlohmann::json>> writes;
         for (const auto& [key, value] : children) {
             Path full = path;
@@ -128,11 +143,12 @@ public:
         }
         return hub_.Answer<Unit>("database.update", true, Disconnected(),
                                  [this, writes](TaskCompletionSource<Unit>& t) {
-            Commit(data_.Update(Uid(), writes), t);
-        });
+                                     Commit(data_.Update(Uid(), writes), t);
+                                 });
     }
 
-    EventHandle Listen(const Path& path, std::function<void(const ValueChangedEventArgs&)> handler) override {
+    EventHandle Listen(const Path& path,
+                       std::function<void(const ValueChangedEventArgs&)> handler) override {
         const EventHandle id = nextListener_++;
         listeners_[id] = {path, std::move(handler), nullptr, false};
         hub_.dispatcher().Post([this, id] { Prime(id); }, hub_.controls().LatencyFrames());
@@ -154,7 +170,9 @@ private:
         bool primed;
     };
 
-    static ServiceError Disconnected() { return DbFail(DatabaseError::Disconnected, "The database is unreachable"); }
+    static ServiceError Disconnected() {
+        return DbFail(DatabaseError::Disconnected, "The database is unreachable");
+    }
     bool Connected() const { return !hub_.controls().IsOffline(); }
 
     std::optional<std::string> Uid() const {
@@ -191,8 +209,9 @@ private:
         it->second.primed = true;
         it->second.last = ValueFor(it->second);
         auto handler = it->second.handler;
-        handler({DataSnapshot(it->second.path.empty() ? "" : it->second.path.back(), it->second.last),
-                 std::nullopt});
+        handler(
+            {DataSnapshot(it->second.path.empty() ? "" : it->second.path.back(), it->second.last),
+             std::nullopt});
     }
 
     void NotifyChanges() {

@@ -24,8 +24,8 @@ bool IsOpenableUrl(const std::string& url) {
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (scheme != "http" && scheme != "https") return false;
     const auto hostEnd = url.find_first_of("/?#", colon + 3);
-    const std::string authority = url.substr(colon + 3, hostEnd == std::string::npos ? std::string::npos
-                                                                                     : hostEnd - colon - 3);
+    const std::string authority = url.substr(
+        colon + 3, hostEnd == std::string::npos ? std::string::npos : hostEnd - colon - 3);
     return !authority.empty() && authority.front() != ':' && authority.front() != '@';
 }
 
@@ -40,7 +40,8 @@ DeviceFacts DetectFacts() {
     const long pages = sysconf(_SC_PHYS_PAGES);
     const long pageSize = sysconf(_SC_PAGE_SIZE);
     if (pages > 0 && pageSize > 0)
-        f.systemMemoryMB = static_cast<int>(static_cast<long long>(pages) * pageSize / (1024 * 1024));
+        f.systemMemoryMB =
+            static_cast<int>(static_cast<long long>(pages) * pageSize / (1024 * 1024));
     f.processorCount = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     f.graphicsDeviceName = "Unknown";
     return f;
@@ -55,9 +56,15 @@ public:
 
     void Impact(HapticImpact impact) override {
         switch (impact) {
-            case HapticImpact::Light: Rumble("light", 0x3000, 40); break;
-            case HapticImpact::Medium: Rumble("medium", 0x7000, 60); break;
-            case HapticImpact::Heavy: Rumble("heavy", 0xC000, 90); break;
+            case HapticImpact::Light:
+                Rumble("light", 0x3000, 40);
+                break;
+            case HapticImpact::Medium:
+                Rumble("medium", 0x7000, 60);
+                break;
+            case HapticImpact::Heavy:
+                Rumble("heavy", 0xC000, 90);
+                break;
         }
     }
     void Vibrate() override { Rumble("vibrate", 0xFFFF, 400); }
@@ -84,7 +91,9 @@ public:
     bool SharesToClipboard() const override { return true; }
 
     DeviceFacts Facts() const override { return facts_; }
-    void SetGraphicsDeviceName(const std::string& name) override { facts_.graphicsDeviceName = name; }
+    void SetGraphicsDeviceName(const std::string& name) override {
+        facts_.graphicsDeviceName = name;
+    }
     void OverrideFacts(const DeviceFacts& facts) override { facts_ = facts; }
 
     bool OpenURL(const std::string& url) override {
@@ -131,7 +140,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<DeviceServices> MakeDevice(ServiceHub& hub) { return std::make_unique<EmbeddedDevice>(hub); }
+std::unique_ptr<DeviceServices> MakeDevice(ServiceHub& hub) {
+    return std::make_unique<EmbeddedDevice>(hub);
+}
 
 }  // namespace embedded
 }  // namespace kolvant

@@ -11,27 +11,40 @@ const char* OrdinalSuffix(int64_t rank) {
     const int64_t lastTwo = n % 100;
     if (lastTwo >= 11 && lastTwo <= 13) return "th";
     switch (n % 10) {
-        case 1: return "st";
-        case 2: return "nd";
-        case 3: return "rd";
-        default: return "th";
+        case 1:
+            return "st";
+        case 2:
+            return "nd";
+        case 3:
+            return "rd";
+        default:
+            return "th";
     }
 }
 
-std::string LeaderboardEntry::RankSuffix() const { return std::to_string(Rank) + OrdinalSuffix(Rank); }
+std::string LeaderboardEntry::RankSuffix() const {
+    return std::to_string(Rank) + OrdinalSuffix(Rank);
+}
 
 namespace embedded {
 namespace {
 
-ServiceError ToServiceError(const backend::Error& e) { return {e.code, e.message, {}}; }
+ServiceError ToServiceError(const backend::Error& e) {
+    return {e.code, e.message, {}};
+}
 
 backend::TimePeriod ToPeriod(LeaderboardTimePeriod p) {
     switch (p) {
-        case LeaderboardTimePeriod::AllTime: return backend::TimePeriod::AllTime;
-        case LeaderboardTimePeriod::Today: return backend::TimePeriod::Today;
-        case LeaderboardTimePeriod::ThisWeek: return backend::TimePeriod::ThisWeek;
-        case LeaderboardTimePeriod::ThisMonth: return backend::TimePeriod::ThisMonth;
-        case LeaderboardTimePeriod::ThisYear: return backend::TimePeriod::ThisYear;
+        case LeaderboardTimePeriod::AllTime:
+            return backend::TimePeriod::AllTime;
+        case LeaderboardTimePeriod::Today:
+            return backend::TimePeriod::Today;
+        case LeaderboardTimePeriod::ThisWeek:
+            return backend::TimePeriod::ThisWeek;
+        case LeaderboardTimePeriod::ThisMonth:
+            return backend::TimePeriod::ThisMonth;
+        case LeaderboardTimePeriod::ThisYear:
+            return backend::TimePeriod::ThisYear;
     }
     return backend::TimePeriod::AllTime;
 }
@@ -48,7 +61,8 @@ LeaderboardEntry ToEntry(const backend::BoardEntry& e) {
 
 class EmbeddedLeaderboards final : public Leaderboards {
 public:
-    explicit EmbeddedLeaderboards(ServiceHub& hub) : hub_(hub), store_(hub.store()), boards_(hub.store()) {}
+    explicit EmbeddedLeaderboards(ServiceHub& hub)
+        : hub_(hub), store_(hub.store()), boards_(hub.store()) {}
 
     std::string PlayerIdentity() override {
         if (auto id = store_.GetMeta("leaderboard.player")) return *id;
@@ -60,12 +74,12 @@ public:
     Task<bool> UploadNewEntry(const std::string& key, const std::string& username, int64_t score,
                               const std::string& extra) override {
         const std::string player = PlayerIdentity();
-        return hub_.Answer<bool>("leaderboard.upload", true, Offline(),
-                                 [=, this](TaskCompletionSource<bool>& t) {
-            auto done = boards_.Upload(key, player, username, score, extra, Now());
-            if (!done) return void(t.SetError(ToServiceError(done.error())));
-            t.SetResult(true);
-        });
+        return hub_.Answer<bool>(
+            "leaderboard.upload", true, Offline(), [=, this](TaskCompletionSource<bool>& t) {
+                auto done = boards_.Upload(key, player, username, score, extra, Now());
+                if (!done) return void(t.SetError(ToServiceError(done.error())));
+                t.SetResult(true);
+            });
     }
 
     Task<std::vector<LeaderboardEntry>> GetEntries(const std::string& key,
@@ -74,7 +88,8 @@ public:
         return hub_.Answer<std::vector<LeaderboardEntry>>(
             "leaderboard.entries", true, Offline(),
             [=, this](TaskCompletionSource<std::vector<LeaderboardEntry>>& t) {
-                auto entries = boards_.Entries(key, player, {q.Skip, q.Take, ToPeriod(q.TimePeriod), q.Username}, Now());
+                auto entries = boards_.Entries(
+                    key, player, {q.Skip, q.Take, ToPeriod(q.TimePeriod), q.Username}, Now());
                 if (!entries) return void(t.SetError(ToServiceError(entries.error())));
                 std::vector<LeaderboardEntry> out;
                 for (const auto& e : entries.value()) out.push_back(ToEntry(e));
@@ -84,29 +99,34 @@ public:
 
     Task<LeaderboardEntry> GetPersonalEntry(const std::string& key) override {
         const std::string player = PlayerIdentity();
-        return hub_.Answer<LeaderboardEntry>("leaderboard.personal", true, Offline(),
-                                             [=, this](TaskCompletionSource<LeaderboardEntry>& t) {
-            auto entry = boards_.Personal(key, player);
-            if (!entry) return void(t.SetError(ToServiceError(entry.error())));
-            t.SetResult(ToEntry(entry.value()));
-        });
+        return hub_.Answer<LeaderboardEntry>(
+            "leaderboard.personal", true, Offline(),
+            [=, this](TaskCompletionSource<LeaderboardEntry>& t) {
+                auto entry = boards_.Personal(key, player);
+                if (!entry) return void(t.SetError(ToServiceError(entry.error())));
+                t.SetResult(ToEntry(entry.value()));
+            });
     }
 
     Task<int> GetEntryCount(const std::string& key) override {
-        return hub_.Answer<int>("leaderboard.count", true, Offline(), [=, this](TaskCompletionSource<int>& t) {
-            auto count = boards_.Count(key);
-            if (!count) return void(t.SetError(ToServiceError(count.error())));
-            t.SetResult(static_cast<int>(count.value()));
-        });
+        return hub_.Answer<int>("leaderboard.count", true, Offline(),
+                                [=, this](TaskCompletionSource<int>& t) {
+                                    auto count = boards_.Count(key);
+                                    if (!count)
+                                        return void(t.SetError(ToServiceError(count.error())));
+                                    t.SetResult(static_cast<int>(count.value()));
+                                });
     }
 
     Task<bool> DeleteEntry(const std::string& key) override {
         const std::string player = PlayerIdentity();
-        return hub_.Answer<bool>("leaderboard.delete", true, Offline(), [=, this](TaskCompletionSource<bool>& t) {
-            auto done = boards_.Delete(key, player);
-            if (!done) return void(t.SetError(ToServiceError(done.error())));
-            t.SetResult(true);
-        });
+        return hub_.Answer<bool>("leaderboard.delete", true, Offline(),
+                                 [=, this](TaskCompletionSource<bool>& t) {
+                                     auto done = boards_.Delete(key, player);
+                                     if (!done)
+                                         return void(t.SetError(ToServiceError(done.error())));
+                                     t.SetResult(true);
+                                 });
     }
 
 private:

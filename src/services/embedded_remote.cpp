@@ -15,9 +15,12 @@ namespace kolvant {
 
 const char* ToString(FetchStatus s) {
     switch (s) {
-        case FetchStatus::Success: return "Success";
-        case FetchStatus::Failure: return "Failure";
-        case FetchStatus::Pending: return "Pending";
+        case FetchStatus::Success:
+            return "Success";
+        case FetchStatus::Failure:
+            return "Failure";
+        case FetchStatus::Pending:
+            return "Pending";
     }
     return "Failure";
 }
@@ -57,7 +60,8 @@ class EmbeddedRemoteConfig final : public RemoteConfig {
 public:
     explicit EmbeddedRemoteConfig(ServiceHub& hub) : hub_(hub) {
         nlohmann::json doc = BuiltInTemplate();
-        const auto templatePath = std::filesystem::path(hub.configDir()) / "remote_config.template.json";
+        const auto templatePath =
+            std::filesystem::path(hub.configDir()) / "remote_config.template.json";
         if (auto text = ReadFile(templatePath)) {
             std::string why;
             auto parsed = ParseJsonWithin(*text, why);
@@ -91,9 +95,11 @@ public:
             "remoteConfig.fetch", true, {1, "The remote configuration service is unreachable", {}},
             [this, cacheExpirationSeconds](TaskCompletionSource<Unit>& t) {
                 const double now = Now();
-                if (hasFetched_ && cacheExpirationSeconds > 0 && now - fetchTime_ < cacheExpirationSeconds)
+                if (hasFetched_ && cacheExpirationSeconds > 0 &&
+                    now - fetchTime_ < cacheExpirationSeconds)
                     return void(t.SetResult({}));
-                auto text = documentPath_.empty() ? std::optional(memoryDocument_) : ReadFile(documentPath_);
+                auto text = documentPath_.empty() ? std::optional(memoryDocument_)
+                                                  : ReadFile(documentPath_);
                 auto params = text ? backend::ConfigParameters(*text)
                                    : backend::Result<std::map<std::string, std::string>>(
                                          backend::Error{2, "missing or unreadable"});
@@ -121,10 +127,10 @@ public:
     Task<bool> ActivateAsync() override {
         return hub_.Answer<bool>("remoteConfig.activate", false, {},
                                  [this](TaskCompletionSource<bool>& t) {
-            const bool changed = hasFetched_ && fetched_ != active_;
-            if (changed) active_ = fetched_;
-            t.SetResult(changed);
-        });
+                                     const bool changed = hasFetched_ && fetched_ != active_;
+                                     if (changed) active_ = fetched_;
+                                     t.SetResult(changed);
+                                 });
     }
 
     ConfigValue GetValue(const std::string& key) const override {
@@ -160,15 +166,17 @@ public:
     ~EmbeddedMessaging() override { hub_.controls().OfflineChanged.Remove(offlineHandle_); }
 
     Task<std::string> GetTokenAsync() override {
-        return hub_.Answer<std::string>("messaging.getToken", true,
-                                        {1, "The messaging service is unreachable", {}},
-                                        [this](TaskCompletionSource<std::string>& t) { t.SetResult(token_); });
+        return hub_.Answer<std::string>(
+            "messaging.getToken", true, {1, "The messaging service is unreachable", {}},
+            [this](TaskCompletionSource<std::string>& t) { t.SetResult(token_); });
     }
 
     void Deliver(PushMessage message) override {
-        hub_.dispatcher().Post([this, message = std::move(message)] {
-            MessageReceived.Invoke(MessageReceivedEventArgs{message});
-        }, hub_.controls().LatencyFrames());
+        hub_.dispatcher().Post(
+            [this, message = std::move(message)] {
+                MessageReceived.Invoke(MessageReceivedEventArgs{message});
+            },
+            hub_.controls().LatencyFrames());
     }
 
 private:
@@ -176,7 +184,8 @@ private:
         if (registered_ || hub_.controls().IsOffline()) return;
         registered_ = true;
         auto user = hub_.auth().CurrentUser();
-        tokens_.Register(token_, user ? std::optional<std::string>(user->UserId) : std::nullopt, Now());
+        tokens_.Register(token_, user ? std::optional<std::string>(user->UserId) : std::nullopt,
+                         Now());
         hub_.dispatcher().Post([this] { TokenReceived.Invoke(TokenReceivedEventArgs{token_}); },
                                hub_.controls().LatencyFrames());
     }
@@ -193,7 +202,9 @@ private:
 std::unique_ptr<RemoteConfig> MakeRemoteConfig(ServiceHub& hub) {
     return std::make_unique<EmbeddedRemoteConfig>(hub);
 }
-std::unique_ptr<Messaging> MakeMessaging(ServiceHub& hub) { return std::make_unique<EmbeddedMessaging>(hub); }
+std::unique_ptr<Messaging> MakeMessaging(ServiceHub& hub) {
+    return std::make_unique<EmbeddedMessaging>(hub);
+}
 
 }  // namespace embedded
 }  // namespace kolvant

@@ -1,5 +1,6 @@
-// Web GET: the embedded back end's addresses are answered in-process (the server's go out); everything else goes
-// out through cpp-httplib on a worker thread, with certificate checks for https.
+// Web GET: the embedded back end's addresses are answered in-process (the server's go out);
+// everything else goes out through cpp-httplib on a worker thread, with certificate checks for
+// https.
 #include <httplib.h>
 
 #include <atomic>
@@ -25,18 +26,22 @@ public:
         ServiceControls::Injection injection;
         if (hub_.controls().TakeInjection("web.get", injection)) {
             if (injection.kind == InjectedFailure::Fault)
-                hub_.dispatcher().Post([tcs, injection]() mutable {
-                    tcs.SetError({injection.code, injection.message, {}});
-                }, frames);
+                hub_.dispatcher().Post(
+                    [tcs, injection]() mutable {
+                        tcs.SetError({injection.code, injection.message, {}});
+                    },
+                    frames);
             else if (injection.kind == InjectedFailure::Cancel)
                 hub_.dispatcher().Post([tcs]() mutable { tcs.SetCancelled(); }, frames);
             return tcs.GetTask();
         }
         auto finish = [tcs](WebResponse r) mutable { tcs.SetResult(std::move(r)); };
         if (hub_.controls().IsOffline()) {
-            hub_.dispatcher().Post([finish]() mutable {
-                finish({WebResult::ConnectionError, 0, "", "Cannot resolve destination host"});
-            }, frames);
+            hub_.dispatcher().Post(
+                [finish]() mutable {
+                    finish({WebResult::ConnectionError, 0, "", "Cannot resolve destination host"});
+                },
+                frames);
             return tcs.GetTask();
         }
         if (auto local = AnswerLocally(url)) {
@@ -46,10 +51,12 @@ public:
         std::weak_ptr<DispatchQueue> queue = hub_.queue();
         auto done = std::make_shared<std::atomic<bool>>(false);
         workers_.push_back({std::thread([url, timeoutSeconds, queue, finish, done]() mutable {
-            WebResponse r = Fetch(url, timeoutSeconds);
-            if (auto q = queue.lock()) q->Post([finish, r]() mutable { finish(r); });
-            *done = true;
-        }), done});
+                                WebResponse r = Fetch(url, timeoutSeconds);
+                                if (auto q = queue.lock())
+                                    q->Post([finish, r]() mutable { finish(r); });
+                                *done = true;
+                            }),
+                            done});
         return tcs.GetTask();
     }
 
@@ -86,7 +93,8 @@ private:
 
     static WebResponse Fetch(const std::string& url, int timeoutSeconds) {
         const auto schemeEnd = url.find("://");
-        if (schemeEnd == std::string::npos) return {WebResult::ConnectionError, 0, "", "Malformed address"};
+        if (schemeEnd == std::string::npos)
+            return {WebResult::ConnectionError, 0, "", "Malformed address"};
         const std::string scheme = url.substr(0, schemeEnd);
         if (scheme != "http" && scheme != "https")
             return {WebResult::ConnectionError, 0, "", "Unsupported protocol"};
@@ -103,7 +111,8 @@ private:
         auto res = client.Get(path);
         if (!res) return {WebResult::ConnectionError, 0, "", httplib::to_string(res.error())};
         if (res->status >= 400)
-            return {WebResult::ProtocolError, res->status, res->body, "HTTP/1.1 " + std::to_string(res->status)};
+            return {WebResult::ProtocolError, res->status, res->body,
+                    "HTTP/1.1 " + std::to_string(res->status)};
         return {WebResult::Success, res->status, res->body, ""};
     }
 
@@ -124,7 +133,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<WebRequests> MakeWeb(ServiceHub& hub) { return std::make_unique<EmbeddedWeb>(hub); }
+std::unique_ptr<WebRequests> MakeWeb(ServiceHub& hub) {
+    return std::make_unique<EmbeddedWeb>(hub);
+}
 
 }  // namespace embedded
 }  // namespace kolvant

@@ -10,7 +10,8 @@ namespace {
 using nlohmann::json;
 
 ServiceError NetworkError(std::string why = {}) {
-    ServiceError e{static_cast<int>(AuthError::NetworkRequestFailed), "A network error has occurred.", {}};
+    ServiceError e{
+        static_cast<int>(AuthError::NetworkRequestFailed), "A network error has occurred.", {}};
     if (!why.empty()) e.inner.push_back({0, std::move(why), {}});
     return e;
 }
@@ -29,7 +30,8 @@ std::optional<std::pair<AuthUser, Session>> ParseSignedIn(const json& body) {
         return std::nullopt;
     AuthUser u{TextOf(*user, "uid"), TextOf(*user, "displayName"), TextOf(*user, "email"),
                TextOf(*user, "provider"), false};
-    if (auto a = user->find("anonymous"); a != user->end() && a->is_boolean()) u.IsAnonymous = a->get<bool>();
+    if (auto a = user->find("anonymous"); a != user->end() && a->is_boolean())
+        u.IsAnonymous = a->get<bool>();
     Session s{TextOf(body, "accessToken"), TextOf(body, "refreshToken"), expires->get<double>()};
     if (u.UserId.empty() || s.accessToken.empty() || s.refreshToken.empty()) return std::nullopt;
     return std::make_pair(std::move(u), std::move(s));
@@ -53,26 +55,30 @@ public:
 
     Task<AuthResult> SignInWithEmailAndPasswordAsync(const std::string& email,
                                                      const std::string& password) override {
-        return SignIn("auth.signInWithEmail", "/v1/auth/sign-in", {{"email", email}, {"password", password}});
+        return SignIn("auth.signInWithEmail", "/v1/auth/sign-in",
+                      {{"email", email}, {"password", password}});
     }
 
     Task<AuthResult> CreateUserWithEmailAndPasswordAsync(const std::string& email,
                                                          const std::string& password) override {
-        return SignIn("auth.createUser", "/v1/auth/register", {{"email", email}, {"password", password}});
+        return SignIn("auth.createUser", "/v1/auth/register",
+                      {{"email", email}, {"password", password}});
     }
 
     Task<AuthUser> SignInWithCredentialAsync(const Credential&) override {
         // The server's API has no provider sign-in yet: say so rather than pretend.
         return Task<AuthUser>::FromError(
             hub_.queue(), {static_cast<int>(AuthError::Failure),
-                           "Signing in with a provider is not available on this server", {}});
+                           "Signing in with a provider is not available on this server",
+                           {}});
     }
 
     void SignOut() override {
         if (!current_) return;
         // Revoke the session on the server; the answer changes nothing here.
         if (!hub_.controls().IsOffline() && !backend_.session.accessToken.empty())
-            backend_.client().Send({"POST", "/v1/auth/sign-out", json::object(), backend_.session.accessToken});
+            backend_.client().Send(
+                {"POST", "/v1/auth/sign-out", json::object(), backend_.session.accessToken});
         backend_.session = {};
         current_.reset();
         StateChanged.Invoke();
@@ -84,11 +90,14 @@ private:
             operation, NetworkError(), {"POST", path, std::move(body), {}},
             [this](const HttpReply& reply, TaskCompletionSource<AuthResult>& t) {
                 if (reply.status == 0) return void(t.SetError(NetworkError(reply.error)));
-                if (!reply.Ok()) return void(t.SetError(ReplyError(reply, static_cast<int>(AuthError::InternalError))));
+                if (!reply.Ok())
+                    return void(
+                        t.SetError(ReplyError(reply, static_cast<int>(AuthError::InternalError))));
                 auto signedIn = ParseSignedIn(reply.body);
                 if (!signedIn)
                     return void(t.SetError({static_cast<int>(AuthError::InternalError),
-                                            "The server's sign-in answer is incomplete", {}}));
+                                            "The server's sign-in answer is incomplete",
+                                            {}}));
                 const bool changed = !current_ || current_->UserId != signedIn->first.UserId;
                 backend_.session = std::move(signedIn->second);
                 current_ = std::move(signedIn->first);

@@ -33,12 +33,14 @@ ServiceError ReplyError(const HttpReply& reply, int fallbackCode) {
         if (it != reply.body.end() && it->is_object()) {
             auto code = it->find("code");
             auto message = it->find("message");
-            if (code != it->end() && code->is_number_integer() && message != it->end() && message->is_string())
+            if (code != it->end() && code->is_number_integer() && message != it->end() &&
+                message->is_string())
                 return {code->get<int>(), message->get<std::string>(), {}};
         }
     }
     if (reply.status == 0) return {fallbackCode, reply.error, {}};
-    if (!reply.error.empty()) return {fallbackCode, fmt::format("{0} (HTTP {1})", reply.error, reply.status), {}};
+    if (!reply.error.empty())
+        return {fallbackCode, fmt::format("{0} (HTTP {1})", reply.error, reply.status), {}};
     return {fallbackCode, fmt::format("The server answered HTTP {0}", reply.status), {}};
 }
 

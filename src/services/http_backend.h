@@ -55,19 +55,23 @@ Task<T> Backend::Call(const std::string& operation, ServiceError offlineError, H
     if (hub_.controls().TakeInjection(operation, injection)) {
         switch (injection.kind) {
             case InjectedFailure::Fault:
-                hub_.dispatcher().Post([tcs, injection]() mutable {
-                    tcs.SetError({injection.code, injection.message, {}});
-                }, frames);
+                hub_.dispatcher().Post(
+                    [tcs, injection]() mutable {
+                        tcs.SetError({injection.code, injection.message, {}});
+                    },
+                    frames);
                 break;
             case InjectedFailure::Cancel:
                 hub_.dispatcher().Post([tcs]() mutable { tcs.SetCancelled(); }, frames);
                 break;
-            case InjectedFailure::NeverAnswer: break;
+            case InjectedFailure::NeverAnswer:
+                break;
         }
         return tcs.GetTask();
     }
     if (hub_.controls().IsOffline()) {
-        hub_.dispatcher().Post([tcs, offlineError]() mutable { tcs.SetError(offlineError); }, frames);
+        hub_.dispatcher().Post([tcs, offlineError]() mutable { tcs.SetError(offlineError); },
+                               frames);
         return tcs.GetTask();
     }
     client_.Send(std::move(request))

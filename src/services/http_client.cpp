@@ -108,12 +108,18 @@ struct HttpClient::Worker {
         const std::string body = r.body ? r.body->dump() : std::string();
         const char* type = "application/json";
         httplib::Result res{nullptr, httplib::Error::Unknown};
-        if (r.method == "GET") res = client->Get(path, headers);
-        else if (r.method == "POST") res = client->Post(path, headers, body, type);
-        else if (r.method == "PUT") res = client->Put(path, headers, body, type);
-        else if (r.method == "PATCH") res = client->Patch(path, headers, body, type);
-        else if (r.method == "DELETE") res = client->Delete(path, headers, body, type);
-        else return {0, nullptr, "Unsupported method " + r.method};
+        if (r.method == "GET")
+            res = client->Get(path, headers);
+        else if (r.method == "POST")
+            res = client->Post(path, headers, body, type);
+        else if (r.method == "PUT")
+            res = client->Put(path, headers, body, type);
+        else if (r.method == "PATCH")
+            res = client->Patch(path, headers, body, type);
+        else if (r.method == "DELETE")
+            res = client->Delete(path, headers, body, type);
+        else
+            return {0, nullptr, "Unsupported method " + r.method};
         if (!res) return {0, nullptr, httplib::to_string(res.error())};
         HttpReply reply;
         reply.status = res->status;

@@ -17,14 +17,18 @@ ServiceError DbFail(DatabaseError code, std::string message) {
     return {static_cast<int>(code), std::move(message), {}};
 }
 
-ServiceError Disconnected() { return DbFail(DatabaseError::Disconnected, "The database is unreachable"); }
+ServiceError Disconnected() {
+    return DbFail(DatabaseError::Disconnected, "The database is unreachable");
+}
 
 ServiceError ToServiceError(const HttpReply& reply) {
     if (reply.status == 0) return Disconnected();
     return ReplyError(reply, static_cast<int>(DatabaseError::Disconnected));
 }
 
-bool IsConnectedPath(const Path& p) { return p.size() == 2 && p[0] == ".info" && p[1] == "connected"; }
+bool IsConnectedPath(const Path& p) {
+    return p.size() == 2 && p[0] == ".info" && p[1] == "connected";
+}
 
 std::string Encode(const Path& path) {
     std::string out = "/v1/data";
@@ -32,40 +36,48 @@ std::string Encode(const Path& path) {
     return out;
 }
 
-std::string KeyOf(const Path& p) { return p.empty() ? std::string() : p.back(); }
+std::string KeyOf(const Path& p) {
+    return p.empty() ? std::string() : p.back();
+}
 
 class HttpDatabase final : public RealtimeDatabase {
 public:
     HttpDatabase(ServiceHub& hub, Backend& backend) : hub_(hub), backend_(backend) {
-        offlineHandle_ = hub_.controls().OfflineChanged.Add([this](bool) {
-            hub_.dispatcher().Post([this] { NotifyConnection(); }, 1);
-        });
+        offlineHandle_ = hub_.controls().OfflineChanged.Add(
+            [this](bool) { hub_.dispatcher().Post([this] { NotifyConnection(); }, 1); });
     }
     ~HttpDatabase() override { hub_.controls().OfflineChanged.Remove(offlineHandle_); }
 
     Task<DataSnapshot> Get(const Path& path) override {
         if (IsConnectedPath(path)) {
             TaskCompletionSource<DataSnapshot> tcs(hub_.queue());
-            hub_.dispatcher().Post([tcs, connected = Connected()]() mutable { tcs.SetResult({"connected", connected}); },
-                                   hub_.controls().LatencyFrames());
+            hub_.dispatcher().Post(
+                [tcs, connected = Connected()]() mutable {
+                    tcs.SetResult({"connected", connected});
+                },
+                hub_.controls().LatencyFrames());
             return tcs.GetTask();
         }
         if (auto e = Check(path)) return Task<DataSnapshot>::FromError(hub_.queue(), *e);
         return backend_.Call<DataSnapshot>(
-            "database.get", Disconnected(), {"GET", Encode(path), std::nullopt, backend_.session.accessToken},
+            "database.get", Disconnected(),
+            {"GET", Encode(path), std::nullopt, backend_.session.accessToken},
             [path](const HttpReply& reply, TaskCompletionSource<DataSnapshot>& t) {
                 if (!reply.Ok()) return void(t.SetError(ToServiceError(reply)));
                 auto value = reply.body.is_object() ? reply.body.find("value") : reply.body.end();
                 if (value == reply.body.end())
-                    return void(t.SetError(DbFail(DatabaseError::Disconnected, "The server's answer is incomplete")));
+                    return void(t.SetError(
+                        DbFail(DatabaseError::Disconnected, "The server's answer is incomplete")));
                 t.SetResult({KeyOf(path), *value});
             });
     }
 
     Task<Unit> Set(const Path& path, json value) override {
-        if (!backend::UserData::IsValidValue(value)) return Fail(DbFail(DatabaseError::InvalidData, "Invalid key in data"));
+        if (!backend::UserData::IsValidValue(value))
+            return Fail(DbFail(DatabaseError::InvalidData, "Invalid key in data"));
         if (auto e = Check(path)) return Task<Unit>::FromError(hub_.queue(), *e);
-        return Write("database.set", {"PUT", Encode(path), std::move(value), backend_.session.accessToken});
+        return Write("database.set",
+                     {"PUT", Encode(path), std::move(value), backend_.session.accessToken});
     }
 
     Task<Unit> Update(const Path& path, const std::map<std::string, json>& children) override {
@@ -78,10 +90,12 @@ public:
             if (auto e = Check(full)) return Task<Unit>::FromError(hub_.queue(), *e);
             body[key] = value;
         }
-        return Write("database.update", {"PATCH", Encode(path), std::move(body), backend_.session.accessToken});
+        return Write("database.update",
+                     {"PATCH", Encode(path), std::move(body), backend_.session.accessToken});
     }
 
-    EventHandle Listen(const Path& path, std::function<void(const ValueChangedEventArgs&)> handler) override {
+    EventHandle Listen(const Path& path,
+                       std::function<void(const ValueChangedEventArgs&)> handler) override {
         const EventHandle id = nextListener_++;
         listeners_[id] = {path, std::move(handler), nullptr, false};
         hub_.dispatcher().Post([this, id] { Read(id); }, hub_.controls().LatencyFrames());
@@ -90,7 +104,9 @@ public:
 
     void Unlisten(EventHandle handle) override { listeners_.erase(handle); }
 
-    Task<Unit> Fail(ServiceError error) override { return Task<Unit>::FromError(hub_.queue(), std::move(error)); }
+    Task<Unit> Fail(ServiceError error) override {
+        return Task<Unit>::FromError(hub_.queue(), std::move(error));
+    }
 
 private:
     struct Listener {
@@ -105,18 +121,20 @@ private:
     std::optional<ServiceError> Check(const Path& path) const {
         auto user = hub_.auth().CurrentUser();
         auto uid = user ? std::optional<std::string>(user->UserId) : std::nullopt;
-        if (auto e = backend::UserData::Check(uid, path)) return ServiceError{e->code, e->message, {}};
+        if (auto e = backend::UserData::Check(uid, path))
+            return ServiceError{e->code, e->message, {}};
         return std::nullopt;
     }
 
     Task<Unit> Write(const char* operation, HttpRequest request) {
         return backend_.Call<Unit>(operation, Disconnected(), std::move(request),
                                    [this](const HttpReply& reply, TaskCompletionSource<Unit>& t) {
-            if (!reply.Ok()) return void(t.SetError(ToServiceError(reply)));
-            t.SetResult({});
-            for (auto& [id, l] : listeners_)
-                if (l.primed && !IsConnectedPath(l.path)) Read(id);
-        });
+                                       if (!reply.Ok())
+                                           return void(t.SetError(ToServiceError(reply)));
+                                       t.SetResult({});
+                                       for (auto& [id, l] : listeners_)
+                                           if (l.primed && !IsConnectedPath(l.path)) Read(id);
+                                   });
     }
 
     /// Reads a listener's value and reports it when it is new; a refused or failed first

@@ -23,11 +23,16 @@ ServiceError ToServiceError(const HttpReply& reply) {
 
 const char* PeriodName(LeaderboardTimePeriod p) {
     switch (p) {
-        case LeaderboardTimePeriod::AllTime: return "allTime";
-        case LeaderboardTimePeriod::Today: return "today";
-        case LeaderboardTimePeriod::ThisWeek: return "thisWeek";
-        case LeaderboardTimePeriod::ThisMonth: return "thisMonth";
-        case LeaderboardTimePeriod::ThisYear: return "thisYear";
+        case LeaderboardTimePeriod::AllTime:
+            return "allTime";
+        case LeaderboardTimePeriod::Today:
+            return "today";
+        case LeaderboardTimePeriod::ThisWeek:
+            return "thisWeek";
+        case LeaderboardTimePeriod::ThisMonth:
+            return "thisMonth";
+        case LeaderboardTimePeriod::ThisYear:
+            return "thisYear";
     }
     return "allTime";
 }
@@ -47,7 +52,9 @@ std::optional<LeaderboardEntry> ParseEntry(const json& j) {
     }
 }
 
-ServiceError Incomplete() { return {500, "The server's leaderboard answer is incomplete", {}}; }
+ServiceError Incomplete() {
+    return {500, "The server's leaderboard answer is incomplete", {}};
+}
 
 class HttpLeaderboards final : public Leaderboards {
 public:
@@ -61,22 +68,26 @@ public:
     Task<bool> UploadNewEntry(const std::string& key, const std::string& username, int64_t score,
                               const std::string& extra) override {
         return Done("leaderboard.upload",
-                    {"POST", Board(key) + "/entries", json{{"username", username}, {"score", score}, {"extra", extra}},
+                    {"POST", Board(key) + "/entries",
+                     json{{"username", username}, {"score", score}, {"extra", extra}},
                      backend_.session.accessToken});
     }
 
     Task<std::vector<LeaderboardEntry>> GetEntries(const std::string& key,
                                                    const LeaderboardSearchQuery& q) override {
-        std::string path = fmt::format("{0}/entries?skip={1}&take={2}&period={3}", Board(key), std::max(0, q.Skip),
-                                       std::max(0, q.Take), PeriodName(q.TimePeriod));
+        std::string path =
+            fmt::format("{0}/entries?skip={1}&take={2}&period={3}", Board(key), std::max(0, q.Skip),
+                        std::max(0, q.Take), PeriodName(q.TimePeriod));
         if (!q.Username.empty()) path += "&username=" + EncodeComponent(q.Username);
         using Entries = std::vector<LeaderboardEntry>;
         return backend_.Call<Entries>(
-            "leaderboard.entries", Unreachable(), {"GET", path, std::nullopt, backend_.session.accessToken},
+            "leaderboard.entries", Unreachable(),
+            {"GET", path, std::nullopt, backend_.session.accessToken},
             [](const HttpReply& reply, TaskCompletionSource<Entries>& t) {
                 if (!reply.Ok()) return void(t.SetError(ToServiceError(reply)));
                 auto list = reply.body.is_object() ? reply.body.find("entries") : reply.body.end();
-                if (list == reply.body.end() || !list->is_array()) return void(t.SetError(Incomplete()));
+                if (list == reply.body.end() || !list->is_array())
+                    return void(t.SetError(Incomplete()));
                 Entries out;
                 for (const auto& j : *list) {
                     auto e = ParseEntry(j);
@@ -89,7 +100,8 @@ public:
 
     Task<LeaderboardEntry> GetPersonalEntry(const std::string& key) override {
         return backend_.Call<LeaderboardEntry>(
-            "leaderboard.personal", Unreachable(), {"GET", Board(key) + "/me", std::nullopt, backend_.session.accessToken},
+            "leaderboard.personal", Unreachable(),
+            {"GET", Board(key) + "/me", std::nullopt, backend_.session.accessToken},
             [](const HttpReply& reply, TaskCompletionSource<LeaderboardEntry>& t) {
                 if (!reply.Ok()) return void(t.SetError(ToServiceError(reply)));
                 auto e = ParseEntry(reply.body);
@@ -104,24 +116,29 @@ public:
             [](const HttpReply& reply, TaskCompletionSource<int>& t) {
                 if (!reply.Ok()) return void(t.SetError(ToServiceError(reply)));
                 auto count = reply.body.is_object() ? reply.body.find("count") : reply.body.end();
-                if (count == reply.body.end() || !count->is_number_integer()) return void(t.SetError(Incomplete()));
+                if (count == reply.body.end() || !count->is_number_integer())
+                    return void(t.SetError(Incomplete()));
                 t.SetResult(count->get<int>());
             });
     }
 
     Task<bool> DeleteEntry(const std::string& key) override {
-        return Done("leaderboard.delete", {"DELETE", Board(key) + "/me", std::nullopt, backend_.session.accessToken});
+        return Done("leaderboard.delete",
+                    {"DELETE", Board(key) + "/me", std::nullopt, backend_.session.accessToken});
     }
 
 private:
-    static std::string Board(const std::string& key) { return "/v1/boards/" + EncodeComponent(key); }
+    static std::string Board(const std::string& key) {
+        return "/v1/boards/" + EncodeComponent(key);
+    }
 
     Task<bool> Done(const char* operation, HttpRequest request) {
         return backend_.Call<bool>(operation, Unreachable(), std::move(request),
                                    [](const HttpReply& reply, TaskCompletionSource<bool>& t) {
-            if (!reply.Ok()) return void(t.SetError(ToServiceError(reply)));
-            t.SetResult(true);
-        });
+                                       if (!reply.Ok())
+                                           return void(t.SetError(ToServiceError(reply)));
+                                       t.SetResult(true);
+                                   });
     }
 
     ServiceHub& hub_;

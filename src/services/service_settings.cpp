@@ -2,14 +2,14 @@
 
 #include <cmath>
 #include <fstream>
-#include <type_traits>
 #include <sstream>
+#include <type_traits>
 
 #include <nlohmann/json.hpp>
 
+#include "backend/json_limits.h"
 #include "engine/core/install_paths.h"
 #include "engine/core/log.h"
-#include "backend/json_limits.h"
 
 namespace kolvant {
 
@@ -39,8 +39,8 @@ void ReadInRange(const nlohmann::json& j, const char* key, T& out, double min, d
     const double value = it->get<double>();
     const bool whole = !std::is_integral_v<T> || value == std::floor(value);
     if (!(value >= min && value <= max) || !whole) {
-        Log::Warning("Settings: \"{0}\" is {1}, outside {2} to {3}{4}; using {5}", key,
-                     it->dump(), min, max, std::is_integral_v<T> ? " (whole numbers)" : "", out);
+        Log::Warning("Settings: \"{0}\" is {1}, outside {2} to {3}{4}; using {5}", key, it->dump(),
+                     min, max, std::is_integral_v<T> ? " (whole numbers)" : "", out);
         return;
     }
     if constexpr (std::is_integral_v<T>) {
@@ -134,6 +134,8 @@ ServiceSettings LoadServiceSettings(const std::string& path) {
     return s;
 }
 
-std::string DefaultConfigDir() { return FindConfigDir().string(); }
+std::string DefaultConfigDir() {
+    return FindConfigDir().string();
+}
 
 }  // namespace kolvant

@@ -70,8 +70,7 @@ std::unique_ptr<ServiceStore> ServiceStore::Open(const std::string& path) {
     const bool empty = ::fstat(fd, &st) == 0 && st.st_size == 0;
     ::close(fd);
     // An empty file held a store once (the game never leaves one): whatever it had is gone.
-    if (empty && existed)
-        Log::Warning("Service store {0} was empty; starting a fresh store", path);
+    if (empty && existed) Log::Warning("Service store {0} was empty; starting a fresh store", path);
     if (!empty) {
         if (std::string why = Damage(path); !why.empty()) {
             fs::path movedTo;

@@ -66,7 +66,8 @@ ServiceHub::ServiceHub(ServiceOptions options)
     database_ = http_ ? http::MakeDatabase(*this, *http_) : embedded::MakeDatabase(*this);
     remoteConfig_ = embedded::MakeRemoteConfig(*this);
     messaging_ = embedded::MakeMessaging(*this);
-    leaderboards_ = http_ ? http::MakeLeaderboards(*this, *http_) : embedded::MakeLeaderboards(*this);
+    leaderboards_ =
+        http_ ? http::MakeLeaderboards(*this, *http_) : embedded::MakeLeaderboards(*this);
     ads_ = embedded::MakeAds(*this);
     device_ = embedded::MakeDevice(*this);
     web_ = embedded::MakeWeb(*this);
@@ -106,17 +107,39 @@ double Now() {
 }
 }  // namespace embedded
 
-ServicesApp& ServicesApp::DefaultInstance() { return ServiceHub::Current().app(); }
-Analytics& Analytics::DefaultInstance() { return ServiceHub::Current().analytics(); }
-AuthService& AuthService::DefaultInstance() { return ServiceHub::Current().auth(); }
-AccountSignIn& AccountSignIn::DefaultInstance() { return ServiceHub::Current().accountSignIn(); }
-RealtimeDatabase& RealtimeDatabase::DefaultInstance() { return ServiceHub::Current().database(); }
-RemoteConfig& RemoteConfig::DefaultInstance() { return ServiceHub::Current().remoteConfig(); }
-Messaging& Messaging::DefaultInstance() { return ServiceHub::Current().messaging(); }
-Leaderboards& Leaderboards::DefaultInstance() { return ServiceHub::Current().leaderboards(); }
-MobileAds& MobileAds::DefaultInstance() { return ServiceHub::Current().ads(); }
-DeviceServices& DeviceServices::DefaultInstance() { return ServiceHub::Current().device(); }
-WebRequests& WebRequests::DefaultInstance() { return ServiceHub::Current().web(); }
+ServicesApp& ServicesApp::DefaultInstance() {
+    return ServiceHub::Current().app();
+}
+Analytics& Analytics::DefaultInstance() {
+    return ServiceHub::Current().analytics();
+}
+AuthService& AuthService::DefaultInstance() {
+    return ServiceHub::Current().auth();
+}
+AccountSignIn& AccountSignIn::DefaultInstance() {
+    return ServiceHub::Current().accountSignIn();
+}
+RealtimeDatabase& RealtimeDatabase::DefaultInstance() {
+    return ServiceHub::Current().database();
+}
+RemoteConfig& RemoteConfig::DefaultInstance() {
+    return ServiceHub::Current().remoteConfig();
+}
+Messaging& Messaging::DefaultInstance() {
+    return ServiceHub::Current().messaging();
+}
+Leaderboards& Leaderboards::DefaultInstance() {
+    return ServiceHub::Current().leaderboards();
+}
+MobileAds& MobileAds::DefaultInstance() {
+    return ServiceHub::Current().ads();
+}
+DeviceServices& DeviceServices::DefaultInstance() {
+    return ServiceHub::Current().device();
+}
+WebRequests& WebRequests::DefaultInstance() {
+    return ServiceHub::Current().web();
+}
 
 std::string ServiceError::ToString() const {
     return code != 0 ? fmt::format("({0}) {1}", code, message) : message;

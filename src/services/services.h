@@ -121,14 +121,17 @@ Task<T> ServiceHub::Answer(const std::string& operation, bool networked, Service
     if (controls_.TakeInjection(operation, injection)) {
         switch (injection.kind) {
             case InjectedFailure::Fault:
-                queue_->Post([tcs, injection]() mutable {
-                    tcs.SetError({injection.code, injection.message, {}});
-                }, frames);
+                queue_->Post(
+                    [tcs, injection]() mutable {
+                        tcs.SetError({injection.code, injection.message, {}});
+                    },
+                    frames);
                 break;
             case InjectedFailure::Cancel:
                 queue_->Post([tcs]() mutable { tcs.SetCancelled(); }, frames);
                 break;
-            case InjectedFailure::NeverAnswer: break;
+            case InjectedFailure::NeverAnswer:
+                break;
         }
         return tcs.GetTask();
     }
@@ -137,13 +140,15 @@ Task<T> ServiceHub::Answer(const std::string& operation, bool networked, Service
         queue_->Post([tcs, offlineError]() mutable { tcs.SetError(offlineError); }, frames);
         return tcs.GetTask();
     }
-    queue_->Post([tcs, offline, offlineError, work = std::move(work)]() mutable {
-        if (offline()) {
-            tcs.SetError(offlineError);
-        } else {
-            work(tcs);
-        }
-    }, frames);
+    queue_->Post(
+        [tcs, offline, offlineError, work = std::move(work)]() mutable {
+            if (offline()) {
+                tcs.SetError(offlineError);
+            } else {
+                work(tcs);
+            }
+        },
+        frames);
     return tcs.GetTask();
 }
 

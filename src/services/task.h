@@ -106,14 +106,14 @@ public:
     /// task reports to `onError` with the text "Cancelled".
     void Then(std::function<void(const T&)> onSuccess,
               std::function<void(const ServiceError&)> onError = {}) const {
-        ContinueWith([onSuccess = std::move(onSuccess), onError = std::move(onError)](
-                         const Task<T>& t) {
-            if (t.IsCompletedSuccessfully()) {
-                if (onSuccess) onSuccess(t.Result());
-            } else if (onError) {
-                onError(t.IsCanceled() ? ServiceError{0, "Cancelled", {}} : t.Error());
-            }
-        });
+        ContinueWith(
+            [onSuccess = std::move(onSuccess), onError = std::move(onError)](const Task<T>& t) {
+                if (t.IsCompletedSuccessfully()) {
+                    if (onSuccess) onSuccess(t.Result());
+                } else if (onError) {
+                    onError(t.IsCanceled() ? ServiceError{0, "Cancelled", {}} : t.Error());
+                }
+            });
     }
 
     /// Tasks that already ended, for callers that answer at once.
@@ -146,11 +146,13 @@ public:
         const double seconds = deadlineSeconds < 0 ? q->RequestDeadline() : deadlineSeconds;
         if (seconds <= 0) return;
         // Holds the producer until then: an answer that was dropped times out like a late one.
-        q->PostAfterSeconds([self = *this, seconds]() mutable {
-            self.SetError({ServiceError::kTimedOut,
-                           "The request timed out after " + FormatSeconds(seconds) + " seconds",
-                           {}});
-        }, seconds);
+        q->PostAfterSeconds(
+            [self = *this, seconds]() mutable {
+                self.SetError({ServiceError::kTimedOut,
+                               "The request timed out after " + FormatSeconds(seconds) + " seconds",
+                               {}});
+            },
+            seconds);
     }
 
     Task<T> GetTask() const { return Task<T>(state_); }
@@ -198,8 +200,7 @@ Task<T> Task<T>::FromError(std::weak_ptr<DispatchQueue> queue, ServiceError erro
 template <class T>
 struct TaskAwaiter : detail::WaitAwaiter {
     Task<T> task;
-    explicit TaskAwaiter(Task<T> t)
-        : detail::WaitAwaiter(MakeWait(t)), task(std::move(t)) {}
+    explicit TaskAwaiter(Task<T> t) : detail::WaitAwaiter(MakeWait(t)), task(std::move(t)) {}
     bool await_ready() const noexcept { return task.IsCompleted(); }
     Task<T> await_resume() const { return task; }
 

@@ -20,7 +20,8 @@ std::string CurrentUid(const AuthService* auth) {
 // An error with its close button is the player's to dismiss.
 bool NoticeShowsError() {
     NoticePanel* notice = NoticePanel::Instance();
-    return notice && notice->gameObject().activeSelf() && notice->CloseButton && notice->CloseButton->activeSelf();
+    return notice && notice->gameObject().activeSelf() && notice->CloseButton &&
+           notice->CloseButton->activeSelf();
 }
 
 }  // namespace
@@ -46,7 +47,8 @@ void AccountPage::OnEnable() {
 }
 
 void AccountPage::OnDisable() {
-    if (ServiceHub* hub = ServiceHub::Find(); hub && auth_ == &hub->auth()) auth_->StateChanged.RemoveAll(this);
+    if (ServiceHub* hub = ServiceHub::Find(); hub && auth_ == &hub->auth())
+        auth_->StateChanged.RemoveAll(this);
     auth_ = nullptr;
 }
 
@@ -81,7 +83,8 @@ Routine AccountPage::FinishSignIn(std::string uid) {
         co_await pause;
         ServiceHub* hub = ServiceHub::Find();
         if (!hub) co_return;
-        Task<DataSnapshot> read = DatabaseReference(&hub->database(), {"Users", uid, "Data"}).GetValueAsync();
+        Task<DataSnapshot> read =
+            DatabaseReference(&hub->database(), {"Users", uid, "Data"}).GetValueAsync();
         co_await read;
         if (NoticeShowsError()) co_return;
         if (read.IsCompletedSuccessfully() && read.Result().Exists()) {

@@ -11,11 +11,17 @@ std::string StoragePermissionFor(const std::string& operatingSystem) {
                                                      : "android.permission.WRITE_EXTERNAL_STORAGE";
 }
 
-void Permissions::Start() { RequestAndroidNotificationPermission(); }
+void Permissions::Start() {
+    RequestAndroidNotificationPermission();
+}
 
-void Permissions::RequestPermissions() { RequestAndroidNotificationPermission(); }
+void Permissions::RequestPermissions() {
+    RequestAndroidNotificationPermission();
+}
 
-void Permissions::RequestAndroidPermissions() { RequestAndroidNotificationPermission(); }
+void Permissions::RequestAndroidPermissions() {
+    RequestAndroidNotificationPermission();
+}
 
 void Permissions::RequestAndroidNotificationPermission() {
     ServiceHub* hub = ServiceHub::Find();
@@ -33,7 +39,8 @@ void Permissions::RequestStoragePermission() {
     ServiceHub* hub = ServiceHub::Find();
     if (!hub) return;
     const std::string permission = GetStoragePermission();
-    if (!hub->device().HasUserAuthorizedPermission(permission)) hub->device().RequestUserPermission(permission);
+    if (!hub->device().HasUserAuthorizedPermission(permission))
+        hub->device().RequestUserPermission(permission);
 }
 
 std::string Permissions::GetStoragePermission() const {

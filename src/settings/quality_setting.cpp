@@ -36,8 +36,9 @@ QualityLevel FromStored(int value) {
     return static_cast<QualityLevel>(std::clamp(value, 0, 2));
 }
 
-void ApplyLevel(QualityLevel quality, const std::vector<Ref<Light2D>>& lights, SpriteRenderer* background,
-                const MaterialPtr& lit, const MaterialPtr& unlit, Volume* volume) {
+void ApplyLevel(QualityLevel quality, const std::vector<Ref<Light2D>>& lights,
+                SpriteRenderer* background, const MaterialPtr& lit, const MaterialPtr& unlit,
+                Volume* volume) {
     const bool low = quality == QualityLevel::Low;
     const MaterialPtr& material = low ? unlit : lit;
     if (background && material) background->SetSharedMaterial(material);
@@ -53,9 +54,11 @@ void SetBloom(Volume* volume, bool active) {
 
 }  // namespace
 
-QualityLevel DetectQuality(int systemMemoryMB, int processorCount, const std::string& graphicsDeviceName) {
+QualityLevel DetectQuality(int systemMemoryMB, int processorCount,
+                           const std::string& graphicsDeviceName) {
     std::string chip = graphicsDeviceName;
-    std::transform(chip.begin(), chip.end(), chip.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(chip.begin(), chip.end(), chip.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     bool weak = false;
     for (const char* name : {"mali", "powervr", "adreno 3", "adreno 4", "sgx", "tegra"})
         if (chip.find(name) != std::string::npos) {
@@ -76,9 +79,12 @@ QualityLevel AutoDetectQualityOfDevice() {
 
 const char* QualityName(QualityLevel level) {
     switch (level) {
-        case QualityLevel::Low: return "Low";
-        case QualityLevel::Medium: return "Medium";
-        case QualityLevel::High: return "High";
+        case QualityLevel::Low:
+            return "Low";
+        case QualityLevel::Medium:
+            return "Medium";
+        case QualityLevel::High:
+            return "High";
     }
     return "High";
 }
@@ -93,7 +99,8 @@ QualityLevel LoadOrDetectQuality() {
 
 void QualitySetting::Awake() {
     if (ClaimSingleton(instance_, this)) QualitySource::SetCurrent(this);
-    if (qualitySlider) qualitySlider->onValueChanged.Add([this](float v) { UpdateGraphicsQuality(v); }, this);
+    if (qualitySlider)
+        qualitySlider->onValueChanged.Add([this](float v) { UpdateGraphicsQuality(v); }, this);
 }
 
 void QualitySetting::Start() {
@@ -128,7 +135,9 @@ void QualitySetting::SetQualitySliderData() {
     if (qualitySlider) qualitySlider->SetValue(static_cast<float>(currentQuality));
 }
 
-void QualitySetting::SetBloomActive(bool active) { SetBloom(postProcessingVolume.get(), active); }
+void QualitySetting::SetBloomActive(bool active) {
+    SetBloom(postProcessingVolume.get(), active);
+}
 
 void QualityChecker::Start() {
     currentQuality = LoadOrDetectQuality();
@@ -143,6 +152,8 @@ void QualityChecker::ApplySettings(QualityLevel quality) {
     Log::Info("Applied {0} Quality Settings", QualityName(quality));
 }
 
-void QualityChecker::SetBloomActive(bool active) { SetBloom(postProcessingVolume.get(), active); }
+void QualityChecker::SetBloomActive(bool active) {
+    SetBloom(postProcessingVolume.get(), active);
+}
 
 }  // namespace kolvant

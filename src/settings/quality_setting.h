@@ -26,7 +26,8 @@ class Volume;
 
 /// Low for at most four cores, a weak graphics chip or at most 3000 MB; High for more than
 /// 6000 MB with at least seven cores; Medium otherwise.
-QualityLevel DetectQuality(int systemMemoryMB, int processorCount, const std::string& graphicsDeviceName);
+QualityLevel DetectQuality(int systemMemoryMB, int processorCount,
+                           const std::string& graphicsDeviceName);
 /// The level for this device's facts.
 QualityLevel AutoDetectQualityOfDevice();
 /// "Low", "Medium" or "High".

@@ -51,13 +51,17 @@ void Settings::Awake() {
     if (ServiceHub* hub = ServiceHub::Find(); hub && !hub->settings().privacyPolicyUrl.empty())
         StaticStrings::PrivacyPolicy = hub->settings().privacyPolicyUrl;
     if (gameVersion) gameVersion->SetText("Version: " + Application::version());
-    if (!leaderboardManager) leaderboardManager = GameObject::FindObjectOfType<LeaderboardManager>(true);
+    if (!leaderboardManager)
+        leaderboardManager = GameObject::FindObjectOfType<LeaderboardManager>(true);
 }
 
 void Settings::OnEnable() {
-    if (musicSlider) musicSlider->onValueChanged.Add([this](float v) { UpdateMusicVolume(v); }, this);
-    if (soundSlider) soundSlider->onValueChanged.Add([this](float v) { UpdateSoundVolume(v); }, this);
-    if (vibrationToggle) vibrationToggle->onValueChanged.Add([this](bool v) { UpdateVibration(v); }, this);
+    if (musicSlider)
+        musicSlider->onValueChanged.Add([this](float v) { UpdateMusicVolume(v); }, this);
+    if (soundSlider)
+        soundSlider->onValueChanged.Add([this](float v) { UpdateSoundVolume(v); }, this);
+    if (vibrationToggle)
+        vibrationToggle->onValueChanged.Add([this](bool v) { UpdateVibration(v); }, this);
 }
 
 void Settings::OnDisable() {
@@ -87,11 +91,14 @@ void Settings::UpdateSoundVolume(float value) {
 
 void Settings::UpdateVibration(bool value) {
     if (SoundPlayer* sound = SoundPlayer::Current()) sound->PlayAudioClip(0, "Click");
-    if (vibrationImage) vibrationImage->transform().SetLocalPosition({value ? 50.0f : -50.0f, -4.0f, 0.0f});
+    if (vibrationImage)
+        vibrationImage->transform().SetLocalPosition({value ? 50.0f : -50.0f, -4.0f, 0.0f});
     const size_t index = value ? 0 : 1;
     SetIcon(vibrationIcon, vibrationIconSprites, index);
-    if (vibrationBckImage && index < statusColor.size()) vibrationBckImage->color = statusColor[index];
-    if (vibrationImage) vibrationImage->color = value ? Color{1, 1, 1, 1} : Color{0.5f, 0.5f, 0.5f, 1};
+    if (vibrationBckImage && index < statusColor.size())
+        vibrationBckImage->color = statusColor[index];
+    if (vibrationImage)
+        vibrationImage->color = value ? Color{1, 1, 1, 1} : Color{0.5f, 0.5f, 0.5f, 1};
     PlayerPrefs::SetInt(VibrationsKey, value ? 1 : 0);
     if (GameManager* manager = GameManager::Instance()) manager->canVibrate = value;
 }
@@ -121,7 +128,8 @@ void Settings::OpenCredits(bool status) {
     if (status) {
         if (Credits) Credits->SetActive(true);
         if (GameManager* manager = GameManager::Instance(); manager && manager->fireWorks)
-            if (Fireworks* fireworks = manager->fireWorks->GetComponent<Fireworks>()) fireworks->PlayFireworks(0.6f);
+            if (Fireworks* fireworks = manager->fireWorks->GetComponent<Fireworks>())
+                fireworks->PlayFireworks(0.6f);
         return;
     }
     Ref<GameObject> page = Credits;
@@ -162,11 +170,17 @@ void Settings::OnDisableLeaderBoardPanel() {
     LeaderboardSlider->SlideOut([](bool) { RequestScreenState("Menu"); }, SlideDirection::Right);
 }
 
-void Settings::RateUs() { OpenPage(StaticStrings::RateUs); }
+void Settings::RateUs() {
+    OpenPage(StaticStrings::RateUs);
+}
 
-void Settings::OpenPrivacyPolicy() { OpenPage(StaticStrings::PrivacyPolicy); }
+void Settings::OpenPrivacyPolicy() {
+    OpenPage(StaticStrings::PrivacyPolicy);
+}
 
-void Settings::MoreGames() { OpenPage(StaticStrings::MoreGames); }
+void Settings::MoreGames() {
+    OpenPage(StaticStrings::MoreGames);
+}
 
 void Settings::OpenPage(const std::string& url) {
     // An empty address is one the remote configuration has not supplied (yet); nothing opens,

@@ -30,15 +30,20 @@ SpritePtr Draw(const std::string& name, const Shape& inside) {
                     hits += inside(x, y);
                 }
             // White, so the image's colour tints it.
-            texture->SetPixel(px, py, Color{1, 1, 1, static_cast<float>(hits) / (kSamples * kSamples)});
+            texture->SetPixel(px, py,
+                              Color{1, 1, 1, static_cast<float>(hits) / (kSamples * kSamples)});
         }
     texture->MarkChanged();
     return Sprite::FromTexture(texture, kSize);
 }
 
-bool Box(float x, float y, float x0, float y0, float x1, float y1) { return x >= x0 && x <= x1 && y >= y0 && y <= y1; }
+bool Box(float x, float y, float x0, float y0, float x1, float y1) {
+    return x >= x0 && x <= x1 && y >= y0 && y <= y1;
+}
 
-bool Disc(float x, float y, float cx, float cy, float r) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; }
+bool Disc(float x, float y, float cx, float cy, float r) {
+    return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r;
+}
 
 bool Ring(float x, float y, float cx, float cy, float r, float w) {
     const float d = std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy));
@@ -54,8 +59,9 @@ bool Line(float x, float y, float ax, float ay, float bx, float by, float w) {
 }
 
 bool Note(float x, float y) {
-    return Disc(x, y, 0.3f, 0.25f, 0.13f) || Disc(x, y, 0.7f, 0.33f, 0.13f) || Box(x, y, 0.37f, 0.25f, 0.45f, 0.82f) ||
-           Box(x, y, 0.77f, 0.33f, 0.85f, 0.9f) || Line(x, y, 0.41f, 0.8f, 0.81f, 0.88f, 0.12f);
+    return Disc(x, y, 0.3f, 0.25f, 0.13f) || Disc(x, y, 0.7f, 0.33f, 0.13f) ||
+           Box(x, y, 0.37f, 0.25f, 0.45f, 0.82f) || Box(x, y, 0.77f, 0.33f, 0.85f, 0.9f) ||
+           Line(x, y, 0.41f, 0.8f, 0.81f, 0.88f, 0.12f);
 }
 
 bool Speaker(float x, float y) {
@@ -66,14 +72,18 @@ bool Speaker(float x, float y) {
 }
 
 bool Waves(float x, float y) {
-    return x > 0.58f && (Ring(x, y, 0.45f, 0.5f, 0.2f, 0.07f) || Ring(x, y, 0.45f, 0.5f, 0.36f, 0.07f)) &&
+    return x > 0.58f &&
+           (Ring(x, y, 0.45f, 0.5f, 0.2f, 0.07f) || Ring(x, y, 0.45f, 0.5f, 0.36f, 0.07f)) &&
            std::fabs(y - 0.5f) < (x - 0.45f) * 1.4f;
 }
 
-bool Slash(float x, float y) { return Line(x, y, 0.12f, 0.12f, 0.88f, 0.88f, 0.09f); }
+bool Slash(float x, float y) {
+    return Line(x, y, 0.12f, 0.12f, 0.88f, 0.88f, 0.09f);
+}
 
 bool Cross(float x, float y) {
-    return Line(x, y, 0.62f, 0.36f, 0.9f, 0.64f, 0.08f) || Line(x, y, 0.62f, 0.64f, 0.9f, 0.36f, 0.08f);
+    return Line(x, y, 0.62f, 0.36f, 0.9f, 0.64f, 0.08f) ||
+           Line(x, y, 0.62f, 0.64f, 0.9f, 0.36f, 0.08f);
 }
 
 bool Phone(float x, float y) {
@@ -83,8 +93,10 @@ bool Phone(float x, float y) {
 }
 
 bool Buzz(float x, float y) {
-    return Line(x, y, 0.2f, 0.32f, 0.2f, 0.68f, 0.06f) || Line(x, y, 0.08f, 0.4f, 0.08f, 0.6f, 0.06f) ||
-           Line(x, y, 0.8f, 0.32f, 0.8f, 0.68f, 0.06f) || Line(x, y, 0.92f, 0.4f, 0.92f, 0.6f, 0.06f);
+    return Line(x, y, 0.2f, 0.32f, 0.2f, 0.68f, 0.06f) ||
+           Line(x, y, 0.08f, 0.4f, 0.08f, 0.6f, 0.06f) ||
+           Line(x, y, 0.8f, 0.32f, 0.8f, 0.68f, 0.06f) ||
+           Line(x, y, 0.92f, 0.4f, 0.92f, 0.6f, 0.06f);
 }
 
 }  // namespace

@@ -17,21 +17,21 @@
 #include "feedback/audio_manager.h"
 #include "player/google_manager.h"
 #include "player/startup_screens.h"
+#include "run/gameplay.h"
 #include "settings/accessibility_setting.h"
 #include "settings/account_page.h"
 #include "settings/answer_bubble.h"
 #include "settings/colour_patterns.h"
+#include "settings/permissions.h"
 #include "settings/quality_setting.h"
 #include "settings/rate_us.h"
 #include "settings/settings.h"
 #include "settings/settings_icons.h"
 #include "settings/share_game.h"
-#include "run/gameplay.h"
-#include "settings/permissions.h"
 #include "ui/bubble_popup.h"
 #include "ui/game_screens.h"
-#include "ui/panel_manager.h"
 #include "ui/on_button_sfx.h"
+#include "ui/panel_manager.h"
 #include "ui/panel_pop_up.h"
 #include "ui/panel_slide.h"
 #include "ui/warning.h"
@@ -60,22 +60,31 @@ Text* LabelOf(GameObject& o) {
     return nullptr;
 }
 
-ui::Node Clicky(ui::Node node) { return std::move(node.With<OnButtonSFX>()); }
+ui::Node Clicky(ui::Node node) {
+    return std::move(node.With<OnButtonSFX>());
+}
 
 // A full-screen shade behind a dialog, which also keeps touches from the screens beneath.
-ui::Node Shade(std::string name) { return std::move(ui::Image(std::move(name), kBackdrop.WithAlpha(0.85f)).Stretch()); }
+ui::Node Shade(std::string name) {
+    return std::move(ui::Image(std::move(name), kBackdrop.WithAlpha(0.85f)).Stretch());
+}
 
 // The settings dialogs open over the menu, whose bright buttons would show through a
 // see-through panel: they are all but opaque.
 ui::Node Dialog(std::string name, float width, float height) {
-    return std::move(ui::Panel(std::move(name), Theme::panel.WithAlpha(0.98f)).Size(width, height).With<PanelPopUp>([](PanelPopUp& p) {
-        p.OriginalScale = {0, 0, 1};
-        p.NewScale = {1, 1, 1};
-    }));
+    return std::move(ui::Panel(std::move(name), Theme::panel.WithAlpha(0.98f))
+                         .Size(width, height)
+                         .With<PanelPopUp>([](PanelPopUp& p) {
+                             p.OriginalScale = {0, 0, 1};
+                             p.NewScale = {1, 1, 1};
+                         }));
 }
 
 ui::Node Title(std::string text) {
-    return std::move(ui::Label(std::move(text), Theme::titleSize, Theme::text).Anchor({0.5f, 1}).Pos(0, -120).Size(760, 130));
+    return std::move(ui::Label(std::move(text), Theme::titleSize, Theme::text)
+                         .Anchor({0.5f, 1})
+                         .Pos(0, -120)
+                         .Size(760, 130));
 }
 
 // The round close button in a dialog's top right corner.
@@ -98,11 +107,13 @@ ui::Node LeftLabel(std::string text, float x, float y, float width) {
 }
 
 ui::Node Icon(std::string name, float x, float y) {
-    return std::move(ui::Image(std::move(name), Theme::text).Anchor({0.5f, 1}).Pos(x, y).Size(96, 96));
+    return std::move(
+        ui::Image(std::move(name), Theme::text).Anchor({0.5f, 1}).Pos(x, y).Size(96, 96));
 }
 
 // One button of the dialog's two-column grid.
-ui::Node GridButton(std::string label, Color color, int index, Button*& out, std::function<void()> onClick) {
+ui::Node GridButton(std::string label, Color color, int index, Button*& out,
+                    std::function<void()> onClick) {
     const float x = index % 2 == 0 ? -225.0f : 225.0f;
     const float y = -930.0f - 165.0f * static_cast<float>(index / 2);
     return std::move(Clicky(ui::Button(std::move(label), color))
@@ -117,7 +128,8 @@ ui::Node GridButton(std::string label, Color color, int index, Button*& out, std
 }
 
 // The wide button under the grid, across both columns.
-ui::Node WideGridButton(std::string label, Color color, Button*& out, std::function<void()> onClick) {
+ui::Node WideGridButton(std::string label, Color color, Button*& out,
+                        std::function<void()> onClick) {
     const float y = -930.0f - 165.0f * static_cast<float>(kGridButtons / 2);
     return std::move(Clicky(ui::Button(std::move(label), color))
                          .Anchor({0.5f, 1})
@@ -131,7 +143,8 @@ ui::Node WideGridButton(std::string label, Color color, Button*& out, std::funct
 }
 
 // One switch of the accessibility page: its name, a line saying what it does, the switch.
-ui::Node SwitchRow(std::string name, std::string hint, int index, Toggle*& out, std::function<void(bool)> onChange) {
+ui::Node SwitchRow(std::string name, std::string hint, int index, Toggle*& out,
+                   std::function<void(bool)> onChange) {
     const float y = -330.0f - 230.0f * static_cast<float>(index);
     ui::Node row("Row");
     row.Anchor({0.5f, 1}).Pos(0, y).Size(880, 200);
@@ -154,22 +167,29 @@ ui::Node SwitchRow(std::string name, std::string hint, int index, Toggle*& out, 
 }
 
 // The accessibility page: four switches that hold at once.
-ui::Node AccessibilityPage(SettingsScreen& s, PanelPopUp*& popUp, std::shared_ptr<Ref<AccessibilitySetting>> page) {
+ui::Node AccessibilityPage(SettingsScreen& s, PanelPopUp*& popUp,
+                           std::shared_ptr<Ref<AccessibilitySetting>> page) {
     auto on = [page](void (AccessibilitySetting::*f)(bool)) {
         return [page, f](bool value) {
             if (AccessibilitySetting* a = page->get()) (a->*f)(value);
         };
     };
     ui::Node root = Shade("Accessibility");
-    root.Active(false).BindObject(s.accessibility).With<AccessibilitySetting>().Bind(s.accessibilitySetting);
+    root.Active(false)
+        .BindObject(s.accessibility)
+        .With<AccessibilitySetting>()
+        .Bind(s.accessibilitySetting);
     root.Child(Dialog("Box", kDialogWidth, 1220)
                    .Bind(popUp)
                    .Children({
                        // Clear of the close button: the long word is set smaller, not wrapped.
-                       Title("ACCESSIBILITY").Size(600, 130).With<Text>([](Text& t) { t.minFontSize = 56; }),
+                       Title("ACCESSIBILITY").Size(600, 130).With<Text>([](Text& t) {
+                           t.minFontSize = 56;
+                       }),
                        CloseButton(s.accessibilityClose,
                                    [page] {
-                                       if (AccessibilitySetting* a = page->get()) a->OpenPage(false);
+                                       if (AccessibilitySetting* a = page->get())
+                                           a->OpenPage(false);
                                    }),
                        SwitchRow("Colour patterns", "A shape for each colour", 0, s.patternsToggle,
                                  on(&AccessibilitySetting::UpdateColourPatterns)),
@@ -193,8 +213,8 @@ ui::Node AccessibilityPage(SettingsScreen& s, PanelPopUp*& popUp, std::shared_pt
 }
 
 // A page over the dialog: a shade, a pop-up box with a title, a body text and a close button.
-ui::Node Page(std::string name, std::string title, std::string body, float height, PanelPopUp*& popUp, Button*& close,
-              std::function<void()> onClose) {
+ui::Node Page(std::string name, std::string title, std::string body, float height,
+              PanelPopUp*& popUp, Button*& close, std::function<void()> onClose) {
     ui::Node page = Shade(std::move(name));
     page.Active(false);
     page.Child(Dialog("Box", kDialogWidth, height)
@@ -214,22 +234,23 @@ ui::Node Page(std::string name, std::string title, std::string body, float heigh
 // The answer bubble grows out of a point; its line is clipped to it as it opens. Taps go through
 // it to the buttons beneath.
 ui::Node AnswerBubbleNode(GameObject*& bubble, Text*& text) {
-    return std::move(ui::Mask("AnswerBubble")
-                         .Anchor({0.5f, 0})
-                         .Pos(kBubbleAt.x, kBubbleAt.y)
-                         .Size(0, 0)
-                         .Active(false)
-                         .With<BubblePopup>([](BubblePopup& b) {
-                             b.targetPosition = kBubbleAt;
-                             b.targetSize = kBubbleSize;
-                         })
-                         .BindObject(bubble)
-                         .Children({
-                             ui::Panel("Fill", Theme::accent, kBubbleSize.y / 2).Stretch().With<Image>([](Image& i) {
-                                 i.raycastTarget = false;
-                             }),
-                             ui::Label("", Theme::labelSize, kBackdrop).Size(kBubbleSize.x - 40, 80).Bind(text),
-                         }));
+    return std::move(
+        ui::Mask("AnswerBubble")
+            .Anchor({0.5f, 0})
+            .Pos(kBubbleAt.x, kBubbleAt.y)
+            .Size(0, 0)
+            .Active(false)
+            .With<BubblePopup>([](BubblePopup& b) {
+                b.targetPosition = kBubbleAt;
+                b.targetSize = kBubbleSize;
+            })
+            .BindObject(bubble)
+            .Children({
+                ui::Panel("Fill", Theme::accent, kBubbleSize.y / 2)
+                    .Stretch()
+                    .With<Image>([](Image& i) { i.raycastTarget = false; }),
+                ui::Label("", Theme::labelSize, kBackdrop).Size(kBubbleSize.x - 40, 80).Bind(text),
+            }));
 }
 
 const char* const kAboutText =
@@ -285,76 +306,110 @@ SettingsScreen BuildSettingsScreen(Transform& canvas, const SettingsScreenLinks&
 
     ui::Node root = Shade("Settings");
     root.Active(false);
-    root.With<Settings>().Bind(s.settings).With<ShareGame>().Bind(s.share).With<AnswerBubble>().Bind(s.answer);
-    root.Child(Dialog("Dialog", kDialogWidth, kDialogHeight)
-                   .Bind(s.dialog)
-                   .Children({
-                       Title("SETTINGS"),
-                       CloseButton(s.closeButton, call(&Settings::CloseSettingsMenu)),
+    root.With<Settings>()
+        .Bind(s.settings)
+        .With<ShareGame>()
+        .Bind(s.share)
+        .With<AnswerBubble>()
+        .Bind(s.answer);
+    root.Child(
+        Dialog("Dialog", kDialogWidth, kDialogHeight)
+            .Bind(s.dialog)
+            .Children({
+                Title("SETTINGS"),
+                CloseButton(s.closeButton, call(&Settings::CloseSettingsMenu)),
 
-                       Icon("MusicIcon", -380, -290).Bind(musicImage),
-                       ui::Slider(0, 1, music).Anchor({0.5f, 1}).Pos(60, -290).Size(620, 120).Bind(s.musicSlider),
-                       Icon("SoundIcon", -380, -440).Bind(soundImage),
-                       ui::Slider(0, 1, sound).Anchor({0.5f, 1}).Pos(60, -440).Size(620, 120).Bind(s.soundSlider),
+                Icon("MusicIcon", -380, -290).Bind(musicImage),
+                ui::Slider(0, 1, music)
+                    .Anchor({0.5f, 1})
+                    .Pos(60, -290)
+                    .Size(620, 120)
+                    .Bind(s.musicSlider),
+                Icon("SoundIcon", -380, -440).Bind(soundImage),
+                ui::Slider(0, 1, sound)
+                    .Anchor({0.5f, 1})
+                    .Pos(60, -440)
+                    .Size(620, 120)
+                    .Bind(s.soundSlider),
 
-                       Icon("VibrationIcon", -380, -590).Bind(vibrationIcon),
-                       LeftLabel("Vibration", -290, -590, 400),
-                       ui::Toggle(true)
-                           .Anchor({0.5f, 1})
-                           .Pos(300, -590)
-                           .Then([&vibrationTrack, &vibrationKnob](GameObject& o) {
-                               // The settings move and colour the knob themselves.
-                               Toggle* t = o.GetComponent<Toggle>();
-                               t->knob.reset();
-                               t->graphic.reset();
-                               if (Transform* lit = o.transform().Find("Background")) {
-                                   vibrationTrack = lit->gameObject().GetComponent<Image>();
-                                   if (Transform* mark = lit->Find("Checkmark")) mark->gameObject().SetActive(false);
-                                   if (Transform* knob = lit->Find("Knob")) vibrationKnob = knob->gameObject().GetComponent<Image>();
-                               }
-                           })
-                           .Bind(s.vibrationToggle),
+                Icon("VibrationIcon", -380, -590).Bind(vibrationIcon),
+                LeftLabel("Vibration", -290, -590, 400),
+                ui::Toggle(true)
+                    .Anchor({0.5f, 1})
+                    .Pos(300, -590)
+                    .Then([&vibrationTrack, &vibrationKnob](GameObject& o) {
+                        // The settings move and colour the knob themselves.
+                        Toggle* t = o.GetComponent<Toggle>();
+                        t->knob.reset();
+                        t->graphic.reset();
+                        if (Transform* lit = o.transform().Find("Background")) {
+                            vibrationTrack = lit->gameObject().GetComponent<Image>();
+                            if (Transform* mark = lit->Find("Checkmark"))
+                                mark->gameObject().SetActive(false);
+                            if (Transform* knob = lit->Find("Knob"))
+                                vibrationKnob = knob->gameObject().GetComponent<Image>();
+                        }
+                    })
+                    .Bind(s.vibrationToggle),
 
-                       // Ends where the slider starts, so a larger text cannot run into it.
-                       LeftLabel("Graphics", -430, -740, 265),
-                       ui::Slider(0, 2, 2, true).Anchor({0.5f, 1}).Pos(60, -740).Size(440, 120).Bind(s.qualitySlider)
-                           .Then([&s](GameObject& o) {
-                               if (Transform* fill = o.transform().Find("Fill Area"))
-                                   if (Transform* f = fill->Find("Fill")) s.qualityFill = f->gameObject().GetComponent<Image>();
+                // Ends where the slider starts, so a larger text cannot run into it.
+                LeftLabel("Graphics", -430, -740, 265),
+                ui::Slider(0, 2, 2, true)
+                    .Anchor({0.5f, 1})
+                    .Pos(60, -740)
+                    .Size(440, 120)
+                    .Bind(s.qualitySlider)
+                    .Then([&s](GameObject& o) {
+                        if (Transform* fill = o.transform().Find("Fill Area"))
+                            if (Transform* f = fill->Find("Fill"))
+                                s.qualityFill = f->gameObject().GetComponent<Image>();
+                    }),
+                ui::Label("H", 60, Theme::text)
+                    .Anchor({0.5f, 1})
+                    .Pos(370, -740)
+                    .Size(110, 100)
+                    .Bind(s.qualityText),
+
+                GridButton("LEADERBOARD", Theme::accent, 0, s.leaderboardButton,
+                           callBool(&Settings::OpenLeaderboardPanel, true)),
+                GridButton("RATE US", Theme::accent, 1, s.rateButton, call(&Settings::RateUs)),
+                GridButton("SHARE", Theme::accent, 2, s.shareButton,
+                           [share] {
+                               if (ShareGame* g = share->get()) g->Share();
                            }),
-                       ui::Label("H", 60, Theme::text).Anchor({0.5f, 1}).Pos(370, -740).Size(110, 100).Bind(s.qualityText),
+                GridButton("MORE GAMES", Theme::accent, 3, s.moreGamesButton,
+                           call(&Settings::MoreGames)),
+                GridButton("ACCOUNT", Theme::accentColorMode, 4, s.accountButton,
+                           [account] {
+                               if (AccountPage* a = account->get()) a->OpenPage(true);
+                           }),
+                GridButton("NOTIFICATIONS", Theme::track, 5, s.notificationsButton,
+                           call(&Settings::RequestAndroidPermission)),
+                GridButton("CREDITS", Theme::track, 6, s.creditsButton,
+                           callBool(&Settings::OpenCredits, true)),
+                GridButton("ABOUT", Theme::track, 7, s.aboutButton,
+                           callBool(&Settings::OpenAboutGame, true)),
+                GridButton("PRIVACY", Theme::track, 8, s.privacyButton,
+                           call(&Settings::OpenPrivacyPolicy)),
+                GridButton("LANGUAGE", Theme::track, 9, s.languageButton,
+                           call(&Settings::UpdateLanguage)),
+                GridButton("SIGN OUT", kDanger, 10, s.signOutButton, call(&Settings::SignOutUser)),
+                GridButton("RESET DATA", kDanger, 11, s.resetButton,
+                           call(&Settings::DeleteUserAcount)),
+                WideGridButton("ACCESSIBILITY", Theme::accent, s.accessibilityButton,
+                               [access] {
+                                   if (AccessibilitySetting* a = access->get()) a->OpenPage(true);
+                               }),
 
-                       GridButton("LEADERBOARD", Theme::accent, 0, s.leaderboardButton, callBool(&Settings::OpenLeaderboardPanel, true)),
-                       GridButton("RATE US", Theme::accent, 1, s.rateButton, call(&Settings::RateUs)),
-                       GridButton("SHARE", Theme::accent, 2, s.shareButton,
-                                  [share] {
-                                      if (ShareGame* g = share->get()) g->Share();
-                                  }),
-                       GridButton("MORE GAMES", Theme::accent, 3, s.moreGamesButton, call(&Settings::MoreGames)),
-                       GridButton("ACCOUNT", Theme::accentColorMode, 4, s.accountButton,
-                                  [account] {
-                                      if (AccountPage* a = account->get()) a->OpenPage(true);
-                                  }),
-                       GridButton("NOTIFICATIONS", Theme::track, 5, s.notificationsButton, call(&Settings::RequestAndroidPermission)),
-                       GridButton("CREDITS", Theme::track, 6, s.creditsButton, callBool(&Settings::OpenCredits, true)),
-                       GridButton("ABOUT", Theme::track, 7, s.aboutButton, callBool(&Settings::OpenAboutGame, true)),
-                       GridButton("PRIVACY", Theme::track, 8, s.privacyButton, call(&Settings::OpenPrivacyPolicy)),
-                       GridButton("LANGUAGE", Theme::track, 9, s.languageButton, call(&Settings::UpdateLanguage)),
-                       GridButton("SIGN OUT", kDanger, 10, s.signOutButton, call(&Settings::SignOutUser)),
-                       GridButton("RESET DATA", kDanger, 11, s.resetButton, call(&Settings::DeleteUserAcount)),
-                       WideGridButton("ACCESSIBILITY", Theme::accent, s.accessibilityButton,
-                                      [access] {
-                                          if (AccessibilitySetting* a = access->get()) a->OpenPage(true);
-                                      }),
-
-                       ui::Label("Version: ", Theme::labelSize, Theme::textDim)
-                           .Anchor({0.5f, 0})
-                           .Pos(0, 90)
-                           .Size(800, 70)
-                           .Bind(s.version),
-                       AnswerBubbleNode(bubble, bubbleText),
-                   }));
-    root.Child(Page("AboutGame", "ABOUT", kAboutText, 1500, aboutPopUp, s.aboutClose, callBool(&Settings::OpenAboutGame, false))
+                ui::Label("Version: ", Theme::labelSize, Theme::textDim)
+                    .Anchor({0.5f, 0})
+                    .Pos(0, 90)
+                    .Size(800, 70)
+                    .Bind(s.version),
+                AnswerBubbleNode(bubble, bubbleText),
+            }));
+    root.Child(Page("AboutGame", "ABOUT", kAboutText, 1500, aboutPopUp, s.aboutClose,
+                    callBool(&Settings::OpenAboutGame, false))
                    .BindObject(s.about));
     root.Child(Page("Credits", "CREDITS", kCreditsText, 1100, creditsPopUp, s.creditsClose,
                     callBool(&Settings::OpenCredits, false))
@@ -374,7 +429,8 @@ SettingsScreen BuildSettingsScreen(Transform& canvas, const SettingsScreenLinks&
                                   Title("ACCOUNT"),
                                   CloseButton(s.accountClose,
                                               [account] {
-                                                  if (AccountPage* a = account->get()) a->OpenPage(false);
+                                                  if (AccountPage* a = account->get())
+                                                      a->OpenPage(false);
                                               }),
                                   ui::Label("", Theme::labelSize, Theme::textDim)
                                       .Anchor({0.5f, 1})
@@ -426,10 +482,12 @@ SettingsScreen BuildSettingsScreen(Transform& canvas, const SettingsScreenLinks&
     s.root = &root.Build(&canvas);
 
     GoogleManager* google = links.google ? links.google : s.account->GetComponent<GoogleManager>();
-    LoginScreen login = BuildLoginScreen(accountDialog->transform(), *s.account->GetComponent<AccountLogin>(), google);
+    LoginScreen login = BuildLoginScreen(accountDialog->transform(),
+                                         *s.account->GetComponent<AccountLogin>(), google);
     s.accountGoogle = login.googleButton;
     // The login box sits under the account line.
-    if (login.root) login.root->GetComponent<RectTransform>()->SetAnchors({0.5f, 0.38f}, {0.5f, 0.38f});
+    if (login.root)
+        login.root->GetComponent<RectTransform>()->SetAnchors({0.5f, 0.38f}, {0.5f, 0.38f});
 
     QuitDialog confirm = BuildQuitDialog(s.root->transform());
     s.warning = confirm.warning;
@@ -450,9 +508,12 @@ RatePromptScreen BuildRatePrompt(Transform& canvas) {
     root.Child(Dialog("Box", 900, 720)
                    .Bind(popUp)
                    .Children({
-                       ui::Label("Enjoying Kolvant?", 80, Theme::text).Anchor({0.5f, 1}).Pos(0, -140).Size(820, 120),
-                       ui::Label("A rating on the store helps the game reach more climbers.", Theme::labelSize,
-                                 Theme::textDim)
+                       ui::Label("Enjoying Kolvant?", 80, Theme::text)
+                           .Anchor({0.5f, 1})
+                           .Pos(0, -140)
+                           .Size(820, 120),
+                       ui::Label("A rating on the store helps the game reach more climbers.",
+                                 Theme::labelSize, Theme::textDim)
                            .Anchor({0.5f, 1})
                            .Pos(0, -300)
                            .Size(780, 160),
@@ -488,7 +549,8 @@ SettingsInGame BuildSettingsForGame(Transform& canvas, PanelManager& panels, Gam
     g.settings = BuildSettingsScreen(canvas, links);
     g.settings.settings->lavaRise = lava;
     if (panels._panels.size() > kSettingsPanel) {
-        if (GameObject* standIn = panels._panels[kSettingsPanel].get(); standIn && standIn != g.settings.root)
+        if (GameObject* standIn = panels._panels[kSettingsPanel].get();
+            standIn && standIn != g.settings.root)
             Object::Destroy(*standIn);
         panels._panels[kSettingsPanel] = g.settings.root;
     }

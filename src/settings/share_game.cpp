@@ -7,7 +7,9 @@
 
 namespace kolvant {
 
-void ShareGame::Awake() { message = std::string(Promotion) + StaticStrings::RateUs; }
+void ShareGame::Awake() {
+    message = std::string(Promotion) + StaticStrings::RateUs;
+}
 
 bool ShareGame::Share() {
     ServiceHub* hub = ServiceHub::Find();

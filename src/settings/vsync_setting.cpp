@@ -4,9 +4,13 @@
 
 namespace kolvant {
 
-bool LoadVSync() { return PlayerPrefs::GetInt(VSYNC_PREF_KEY, 1) != 0; }
+bool LoadVSync() {
+    return PlayerPrefs::GetInt(VSYNC_PREF_KEY, 1) != 0;
+}
 
-void SaveVSync(bool on) { PlayerPrefs::SetInt(VSYNC_PREF_KEY, on ? 1 : 0); }
+void SaveVSync(bool on) {
+    PlayerPrefs::SetInt(VSYNC_PREF_KEY, on ? 1 : 0);
+}
 
 Event<bool>& VSyncChanged() {
     static Event<bool> changed;

@@ -65,8 +65,11 @@ void SetUpTitleAnimations(Animator& animator, Kolvanter& logo) {
     AnimationClip jump;
     jump.name = "Jump";
     jump.length = 0.6f;
-    jump.tracks.push_back({"", AnimatedProperty::PositionY, {{0, 0}, {0.1f, -10}, {0.3f, 70}, {0.5f, 0}, {0.6f, 0}}});
-    jump.tracks.push_back({"", AnimatedProperty::ScaleY, {{0, 1}, {0.1f, 0.9f}, {0.3f, 1.06f}, {0.5f, 0.94f}, {0.6f, 1}}});
+    jump.tracks.push_back(
+        {"", AnimatedProperty::PositionY, {{0, 0}, {0.1f, -10}, {0.3f, 70}, {0.5f, 0}, {0.6f, 0}}});
+    jump.tracks.push_back({"",
+                           AnimatedProperty::ScaleY,
+                           {{0, 1}, {0.1f, 0.9f}, {0.3f, 1.06f}, {0.5f, 0.94f}, {0.6f, 1}}});
     animator.AddState(std::move(idle));
     animator.AddState(std::move(jump));
     animator.AddTrigger("Jump", "Jump");
@@ -97,9 +100,21 @@ ui::Node RoundButton(std::string name, Color face) {
 // The leaderboard icon: three bars of a podium.
 ui::Node PodiumIcon() {
     return std::move(ui::Empty("Podium").Size(90, 80).Children({
-        ui::Image("Second", Theme::text, 6).Anchor({0.5f, 0}).Pivot({0.5f, 0}).Pos(-30, 0).Size(26, 50),
-        ui::Image("First", Theme::text, 6).Anchor({0.5f, 0}).Pivot({0.5f, 0}).Pos(0, 0).Size(26, 78),
-        ui::Image("Third", Theme::text, 6).Anchor({0.5f, 0}).Pivot({0.5f, 0}).Pos(30, 0).Size(26, 36),
+        ui::Image("Second", Theme::text, 6)
+            .Anchor({0.5f, 0})
+            .Pivot({0.5f, 0})
+            .Pos(-30, 0)
+            .Size(26, 50),
+        ui::Image("First", Theme::text, 6)
+            .Anchor({0.5f, 0})
+            .Pivot({0.5f, 0})
+            .Pos(0, 0)
+            .Size(26, 78),
+        ui::Image("Third", Theme::text, 6)
+            .Anchor({0.5f, 0})
+            .Pivot({0.5f, 0})
+            .Pos(30, 0)
+            .Size(26, 36),
     }));
 }
 
@@ -123,10 +138,11 @@ ui::Node PauseIcon() {
 }
 
 ui::Node Dialog(std::string name, float width, float height) {
-    return std::move(ui::Panel(std::move(name)).Size(width, height).With<PanelPopUp>([](PanelPopUp& p) {
-        p.OriginalScale = {0, 0, 1};
-        p.NewScale = {1, 1, 1};
-    }));
+    return std::move(
+        ui::Panel(std::move(name)).Size(width, height).With<PanelPopUp>([](PanelPopUp& p) {
+            p.OriginalScale = {0, 0, 1};
+            p.NewScale = {1, 1, 1};
+        }));
 }
 
 // A full-screen shade behind a dialog, which also keeps touches from the screens beneath.
@@ -198,7 +214,9 @@ MainMenuScreen BuildMainMenu(Transform& canvas, const MenuActions& actions) {
                     .With<Text>(NoWrap)
                     .Bind(titleShadow),
                 ui::Label("KOLVANT", 170, Theme::text).Size(1000, 240).With<Text>(NoWrap),
-                ui::Label("CLIMB  \xC2\xB7  DODGE  \xC2\xB7  SCORE", 40, Theme::textDim).Pos(0, -150).Size(900, 60),
+                ui::Label("CLIMB  \xC2\xB7  DODGE  \xC2\xB7  SCORE", 40, Theme::textDim)
+                    .Pos(0, -150)
+                    .Size(900, 60),
             }),
 
         // The player card: avatar, name and coins.
@@ -207,7 +225,10 @@ MainMenuScreen BuildMainMenu(Transform& canvas, const MenuActions& actions) {
             .Pos(0, -1040)
             .Size(860, 220)
             .Children({
-                Circle("Avatar", Theme::accent, 160).Anchor({0, 0.5f}).Pos(120, 0).Bind(m.MenuProfilePic),
+                Circle("Avatar", Theme::accent, 160)
+                    .Anchor({0, 0.5f})
+                    .Pos(120, 0)
+                    .Bind(m.MenuProfilePic),
                 ui::Label("Player", Theme::labelSize, Theme::text)
                     .Anchor({0, 0.5f})
                     .Pivot({0, 0.5f})
@@ -249,7 +270,10 @@ MainMenuScreen BuildMainMenu(Transform& canvas, const MenuActions& actions) {
             .Size(760, 64)
             .Bind(m.ColorScoreMM),
 
-        ui::Label("Tap left or right to jump", 40, Theme::textDim).Anchor({0.5f, 0}).Pos(0, 110).Size(900, 60),
+        ui::Label("Tap left or right to jump", 40, Theme::textDim)
+            .Anchor({0.5f, 0})
+            .Pos(0, 110)
+            .Size(900, 60),
     });
     m.root = &root.Build(&canvas);
     auto& light = m.titleLogo->AddComponent<LightAngleShadow>();
@@ -272,7 +296,11 @@ GameHud BuildGameHud(Transform& canvas, std::function<void()> onPause) {
             .Size(480, 340)
             .With<Image>([](Image& i) { i.raycastTarget = false; })
             .BindObject(h.scoreCard),
-        ui::Label("0", 150, Theme::text).Anchor({0.5f, 1}).Pos(0, -190).Size(700, 200).Bind(h.scoreLabel),
+        ui::Label("0", 150, Theme::text)
+            .Anchor({0.5f, 1})
+            .Pos(0, -190)
+            .Size(700, 200)
+            .Bind(h.scoreLabel),
         RoundButton("PauseButton", kCard)
             .Anchor({1, 1})
             .Pos(-130, -140)
@@ -283,18 +311,25 @@ GameHud BuildGameHud(Transform& canvas, std::function<void()> onPause) {
             .Bind(h.pauseButton),
     });
     // The label is drawn twice: white beneath, and a coloured copy inside the mask above it.
-    ui::Node multiplier = ui::Empty("MultiplierHud").Stretch().Children({
-        ui::Empty("Multiplier").Anchor({0.5f, 1}).Pos(0, -350).Size(400, h.maskHeight).Children({
-            ui::Label("x1", 96, Theme::text).Stretch().Bind(h.bottomCount),
-            ui::Mask("Mask").Stretch().Bind(h.Mask).Children({
-                ui::Label("x1", 96, Theme::accentColorMode)
-                    .Anchor({0.5f, 0})
-                    .Pivot({0.5f, 0})
+    ui::Node multiplier =
+        ui::Empty("MultiplierHud")
+            .Stretch()
+            .Children({
+                ui::Empty("Multiplier")
+                    .Anchor({0.5f, 1})
+                    .Pos(0, -350)
                     .Size(400, h.maskHeight)
-                    .Bind(h.TopCount),
-            }),
-        }),
-    });
+                    .Children({
+                        ui::Label("x1", 96, Theme::text).Stretch().Bind(h.bottomCount),
+                        ui::Mask("Mask").Stretch().Bind(h.Mask).Children({
+                            ui::Label("x1", 96, Theme::accentColorMode)
+                                .Anchor({0.5f, 0})
+                                .Pivot({0.5f, 0})
+                                .Size(400, h.maskHeight)
+                                .Bind(h.TopCount),
+                        }),
+                    }),
+            });
     h.top = &top.Build(&canvas);
     h.multiplier = &multiplier.Build(&canvas);
     // Resting: an empty mask.
@@ -305,19 +340,28 @@ GameHud BuildGameHud(Transform& canvas, std::function<void()> onPause) {
 QuitDialog BuildQuitDialog(Transform& canvas) {
     QuitDialog q;
     Text* prompt = nullptr;
-    ui::Node root = Shade("QuitDialog").Children({
-        Dialog("Box", 900, 640)
-            .Bind(q.popUp)
-            .Children({
-                ui::Label(StaticStrings::QuitGame, 60, Theme::text)
-                    .Anchor({0.5f, 1})
-                    .Pos(0, -190)
-                    .Size(780, 240)
-                    .Bind(prompt),
-                Clicky(ui::Button("NO", Theme::track)).Anchor({0.5f, 0}).Pos(-200, 130).Size(340, 150).Bind(q.no),
-                Clicky(ui::Button("YES", kDanger)).Anchor({0.5f, 0}).Pos(200, 130).Size(340, 150).Bind(q.yes),
-            }),
-    });
+    ui::Node root = Shade("QuitDialog")
+                        .Children({
+                            Dialog("Box", 900, 640)
+                                .Bind(q.popUp)
+                                .Children({
+                                    ui::Label(StaticStrings::QuitGame, 60, Theme::text)
+                                        .Anchor({0.5f, 1})
+                                        .Pos(0, -190)
+                                        .Size(780, 240)
+                                        .Bind(prompt),
+                                    Clicky(ui::Button("NO", Theme::track))
+                                        .Anchor({0.5f, 0})
+                                        .Pos(-200, 130)
+                                        .Size(340, 150)
+                                        .Bind(q.no),
+                                    Clicky(ui::Button("YES", kDanger))
+                                        .Anchor({0.5f, 0})
+                                        .Pos(200, 130)
+                                        .Size(340, 150)
+                                        .Bind(q.yes),
+                                }),
+                        });
     root.Active(false);
     q.root = &root.Build(&canvas);
     q.warning = &q.root->AddComponent<Warning>();
@@ -331,23 +375,30 @@ QuitDialog BuildQuitDialog(Transform& canvas) {
 
 UpdateScreen BuildUpdateScreen(Transform& canvas) {
     UpdateScreen u;
-    ui::Node root = ui::Image("UpdateRequired", kBackdrop.WithAlpha(0.96f)).Stretch().Children({
-        ui::Panel("Box").Size(920, 900).Children({
-            ui::Label("Update required", 80, Theme::text).Anchor({0.5f, 1}).Pos(0, -150).Size(820, 120),
-            ui::Label("A new version is out.\nUpdate to keep playing.", Theme::labelSize, Theme::textDim)
-                .Anchor({0.5f, 1})
-                .Pos(0, -370)
-                .Size(820, 220),
-            Clicky(ui::Button("UPDATE", Theme::accent))
-                .Anchor({0.5f, 0})
-                .Pos(0, 150)
-                .Size(600, 160)
-                .OnClick([] {
-                    if (ServiceHub* hub = ServiceHub::Find()) hub->device().OpenURL(StaticStrings::RateUs);
-                })
-                .Bind(u.updateButton),
-        }),
-    });
+    ui::Node root = ui::Image("UpdateRequired", kBackdrop.WithAlpha(0.96f))
+                        .Stretch()
+                        .Children({
+                            ui::Panel("Box").Size(920, 900).Children({
+                                ui::Label("Update required", 80, Theme::text)
+                                    .Anchor({0.5f, 1})
+                                    .Pos(0, -150)
+                                    .Size(820, 120),
+                                ui::Label("A new version is out.\nUpdate to keep playing.",
+                                          Theme::labelSize, Theme::textDim)
+                                    .Anchor({0.5f, 1})
+                                    .Pos(0, -370)
+                                    .Size(820, 220),
+                                Clicky(ui::Button("UPDATE", Theme::accent))
+                                    .Anchor({0.5f, 0})
+                                    .Pos(0, 150)
+                                    .Size(600, 160)
+                                    .OnClick([] {
+                                        if (ServiceHub* hub = ServiceHub::Find())
+                                            hub->device().OpenURL(StaticStrings::RateUs);
+                                    })
+                                    .Bind(u.updateButton),
+                            }),
+                        });
     root.Active(false);
     u.root = &root.Build(&canvas);
     return u;
@@ -368,7 +419,11 @@ NoticePanel* BuildNoticeBox() {
                     .Size(900, 560)
                     .Then([&box](GameObject& o) { box = &o.transform(); })
                     .Children({
-                        ui::Label("", 56, Theme::text).Anchor({0.5f, 1}).Pos(0, -200).Size(800, 260).Bind(text),
+                        ui::Label("", 56, Theme::text)
+                            .Anchor({0.5f, 1})
+                            .Pos(0, -200)
+                            .Size(800, 260)
+                            .Bind(text),
                         Clicky(ui::Button("CLOSE", Theme::track))
                             .Anchor({0.5f, 0})
                             .Pos(0, 110)
@@ -383,7 +438,8 @@ NoticePanel* BuildNoticeBox() {
                             .Size(420, 150)
                             .BindObject(update)
                             .OnClick([] {
-                                if (NoticePanel* n = NoticePanel::Instance()) n->TakeToUpdateAppLink();
+                                if (NoticePanel* n = NoticePanel::Instance())
+                                    n->TakeToUpdateAppLink();
                             }),
                     }),
             }),
@@ -403,7 +459,8 @@ NoticePanel* BuildNoticeBox() {
     return notice;
 }
 
-GameScreens BuildGameScreens(const MenuActions& actions, std::function<void()> onPause, ScreenSlots slots) {
+GameScreens BuildGameScreens(const MenuActions& actions, std::function<void()> onPause,
+                             ScreenSlots slots) {
     GameScreens s;
     Engine::BuildScope scope;
     s.canvas = &ui::Canvas("ScreensCanvas").Build();

@@ -104,6 +104,7 @@ struct ScreenSlots {
     GameObject* settings = nullptr;
     GameObject* leaderboard = nullptr;
 };
-GameScreens BuildGameScreens(const MenuActions& actions, std::function<void()> onPause, ScreenSlots slots = {});
+GameScreens BuildGameScreens(const MenuActions& actions, std::function<void()> onPause,
+                             ScreenSlots slots = {});
 
 }  // namespace kolvant

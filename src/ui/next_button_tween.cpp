@@ -25,10 +25,14 @@ void NextButtonTween::StartNudging() {
     const Vector3 rest = restPosition_;
     const Vector3 axis = OnX ? Vector3{1, 0, 0} : Vector3{0, 1, 0};
     const float distance = moveDistance;
-    loop_ = Tweens::Float(0, 2, animationTime, [moved, rest, axis, distance](float phase) {
-                const float out = phase <= 1 ? Evaluate(Ease::OutQuad, phase) : 1 - Evaluate(Ease::OutQuad, phase - 1);
-                moved->SetLocalPosition(rest + axis * (distance * out));
-            }, moved)
+    loop_ = Tweens::Float(
+                0, 2, animationTime,
+                [moved, rest, axis, distance](float phase) {
+                    const float out = phase <= 1 ? Evaluate(Ease::OutQuad, phase)
+                                                 : 1 - Evaluate(Ease::OutQuad, phase - 1);
+                    moved->SetLocalPosition(rest + axis * (distance * out));
+                },
+                moved)
                 .SetEase(Ease::Linear)
                 .SetLoops(-1, LoopType::Restart);
 }

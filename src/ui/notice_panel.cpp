@@ -50,7 +50,8 @@ void NoticePanel::UpdatePanel(bool panel, bool closeB, const std::string& text) 
         // A close still running would hide this newer notice when it ends.
         close_.Kill();
         gameObject().SetActive(true);
-        if (animatedPanel) open_ = DOScale(*animatedPanel, Vector3{1, 1, 1}, 0.3f).SetEase(Ease::OutBack);
+        if (animatedPanel)
+            open_ = DOScale(*animatedPanel, Vector3{1, 1, 1}, 0.3f).SetEase(Ease::OutBack);
     } else if (!closeB) {
         ClosePanel();
     }

@@ -10,7 +10,8 @@ void OnButtonSFX::Awake() {
 }
 
 void OnButtonSFX::OnEnable() {
-    if (button_) button_->onClick.Add([this] { PlayUISound(AudioSourceIndex, AudioClipName); }, this);
+    if (button_)
+        button_->onClick.Add([this] { PlayUISound(AudioSourceIndex, AudioClipName); }, this);
 }
 
 void OnButtonSFX::OnDisable() {

@@ -15,8 +15,8 @@
 namespace kolvant {
 
 namespace {
-constexpr std::array<const char*, 6> kPanelNames = {"Menu", "Profile", "Settings", "Game", "Tutorial",
-                                                    "Leaderboard"};
+constexpr std::array<const char*, 6> kPanelNames = {"Menu", "Profile",  "Settings",
+                                                    "Game", "Tutorial", "Leaderboard"};
 }
 
 std::optional<PanelTypes> ParsePanelType(std::string_view name) {
@@ -43,8 +43,9 @@ void PanelManager::OnDestroy() {
 void PanelManager::SetCanvasState(const std::string& state) {
     std::optional<PanelTypes> type = ParsePanelType(state);
     if (!type || !SetSceneState(*type))
-        Log::Warning("Invalid Scene State name, Please match the string value with the scene state name_{}",
-                     state);
+        Log::Warning(
+            "Invalid Scene State name, Please match the string value with the scene state name_{}",
+            state);
 }
 
 bool PanelManager::SetPanel(size_t index, bool active) {

@@ -49,9 +49,11 @@ void PanelPopUp::PopUp(Callback OnPoped) {
     if (!panelTransform) return;
     // The newer animation wins: a close still running would otherwise end on a hidden dialog.
     scale_.Kill();
-    scale_ = DOScale(*panelTransform, NewScale, animationTime).SetEase(Ease::OutBack).OnComplete([OnPoped] {
-        if (OnPoped) OnPoped(true);
-    });
+    scale_ = DOScale(*panelTransform, NewScale, animationTime)
+                 .SetEase(Ease::OutBack)
+                 .OnComplete([OnPoped] {
+                     if (OnPoped) OnPoped(true);
+                 });
 }
 
 void PanelPopUp::Disable(Callback OnDisabled) {

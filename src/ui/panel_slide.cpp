@@ -36,10 +36,18 @@ void PanelSlide::CalculateOffScreenPosition(SlideDirection direction) {
         h = size.y;
     }
     switch (direction) {
-        case SlideDirection::Left: offScreenPosition = {-w, onScreenPosition.y}; break;
-        case SlideDirection::Right: offScreenPosition = {w, onScreenPosition.y}; break;
-        case SlideDirection::Top: offScreenPosition = {onScreenPosition.x, h}; break;
-        case SlideDirection::Bottom: offScreenPosition = {onScreenPosition.x, -h}; break;
+        case SlideDirection::Left:
+            offScreenPosition = {-w, onScreenPosition.y};
+            break;
+        case SlideDirection::Right:
+            offScreenPosition = {w, onScreenPosition.y};
+            break;
+        case SlideDirection::Top:
+            offScreenPosition = {onScreenPosition.x, h};
+            break;
+        case SlideDirection::Bottom:
+            offScreenPosition = {onScreenPosition.x, -h};
+            break;
     }
 }
 

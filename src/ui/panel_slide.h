@@ -28,9 +28,11 @@ public:
     Vector2 offScreenPosition{0, 0};
 
     /// Activates the panel and slides it from wherever it is to its place; onCompleted(true).
-    void SlideIn(Callback onCompleted = {}, SlideDirection overrideDirection = SlideDirection::Right);
+    void SlideIn(Callback onCompleted = {},
+                 SlideDirection overrideDirection = SlideDirection::Right);
     /// Slides it off towards the direction; onCompleted(false). The callback ends the panel.
-    void SlideOut(Callback onCompleted = {}, SlideDirection overrideDirection = SlideDirection::Right);
+    void SlideOut(Callback onCompleted = {},
+                  SlideDirection overrideDirection = SlideDirection::Right);
     void BackButton();
     void GotoMenu(bool value);
     void CalculateOffScreenPosition(SlideDirection direction);

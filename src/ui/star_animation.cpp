@@ -16,11 +16,15 @@ void StarAnimation::OnEnable() {
     const Vector3 position = originalLocalPosition;
     const float grow = scaleFactor - 1;
     const float rise = moveOffset;
-    loop_ = Tweens::Float(0, 2, 2 * duration, [t, scale, position, grow, rise](float phase) {
-                const float up = phase <= 1 ? Evaluate(Ease::InOutSine, phase) : 1 - Evaluate(Ease::InOutSine, phase - 1);
-                t->SetLocalScale(scale * (1 + grow * up));
-                t->SetLocalPosition({position.x, position.y + rise * up, position.z});
-            }, t)
+    loop_ = Tweens::Float(
+                0, 2, 2 * duration,
+                [t, scale, position, grow, rise](float phase) {
+                    const float up = phase <= 1 ? Evaluate(Ease::InOutSine, phase)
+                                                : 1 - Evaluate(Ease::InOutSine, phase - 1);
+                    t->SetLocalScale(scale * (1 + grow * up));
+                    t->SetLocalPosition({position.x, position.y + rise * up, position.z});
+                },
+                t)
                 .SetEase(Ease::Linear)
                 .SetLoops(-1, LoopType::Restart);
 }

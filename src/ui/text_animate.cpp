@@ -10,7 +10,9 @@
 namespace kolvant {
 
 Color To8Bit(const Color& c) {
-    auto q = [](float v) { return std::round(std::fmin(std::fmax(v, 0.0f), 1.0f) * 255.0f) / 255.0f; };
+    auto q = [](float v) {
+        return std::round(std::fmin(std::fmax(v, 0.0f), 1.0f) * 255.0f) / 255.0f;
+    };
     return {q(c.r), q(c.g), q(c.b), q(c.a)};
 }
 
@@ -18,12 +20,14 @@ namespace {
 
 TweenHandle TextColor(Text& text, const Color& to, float duration) {
     Text* t = &text;
-    return Tweens::To(t, [t] { return t->color; }, [t](const Color& c) { t->color = c; }, to, duration);
+    return Tweens::To(
+        t, [t] { return t->color; }, [t](const Color& c) { t->color = c; }, to, duration);
 }
 
 TweenHandle TextAlpha(Text& text, float to, float duration) {
     Text* t = &text;
-    return Tweens::To(t, [t] { return t->color.a; }, [t](const float& a) { t->color.a = a; }, to, duration);
+    return Tweens::To(
+        t, [t] { return t->color.a; }, [t](const float& a) { t->color.a = a; }, to, duration);
 }
 
 }  // namespace
@@ -39,7 +43,8 @@ void TextAnimate::ResetOriginalValues(const Color& color, const Vector3& scale) 
     originalScale = scale;
 }
 
-void TextAnimate::TextAnimation(const std::string& value, float delay, std::optional<Color> newColor,
+void TextAnimate::TextAnimation(const std::string& value, float delay,
+                                std::optional<Color> newColor,
                                 std::function<void(bool)> isCompleted) {
     // Only the waiting call is dropped; an animation already under way runs on.
     StopCoroutine(waiting_);
@@ -48,7 +53,8 @@ void TextAnimate::TextAnimation(const std::string& value, float delay, std::opti
     waiting_ = StartCoroutine(Animate(value, delay, color, std::move(isCompleted)));
 }
 
-Routine TextAnimate::Animate(std::string value, float delay, Color color, std::function<void(bool)> isCompleted) {
+Routine TextAnimate::Animate(std::string value, float delay, Color color,
+                             std::function<void(bool)> isCompleted) {
     if (delay > 0) {
         WaitForSeconds wait(delay);
         co_await wait;
@@ -59,7 +65,8 @@ Routine TextAnimate::Animate(std::string value, float delay, Color color, std::f
     Run(value, color, isCompleted);
 }
 
-void TextAnimate::Run(const std::string& value, const Color& color, const std::function<void(bool)>& isCompleted) {
+void TextAnimate::Run(const std::string& value, const Color& color,
+                      const std::function<void(bool)>& isCompleted) {
     if (!animatedText) return;
     Text& text = *animatedText;
     const float d = animationDuration;
@@ -69,7 +76,8 @@ void TextAnimate::Run(const std::string& value, const Color& color, const std::f
     switch (animationType) {
         case AnimationType::Popup: {
             Sequence s = Tweens::NewSequence(&transform());
-            s.Append(DOScale(transform(), originalScale * upScaleFactor, d / 2).SetEase(Ease::OutBack));
+            s.Append(
+                DOScale(transform(), originalScale * upScaleFactor, d / 2).SetEase(Ease::OutBack));
             s.Append(DOScale(transform(), originalScale, d / 2).SetEase(Ease::InBack));
             text.SetText(value);
             TextColor(text, color, d).OnComplete(done);

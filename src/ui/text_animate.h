@@ -31,7 +31,8 @@ public:
 
     /// Waits `delay` seconds (at least a frame), then sets `value` with the animation.
     /// Nothing happens on an inactive text.
-    void TextAnimation(const std::string& value, float delay, std::optional<Color> newColor = std::nullopt,
+    void TextAnimation(const std::string& value, float delay,
+                       std::optional<Color> newColor = std::nullopt,
                        std::function<void(bool)> isCompleted = {});
     void ResetOriginalValues(const Color& color, const Vector3& scale);
 
@@ -39,8 +40,10 @@ protected:
     void Awake() override;
 
 private:
-    Routine Animate(std::string value, float delay, Color color, std::function<void(bool)> isCompleted);
-    void Run(const std::string& value, const Color& color, const std::function<void(bool)>& isCompleted);
+    Routine Animate(std::string value, float delay, Color color,
+                    std::function<void(bool)> isCompleted);
+    void Run(const std::string& value, const Color& color,
+             const std::function<void(bool)>& isCompleted);
 
     RoutineHandle waiting_;
 };

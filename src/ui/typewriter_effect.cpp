@@ -19,7 +19,8 @@ size_t TagLength(const std::string& s, size_t at) {
     const size_t close = s.find('>', at);
     if (close == std::string::npos) return 0;
     std::string_view value(s.data() + at + 7, close - at - 7);
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+        value = value.substr(1, value.size() - 2);
     if (value.size() != 7 && value.size() != 9) return 0;
     if (value[0] != '#') return 0;
     for (char c : value.substr(1))
@@ -40,7 +41,8 @@ char32_t DecodeAt(const std::string& s, size_t at, size_t& len) {
     len = std::min(Utf8Length(lead), s.size() - at);
     if (len == 1) return lead;
     char32_t cp = lead & (0xFF >> (len + 1));
-    for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[at + k]) & 0x3F);
+    for (size_t k = 1; k < len; ++k)
+        cp = (cp << 6) | (static_cast<unsigned char>(s[at + k]) & 0x3F);
     return cp;
 }
 
@@ -176,7 +178,9 @@ Routine TypewriterEffect::Reveal() {
         if (index_ < n - 1) {
             const char32_t c = ShownAt(fullText_, index_);
             SetVisible(visible_ + 1);
-            const float wait = currentlySkipping_ ? hurriedWait_ : IsPunctuation(c) ? punctuationWait_ : letterWait_;
+            const float wait = currentlySkipping_ ? hurriedWait_
+                               : IsPunctuation(c) ? punctuationWait_
+                                                  : letterWait_;
             WaitForSeconds letter(wait);
             co_await letter;
             CharacterRevealed.Invoke(c);
@@ -202,8 +206,8 @@ Routine TypewriterEffect::SkipWatcher() {
 }
 
 void TypewriterEffect::Update() {
-    const bool pressed =
-        Input::GetMouseButtonDown(0) || (Input::touchCount() > 0 && Input::GetTouch(0).phase == TouchPhase::Began);
+    const bool pressed = Input::GetMouseButtonDown(0) ||
+                         (Input::touchCount() > 0 && Input::GetTouch(0).phase == TouchPhase::Began);
     if (pressed && visible_ != count_ - 1) Skip();
 }
 

@@ -65,7 +65,8 @@ TEST_F(AdsManagerTest, StartUpInitialisesAndLoadsBothKindsButNoBanner) {
         "Ads Initialised !!",
         "Interstitial ad loaded !!" + ads.interstitialAd->GetResponseInfo().ToString(),
         "Rewarded ad loaded !!"};
-    for (const auto& line : expected) EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << line;
+    for (const auto& line : expected)
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << line;
 }
 
 TEST_F(AdsManagerTest, OfflineStartFailsBothLoadsAndNeverRetries) {
@@ -160,8 +161,8 @@ TEST_F(AdsManagerTest, ARewardedAdvertClosedEarlyOrFailingToOpenNeverAnswersAndR
     ads.ShowRewardedAdInGame([&](bool) { ++answers; });
     engine->RunFor(settings.rewardedCardSeconds + 1, 0.01f);
     EXPECT_EQ(log.Messages(LogLevel::Error),
-              std::vector<std::string>{
-                  "Rewarded ad failed to open full screen content with error : Code: 7, Message: Show refused"});
+              std::vector<std::string>{"Rewarded ad failed to open full screen content with error "
+                                       ": Code: 7, Message: Show refused"});
     EXPECT_EQ(log.Count("Rewarded ad loaded !!"), 3u);
     EXPECT_EQ(log.Count("Rewarded ad full screen content closed."), 1u);
 
@@ -177,8 +178,8 @@ TEST_F(AdsManagerTest, AnInterstitialFailingToOpenLogsAnErrorAndReloads) {
     ads.ShowInterstitialAd();
     Frames(5);
     EXPECT_EQ(log.Messages(LogLevel::Error),
-              std::vector<std::string>{
-                  "Interstitial ad failed to open full screen content with error : Code: 5, Message: Busy"});
+              std::vector<std::string>{"Interstitial ad failed to open full screen content with "
+                                       "error : Code: 5, Message: Busy"});
     ASSERT_TRUE(ads.interstitialAd);
     EXPECT_NE(ads.interstitialAd, first);
     EXPECT_FALSE(log.Contains("Interstitial ad full screen content opened."));
@@ -208,8 +209,7 @@ TEST_F(AdsManagerTest, BannerLoadsAtTheTopReplacesTheOldOneAndLogsFailures) {
     const std::vector<std::string> expected{
         "Loading banner Ad !!",
         "Banner view loaded an ad with response : " + ads.bannerView->GetResponseInfo()->ToString(),
-        "Banner view recorded an impression.",
-        "Banner view paid 1500 EUR.",
+        "Banner view recorded an impression.", "Banner view paid 1500 EUR.",
         "Banner view was clicked."};
     EXPECT_EQ(log.Messages(), expected);
 
@@ -218,9 +218,10 @@ TEST_F(AdsManagerTest, BannerLoadsAtTheTopReplacesTheOldOneAndLogsFailures) {
     ads.LoadBannerAd();
     EXPECT_EQ(ads.bannerView->GetResponseInfo(), nullptr);  // a new banner, not yet loaded
     Frames(5);
-    EXPECT_EQ(log.Messages(), (std::vector<std::string>{"Destroying banner Ad", "Loading banner Ad !!",
-                                                        "Banner view failed to load an ad with error : "
-                                                        "Code: 3, Message: No fill"}));
+    EXPECT_EQ(log.Messages(),
+              (std::vector<std::string>{"Destroying banner Ad", "Loading banner Ad !!",
+                                        "Banner view failed to load an ad with error : "
+                                        "Code: 3, Message: No fill"}));
     EXPECT_EQ(log.Messages(LogLevel::Error).size(), 1u);
 
     ads.DestroyBannerAd();

@@ -46,7 +46,8 @@ protected:
     void Tap(const std::string& name) {
         GameObject* target = GameObject::Find(name);
         ASSERT_TRUE(target) << name;
-        const Vector2 at = canvas->CanvasToScreen(target->GetComponent<RectTransform>()->CanvasRect().center());
+        const Vector2 at =
+            canvas->CanvasToScreen(target->GetComponent<RectTransform>()->CanvasRect().center());
         input->Tap(engine->clock().frameCount + 1, at);
         Frames(3);
     }

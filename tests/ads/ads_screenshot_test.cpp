@@ -35,11 +35,15 @@ protected:
     }
 };
 
-bool Near(const Color& a, const Color& b) { return ColorsNear(a, b); }
+bool Near(const Color& a, const Color& b) {
+    return ColorsNear(a, b);
+}
 
 TEST_F(AdsScreenshotTest, TheOfferAndTheCardAreDrawn) {
     GameObject& canvasObject = ui::Canvas("Game").Build();
-    ui::Image("Back", Color::FromBytes(0x12, 0x1A, 0x2E)).Stretch().Build(&canvasObject.transform());
+    ui::Image("Back", Color::FromBytes(0x12, 0x1A, 0x2E))
+        .Stretch()
+        .Build(&canvasObject.transform());
     GameObject::Create("Ads").AddComponent<AdsManager>();
     WatchAd& offer = BuildRevivePanel(canvasObject.transform());
     BuildHouseAdCard();

@@ -42,7 +42,8 @@ protected:
         notice = &noticeObject.AddComponent<NoticePanel>();
         GameObject& close = GameObject::Create("Close", &noticeObject.transform());
         notice->CloseButton = &close;
-        notice->NoticeText = &GameObject::Create("NoticeText", &noticeObject.transform()).AddComponent<Text>();
+        notice->NoticeText =
+            &GameObject::Create("NoticeText", &noticeObject.transform()).AddComponent<Text>();
 
         ads = &GameObject::Create("Ads").AddComponent<AdsManager>();
         results = &GameObject::Create("EndPanel").AddComponent<RecordingResults>();

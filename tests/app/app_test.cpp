@@ -36,8 +36,8 @@ class AppTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = fs::temp_directory_path() /
-              ("kolvant_app_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+              ("kolvant_app_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+               "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir);
     }
     void TearDown() override { fs::remove_all(dir); }
@@ -51,7 +51,8 @@ TEST_F(AppTest, HeadlessRunWritesStatsForItsFrames) {
     const auto j = nlohmann::json::parse(in);
     EXPECT_EQ(j["frames"], 50);
     EXPECT_NEAR(j["simulatedSeconds"].get<double>(), 0.5, 1e-3);  // a fixed 1/100 s per frame
-    for (const char* key : {"runs", "scores", "deaths", "revivesOffered"}) EXPECT_TRUE(j.contains(key)) << key;
+    for (const char* key : {"runs", "scores", "deaths", "revivesOffered"})
+        EXPECT_TRUE(j.contains(key)) << key;
 }
 
 TEST_F(AppTest, SeededAutoplayStatsComeFromTheGameAndReplay) {
@@ -59,7 +60,9 @@ TEST_F(AppTest, SeededAutoplayStatsComeFromTheGameAndReplay) {
         const fs::path stats = dir / name;
         const fs::path data = dir / (name + ".data");
         fs::create_directories(data);
-        EXPECT_EQ(RunGame("--headless --frames 6000 --seed 3 --autoplay --stats " + stats.string(), data), 0);
+        EXPECT_EQ(
+            RunGame("--headless --frames 6000 --seed 3 --autoplay --stats " + stats.string(), data),
+            0);
         std::ifstream in(stats);
         return nlohmann::json::parse(in);
     };
@@ -74,7 +77,8 @@ TEST_F(AppTest, SeededAutoplayStatsComeFromTheGameAndReplay) {
 
 TEST_F(AppTest, ScreenshotNeedsNoDisplay) {
     const fs::path shot = dir / "shot.png";
-    ASSERT_EQ(RunGame("--headless --frames 3 --window 270x585 --screenshot " + shot.string(), dir), 0);
+    ASSERT_EQ(RunGame("--headless --frames 3 --window 270x585 --screenshot " + shot.string(), dir),
+              0);
     std::ifstream in(shot, std::ios::binary);
     char magic[8] = {};
     in.read(magic, 8);
@@ -82,12 +86,14 @@ TEST_F(AppTest, ScreenshotNeedsNoDisplay) {
 }
 
 TEST_F(AppTest, BadOptionsFailWithoutRunning) {
-    for (const char* args : {"--window 540", "--window axb", "--mode fast", "--frames -2", "--nope"})
+    for (const char* args :
+         {"--window 540", "--window axb", "--mode fast", "--frames -2", "--nope"})
         EXPECT_NE(RunGame(std::string("--headless ") + args, dir), 0) << args;
     EXPECT_EQ(RunGame("--help", dir), 0);
     // A stats file that cannot be written is a failure, not a silent success.
-    EXPECT_NE(RunGame("--headless --frames 1 --stats " + (dir / "missing" / "stats.json").string(), dir),
-              0);
+    EXPECT_NE(
+        RunGame("--headless --frames 1 --stats " + (dir / "missing" / "stats.json").string(), dir),
+        0);
 }
 
 TEST_F(AppTest, BadOptionsSayWhatIsWrongInOneLine) {

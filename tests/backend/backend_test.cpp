@@ -42,15 +42,20 @@ protected:
 TEST_F(BackendTest, AnOlderGamesFileKeepsEveryUsersRecordAndMigratesOnce) {
     {
         SqliteStore old(path);
-        ASSERT_TRUE(old.Exec("CREATE TABLE database_tree (id INTEGER PRIMARY KEY CHECK (id = 1), tree TEXT NOT NULL)"));
-        ASSERT_TRUE(old.Exec("INSERT INTO database_tree VALUES(1, ?)",
-                             {std::string(R"({"Users":{"a":{"Data":{"Money":5}},"b":{"x":[1,2]}},"Other":1})")}));
-        ASSERT_TRUE(old.Exec("CREATE TABLE leaderboard_entries (board TEXT NOT NULL, player TEXT NOT NULL, "
-                             "username TEXT NOT NULL, score INTEGER NOT NULL, extra TEXT NOT NULL, "
-                             "updated REAL NOT NULL, seq INTEGER NOT NULL, PRIMARY KEY (board, player))"));
+        ASSERT_TRUE(
+            old.Exec("CREATE TABLE database_tree (id INTEGER PRIMARY KEY CHECK (id = 1), tree TEXT "
+                     "NOT NULL)"));
+        ASSERT_TRUE(old.Exec(
+            "INSERT INTO database_tree VALUES(1, ?)",
+            {std::string(R"({"Users":{"a":{"Data":{"Money":5}},"b":{"x":[1,2]}},"Other":1})")}));
+        ASSERT_TRUE(
+            old.Exec("CREATE TABLE leaderboard_entries (board TEXT NOT NULL, player TEXT NOT NULL, "
+                     "username TEXT NOT NULL, score INTEGER NOT NULL, extra TEXT NOT NULL, "
+                     "updated REAL NOT NULL, seq INTEGER NOT NULL, PRIMARY KEY (board, player))"));
         for (int i = 0; i < 3; ++i)
-            ASSERT_TRUE(old.Exec("INSERT INTO leaderboard_entries VALUES(?, ?, 'n', ?, '1', 0, ?)",
-                                 {std::string(64, 'e'), "p" + std::to_string(i), int64_t(10 * i), int64_t(i + 1)}));
+            ASSERT_TRUE(old.Exec(
+                "INSERT INTO leaderboard_entries VALUES(?, ?, 'n', ?, '1', 0, ?)",
+                {std::string(64, 'e'), "p" + std::to_string(i), int64_t(10 * i), int64_t(i + 1)}));
     }
     auto store = Open();
     UserData data(*store);
@@ -102,7 +107,8 @@ TEST_F(BackendTest, RanksCountTheWholeBoardWhateverTheFilter) {
     const double now = 1'700'000'000;
     ASSERT_TRUE(boards.Upload(key, "p1", "old", 50, "1", now - 10 * 86400).ok());
     ASSERT_TRUE(boards.Upload(key, "p2", "first", 30, "2", now).ok());
-    ASSERT_TRUE(boards.Upload(key, "p3", "second", 30, "3", now).ok());  // later: below at equal score
+    ASSERT_TRUE(
+        boards.Upload(key, "p3", "second", 30, "3", now).ok());  // later: below at equal score
     auto today = boards.Entries(key, "p3", {0, 0, TimePeriod::Today, ""}, now);
     ASSERT_TRUE(today.ok());
     ASSERT_EQ(today.value().size(), 2u);
@@ -120,7 +126,8 @@ TEST_F(BackendTest, RanksCountTheWholeBoardWhateverTheFilter) {
     EXPECT_EQ(boards.Personal(key, "p2").value().rank, 3);
     // Rows changed by hand (as tools and fixtures do) keep the ranks right too.
     ASSERT_TRUE(store->Exec("DELETE FROM leaderboard_entries WHERE player = 'p1'"));
-    ASSERT_TRUE(store->Exec("INSERT INTO leaderboard_entries VALUES(?, 'p4', 'top', 99, '1', 0, 100)", {key}));
+    ASSERT_TRUE(store->Exec(
+        "INSERT INTO leaderboard_entries VALUES(?, 'p4', 'top', 99, '1', 0, 100)", {key}));
     ASSERT_TRUE(store->Exec("UPDATE leaderboard_entries SET score = 10 WHERE player = 'p3'"));
     EXPECT_EQ(boards.Personal(key, "p4").value().rank, 1);
     EXPECT_EQ(boards.Personal(key, "p2").value().rank, 2);
@@ -143,14 +150,17 @@ TEST_F(BackendTest, SessionsRefuseForgedExpiredAndRevokedTokens) {
     EXPECT_EQ(sessions.Authenticate(forged, now).error().code, 401);
     EXPECT_EQ(sessions.Authenticate("", now).error().code, 401);
     EXPECT_EQ(otherKey.Authenticate(tokens.accessToken, now).error().code, 401);
-    EXPECT_EQ(sessions.Authenticate(tokens.accessToken, now + Sessions::AccessLifetime + 1).error().code, 401);
+    EXPECT_EQ(
+        sessions.Authenticate(tokens.accessToken, now + Sessions::AccessLifetime + 1).error().code,
+        401);
 
     // A refresh rotates the refresh token; the old one no longer works.
     auto refreshed = sessions.Refresh(tokens.refreshToken, now + 60);
     ASSERT_TRUE(refreshed.ok());
     EXPECT_EQ(sessions.Refresh(tokens.refreshToken, now + 61).error().code, 401);
     auto hashes = store->Query("SELECT refresh_hash FROM sessions");
-    for (auto& r : *hashes) EXPECT_EQ(Store::AsText(r[0]).find(refreshed.value().refreshToken), std::string::npos);
+    for (auto& r : *hashes)
+        EXPECT_EQ(Store::AsText(r[0]).find(refreshed.value().refreshToken), std::string::npos);
 
     ASSERT_TRUE(sessions.RevokeAll("u1").ok());
     EXPECT_EQ(sessions.Authenticate(refreshed.value().accessToken, now + 62).error().code, 401);
@@ -180,10 +190,11 @@ TEST_F(BackendTest, OnlyADocumentTheGameReadsIsPublished) {
     PublishedConfig config(*store);
     const std::string good = R"({"Game_Data":"{\"Version\":\"1.0\",\"AdInterval\":4}"})";
     ASSERT_TRUE(config.Publish(good, 1).ok());
-    for (const std::string& bad : {std::string("[1]"), std::string("{"), std::string(R"({"Other":1})"),
-                                  std::string(R"({"Game_Data":"{\"AdInterval\":\"four\"}"})"),
-                                  std::string(R"({"Game_Data":{"liveInterval":99999999999}})"),
-                                  std::string(R"({"Game_Data":"[]"})")}) {
+    for (const std::string& bad :
+         {std::string("[1]"), std::string("{"), std::string(R"({"Other":1})"),
+          std::string(R"({"Game_Data":"{\"AdInterval\":\"four\"}"})"),
+          std::string(R"({"Game_Data":{"liveInterval":99999999999}})"),
+          std::string(R"({"Game_Data":"[]"})")}) {
         auto published = config.Publish(bad, 2);
         EXPECT_FALSE(published.ok()) << bad;
         EXPECT_EQ(published.ok() ? 0 : published.error().code, 400);
@@ -206,7 +217,9 @@ TEST_F(BackendTest, DeletingAnAccountRemovesWhatBelongsToIt) {
     EXPECT_EQ(accounts.SignInWithPassword("a@b.example", "secret1").error().code,
               static_cast<int>(AuthError::UserNotFound));
     for (const char* table : {"user_records", "sessions"})
-        EXPECT_EQ(Store::AsInt((*store->Query(std::string("SELECT COUNT(*) FROM ") + table))[0][0]), 0) << table;
+        EXPECT_EQ(Store::AsInt((*store->Query(std::string("SELECT COUNT(*) FROM ") + table))[0][0]),
+                  0)
+            << table;
 }
 
 }  // namespace

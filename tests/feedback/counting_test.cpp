@@ -12,9 +12,8 @@ TEST(FormatTime, LeavesOutZeroPartsAndNeverCapsHours) {
     struct Case {
         int seconds;
         const char* text;
-    } cases[] = {{0, "0s"},       {59, "59s"},        {60, "1m"},       {61, "1m 1s"},
-                 {3600, "1h"},    {3661, "1h 1m 1s"}, {7260, "2h 1m"},  {3601, "1h 1s"},
-                 {90000, "25h"}};
+    } cases[] = {{0, "0s"},          {59, "59s"},     {60, "1m"},      {61, "1m 1s"}, {3600, "1h"},
+                 {3661, "1h 1m 1s"}, {7260, "2h 1m"}, {3601, "1h 1s"}, {90000, "25h"}};
     for (const Case& c : cases) EXPECT_EQ(Counting::FormatTime(c.seconds), c.text) << c.seconds;
 }
 

@@ -3,9 +3,9 @@
 #include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/physics/box_collider_2d.h"
+#include "engine/physics/rigidbody_2d.h"
 #include "engine/render/post_processing.h"
 #include "engine/render/sprite_renderer.h"
-#include "engine/physics/rigidbody_2d.h"
 #include "feedback/critical_jump.h"
 #include "feedback/run_feedback_scene.h"
 #include "feedback/visual_feedback.h"
@@ -68,7 +68,9 @@ protected:
         o.AddComponent<Platform>().platformType = type;
         return collider;
     }
-    void NearMiss(BoxCollider2D* piece = nullptr) { shield->OnTriggerEnter2D(piece ? *piece : *damage); }
+    void NearMiss(BoxCollider2D* piece = nullptr) {
+        shield->OnTriggerEnter2D(piece ? *piece : *damage);
+    }
     float Gauge() const { return gauge->GetFloat(Shader::PropertyToID("_RadialClip2")); }
     float Fade() const { return bubble->GetFloat(Shader::PropertyToID("_FadeAmount")); }
     size_t Plays(const char* clip) const { return audio->CountPlays(clip); }
@@ -268,7 +270,6 @@ TEST_F(CriticalJumpTest, PauseRestoresTimeButTheSequenceRunsOn) {
     EXPECT_FALSE(shield->isPaused);
 }
 
-
 // Paused while time eases down or back up, the sequence runs on but leaves the time alone: the
 // pause and the resume keep their normal time, and a later near miss slows it as before.
 TEST_F(CriticalJumpTest, APauseWhileTimeEasesKeepsNormalTime) {
@@ -298,8 +299,8 @@ TEST_F(CriticalJumpTest, APauseWhileTimeEasesKeepsNormalTime) {
 TEST_F(CriticalJumpTest, CountdownDrainsTheGaugeAndFadesTheBubbleOverItsLastPart) {
     struct Case {
         float progress, angle, fade;
-    } cases[] = {{0, 0, 0},      {0.5f, 180, 0}, {0.69f, 248.4f, 0}, {0.7f, 252, 0},
-                 {0.85f, 306, 0.5f}, {1, 360, 1}, {1.3f, 360, 1}};
+    } cases[] = {{0, 0, 0},          {0.5f, 180, 0}, {0.69f, 248.4f, 0}, {0.7f, 252, 0},
+                 {0.85f, 306, 0.5f}, {1, 360, 1},    {1.3f, 360, 1}};
     for (const Case& c : cases) {
         shield->OnProgressUpdate.Invoke(c.progress);
         EXPECT_NEAR(Gauge(), c.angle, 1e-3f) << c.progress;
@@ -367,7 +368,8 @@ TEST_F(ShieldZoneTest, ZoneTravelsWithTheBrickAndOnlyItHearsTheNearMiss) {
         feedback = BuildRunFeedback({brick, nullptr, nullptr, nullptr, nullptr});
 
         GameObject& piece = GameObject::Create("Piece");
-        piece.transform().SetPosition({1.25f, 0, 0});  // beside the path: in the zone, clear of the brick
+        piece.transform().SetPosition(
+            {1.25f, 0, 0});  // beside the path: in the zone, clear of the brick
         piece.AddComponent<BoxCollider2D>().SetIsTrigger(true);
         piece.AddComponent<Platform>().platformType = PlatformType::Damage;
     }

@@ -107,7 +107,8 @@ TEST_F(EffectsTest, ExitReturnsToTheScenesOwnLook) {
         EXPECT_NEAR(look.vignette->intensity, 0.4f, 1e-5f);
         look.PlayExitSlowMoEffect(exit, nullptr);
         Real(exit + 0.1f);
-        for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(Values(look)[i], rest[i], 1e-5f) << exit << " " << i;
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_NEAR(Values(look)[i], rest[i], 1e-5f) << exit << " " << i;
     }
 }
 

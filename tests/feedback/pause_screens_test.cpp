@@ -3,8 +3,8 @@
 
 #include "engine/input/scripted_input.h"
 #include "engine/prefs/player_prefs.h"
-#include "engine/ui/button.h"
 #include "engine/render/text.h"
+#include "engine/ui/button.h"
 #include "engine/ui/rect_transform.h"
 #include "feedback/resume_timer.h"
 #include "pause_fixture.h"
@@ -75,7 +75,8 @@ TEST_F(PauseScreensTest, TitlesSitInsideTheirDialogsAndTheResultsReadAsOneBlock)
             if (t->text != title) continue;
             const Rect inner = rectOf(t->gameObject());
             EXPECT_GE(inner.y, outer.y) << title;
-            EXPECT_LE(inner.y + inner.height, outer.y + outer.height) << title << " sticks out at the top";
+            EXPECT_LE(inner.y + inner.height, outer.y + outer.height)
+                << title << " sticks out at the top";
             return;
         }
         ADD_FAILURE() << "no title " << title;

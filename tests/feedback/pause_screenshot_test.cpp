@@ -14,7 +14,9 @@
 namespace kolvant {
 namespace {
 
-bool Near(const Color& a, const Color& b) { return testing::ColorsNear(a, b); }
+bool Near(const Color& a, const Color& b) {
+    return testing::ColorsNear(a, b);
+}
 
 class PauseScreenshotTest : public testing::PausePanelTest {
 protected:

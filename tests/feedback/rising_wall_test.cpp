@@ -15,7 +15,9 @@ namespace {
 // Records what touches it, as the brick would hear the bottom wall.
 struct Toucher : Behaviour {
     int entered = 0;
-    void OnTriggerEnter2D(Collider2D& other) override { entered += other.GetComponent<Walls>() != nullptr; }
+    void OnTriggerEnter2D(Collider2D& other) override {
+        entered += other.GetComponent<Walls>() != nullptr;
+    }
 };
 
 class RisingWallTest : public testing::FeedbackTest {

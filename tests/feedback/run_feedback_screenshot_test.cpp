@@ -129,7 +129,8 @@ protected:
 };
 
 TEST_F(RunFeedbackScreenshotTest, SlowMotionAndShieldLookRight) {
-    ASSERT_TRUE(feedback.shield && feedback.trail && feedback.lava && feedback.look && feedback.score);
+    ASSERT_TRUE(feedback.shield && feedback.trail && feedback.lava && feedback.look &&
+                feedback.score);
     EXPECT_EQ(brick->shield.get(), feedback.shield);
     feedback.shield->UpdateSlowMotion(0.7f);
     feedback.shield->SetSlowMoProperties(GameMode::Color);
@@ -166,7 +167,8 @@ TEST_F(RunFeedbackScreenshotTest, SlowMotionAndShieldLookRight) {
     Real(0.6f);
     ASSERT_TRUE(feedback.shield->shieldActive);
     Real(0.6f);
-    feedback.trail->UpdateMaskFill(0.5f);  // half the decay time left: the top half of the label is dim
+    feedback.trail->UpdateMaskFill(
+        0.5f);  // half the decay time left: the top half of the label is dim
     Shoot("feedback_shield.png");
     EXPECT_TRUE(feedback.shield->ShieldSprite->gameObject().activeInHierarchy());
     EXPECT_GT(Luma({0, -2.4f + 0.7f, 0}), 0.15f);

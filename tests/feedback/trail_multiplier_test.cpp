@@ -23,7 +23,8 @@ protected:
         auto material = Material::Default(ShaderKind::Trail)->Clone();
         material->SetFloat("_OverlayBlend", 0.7f);
         trail->SetSharedMaterial(material);
-        sparkles = &GameObject::Create("Sparkles", &brick.transform()).AddComponent<ParticleSystem>();
+        sparkles =
+            &GameObject::Create("Sparkles", &brick.transform()).AddComponent<ParticleSystem>();
 
         GameObject& label = GameObject::Create("Label");
         RectTransform::Ensure(label);
@@ -50,7 +51,9 @@ protected:
         display->_maskHeight = 100;
         display->topColor = Color(1, 0.6f, 0);
     }
-    float Luminosity() const { return trail->GetFloat(Shader::PropertyToID("_ColorRampLuminosity")); }
+    float Luminosity() const {
+        return trail->GetFloat(Shader::PropertyToID("_ColorRampLuminosity"));
+    }
     float Scale() const { return display->scaler->transform().localScale().x; }
 
     TrailRenderer* trail = nullptr;
@@ -78,15 +81,19 @@ TEST_F(TrailMultiplierTest, TrailColourSparklesAndPitchFollowTheMultiplier) {
     struct Case {
         int multiplier;
         float lifetime, progress;
-    } cases[] = {{2, 0.04f, 2 / 35.0f}, {10, 0.2f, 10 / 35.0f}, {15, 0.3f, 15 / 35.0f},
-                 {35, 0.3f, 1}, {50, 0.3f, 1}};
+    } cases[] = {{2, 0.04f, 2 / 35.0f},
+                 {10, 0.2f, 10 / 35.0f},
+                 {15, 0.3f, 15 / 35.0f},
+                 {35, 0.3f, 1},
+                 {50, 0.3f, 1}};
     for (const Case& c : cases) {
         display->UpdateTrailLength(c.multiplier, nullptr);
         Frames(3);
         EXPECT_NEAR(trail->time, c.lifetime, 1e-6f) << c.multiplier;
         EXPECT_TRUE(trail->emitting);
         EXPECT_NEAR(Luminosity(), c.progress - 1, 1e-6f);
-        EXPECT_FLOAT_EQ(sparkles->emission.rateOverTime, static_cast<float>(std::min(c.multiplier, 35)));
+        EXPECT_FLOAT_EQ(sparkles->emission.rateOverTime,
+                        static_cast<float>(std::min(c.multiplier, 35)));
         EXPECT_EQ(sparkles->main.startColor, display->flameGradient.Evaluate(c.progress));
         EXPECT_TRUE(sparkles->isPlaying());
         EXPECT_NEAR(music->pitch, 1 + c.progress * 0.2f, 1e-4f) << c.multiplier;
@@ -126,7 +133,8 @@ TEST_F(TrailMultiplierTest, LabelChangesAtThePeakAndTheCallbackWaitsForThePulse)
 }
 
 TEST_F(TrailMultiplierTest, DecayDrainsTheMaskFromTheTop) {
-    for (auto [time, offset] : {std::pair{0.0f, 0.0f}, {0.5f, -50.0f}, {1.0f, -100.0f}, {1.5f, -100.0f}, {-0.3f, 0.0f}}) {
+    for (auto [time, offset] :
+         {std::pair{0.0f, 0.0f}, {0.5f, -50.0f}, {1.0f, -100.0f}, {1.5f, -100.0f}, {-0.3f, 0.0f}}) {
         display->UpdateMaskFill(time);
         EXPECT_FLOAT_EQ(mask->offsetMax().y, offset) << time;
         EXPECT_FLOAT_EQ(mask->offsetMax().x, 0);

@@ -55,7 +55,8 @@ TEST_F(CloudDataTest, AnIdThatLooksLikeAPathCannotReachAnotherLocation) {
     cloud->SaveAllUserData(uid, "Ann", 0, [&](bool) { called = true; });
     Frames(5);
     EXPECT_FALSE(called);
-    EXPECT_EQ(notice->Errors(), (std::vector<std::string>{"Failed To Read Data", "Failed To Save Data"}));
+    EXPECT_EQ(notice->Errors(),
+              (std::vector<std::string>{"Failed To Read Data", "Failed To Save Data"}));
     EXPECT_EQ(PlayerPrefs::GetString("Data"), "Failed");
     EXPECT_TRUE(Stored().is_null());
 }
@@ -72,9 +73,15 @@ TEST_F(CloudDataTest, PartialUpdatesMergeTheirPartOrReportTheirFailure) {
     const Case cases[] = {
         {"profile", [this](auto done) { cloud->SaveUserProfileData(uid, "Bo", 7, done); },
          "database.set", "Failed To Save Data"},
-        {"stats", [this](auto done) { cloud->UpdateUserStats({{"ColorScore", 12}}, done); },
+        {"stats",
+         [this](auto done) {
+             cloud->UpdateUserStats({{"ColorScore", 12}}, done);
+         },
          "database.update", "Failed To Load User Card"},
-        {"power-ups", [this](auto done) { cloud->UpdateUserPowerups({{"Magnet", 2}}, done); },
+        {"power-ups",
+         [this](auto done) {
+             cloud->UpdateUserPowerups({{"Magnet", 2}}, done);
+         },
          "database.update", "Failed To Load User Card"},
     };
     for (const Case& c : cases) {
@@ -95,8 +102,9 @@ TEST_F(CloudDataTest, PartialUpdatesMergeTheirPartOrReportTheirFailure) {
         EXPECT_EQ(notice->Errors(), std::vector<std::string>{c.failureNotice});
     }
     const nlohmann::json stored = Stored();
-    EXPECT_EQ(stored["UserData"], (nlohmann::json{{"uid", uid}, {"UserName", "Bo"},
-                                                  {"ProfilePicIndex", 7}, {"Money", 0}}));
+    EXPECT_EQ(
+        stored["UserData"],
+        (nlohmann::json{{"uid", uid}, {"UserName", "Bo"}, {"ProfilePicIndex", 7}, {"Money", 0}}));
     EXPECT_EQ(stored["UserStats"]["ColorScore"], 12);
     EXPECT_EQ(stored["UserStats"]["NormalScore"], 1);
     EXPECT_EQ(stored["UserPowers"]["Magnet"], 2);
@@ -126,7 +134,8 @@ TEST_F(CloudDataTest, MessagingIsLoggedWithoutTheWholeToken) {
     Frames(10);
     EXPECT_TRUE(log.Contains("Received a new message from: operator"));
     EXPECT_TRUE(log.Contains(token.substr(0, 6) + "..."));
-    for (const std::string& line : log.Messages()) EXPECT_EQ(line.find(token), std::string::npos) << line;
+    for (const std::string& line : log.Messages())
+        EXPECT_EQ(line.find(token), std::string::npos) << line;
 }
 
 }  // namespace

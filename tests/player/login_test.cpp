@@ -23,8 +23,9 @@ public:  // the failure table drives the flows through a reference
         GameObject::Create("CloudData").AddComponent<CloudData>();
         InputField* email = nullptr;
         InputField* pass = nullptr;
-        ui::Canvas("Login").Children({ui::InputField("E-mail").Bind(email),
-                                      ui::InputField("Password").Bind(pass)}).Build();
+        ui::Canvas("Login")
+            .Children({ui::InputField("E-mail").Bind(email), ui::InputField("Password").Bind(pass)})
+            .Build();
         GameObject& first = GameObject::Create("FirstPanel");
         GameObject& second = GameObject::Create("SecondPanel");
         GameObject& object = GameObject::Create("Login");
@@ -33,7 +34,9 @@ public:  // the failure table drives the flows through a reference
         passField = pass;
         firstPanel = &first;
         secondPanel = &second;
-        if (!guest) hub->controls().Inject("auth.signInAnonymously", InjectedFailure::Fault, 2, "no guests");
+        if (!guest)
+            hub->controls().Inject("auth.signInAnonymously", InjectedFailure::Fault, 2,
+                                   "no guests");
         login = &object.AddComponent<LoginManager>();
         login->emailField = email;
         login->passField = pass;
@@ -258,7 +261,7 @@ TEST_F(LoginTest, EveryInjectedFailureReportsOnceAndStopsItsFlow) {
         InjectedFailure kind;
         int code;
         std::function<void(LoginTest&)> act;  // empty: the automatic guest flow
-        const char* notice;                    // "" for none
+        const char* notice;                   // "" for none
         const char* log;
     };
     auto email = [](LoginTest& t) {
@@ -271,15 +274,42 @@ TEST_F(LoginTest, EveryInjectedFailureReportsOnceAndStopsItsFlow) {
     };
     auto googleIn = [](LoginTest& t) { t.google->OnSignIn(); };
     const Case cases[] = {
-        {"auth.signInAnonymously", InjectedFailure::Fault, 2, {}, "",
+        {"auth.signInAnonymously",
+         InjectedFailure::Fault,
+         2,
+         {},
+         "",
          "SignInAnonymouslyAsync encountered an error: Injected failure"},
-        {"auth.signInAnonymously", InjectedFailure::Cancel, 0, {}, "",
+        {"auth.signInAnonymously",
+         InjectedFailure::Cancel,
+         0,
+         {},
+         "",
          "SignInAnonymouslyAsync encountered an error: Cancelled"},
-        {"database.get", InjectedFailure::Fault, 2, {}, "Failed To Read Data", "Failed to add data"},
-        {"database.get", InjectedFailure::Cancel, 0, {}, "Failed To Read Data", "Failed to add data"},
-        {"database.set", InjectedFailure::Fault, 1, {}, "Failed To Save Data",
+        {"database.get",
+         InjectedFailure::Fault,
+         2,
+         {},
+         "Failed To Read Data",
+         "Failed to add data"},
+        {"database.get",
+         InjectedFailure::Cancel,
+         0,
+         {},
+         "Failed To Read Data",
+         "Failed to add data"},
+        {"database.set",
+         InjectedFailure::Fault,
+         1,
+         {},
+         "Failed To Save Data",
          "Faulted: (1) Injected failure"},
-        {"database.set", InjectedFailure::Cancel, 0, {}, "Failed To Save Data", "Faulted: Cancelled"},
+        {"database.set",
+         InjectedFailure::Cancel,
+         0,
+         {},
+         "Failed To Save Data",
+         "Faulted: Cancelled"},
         {"auth.signInWithEmail", InjectedFailure::Fault, 12, email, "Wrong Password",
          "Failed to register task with (12) Injected failure"},
         {"auth.signInWithEmail", InjectedFailure::Cancel, 0, email, "Login Failed!",
@@ -299,7 +329,8 @@ TEST_F(LoginTest, EveryInjectedFailureReportsOnceAndStopsItsFlow) {
          "Faulted: (4) Injected failure"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.operation) + (c.kind == InjectedFailure::Cancel ? " cancel" : " fault"));
+        SCOPED_TRACE(std::string(c.operation) +
+                     (c.kind == InjectedFailure::Cancel ? " cancel" : " fault"));
         TearDown();
         guest = !c.act;
         SetUp();

@@ -17,9 +17,9 @@
 #include "engine/prefs/prefs_store.h"
 #include "engine/prefs/sqlite_prefs_backend.h"
 #include "player/pref_keys.h"
+#include "player_fixture.h"
 #include "run/brick_controller.h"
 #include "run/gameplay.h"
-#include "player_fixture.h"
 
 namespace kolvant::testing {
 namespace {
@@ -122,7 +122,8 @@ TEST_F(RecordTest, TheSevenKeysOfOneUpdateReachTheDiskAsOneTransaction) {
     PrefsStore::Install(*engine, std::move(owned));
 
     db().UpdatePlayerData("Id_8", 1, "Bo", 7, 1, 2, 3);
-    ASSERT_EQ(backend->applied.size(), 1u) << "a kill between two commits would leave half a record";
+    ASSERT_EQ(backend->applied.size(), 1u)
+        << "a kill between two commits would leave half a record";
     const auto& entries = backend->applied[0].entries;
     for (const char* key :
          {"UserId", "ProfilePic", "UserName", "Money", "NormalScore", "ColorScore", "Multiplier"})

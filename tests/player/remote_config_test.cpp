@@ -73,11 +73,22 @@ TEST_F(RemoteConfigTest, ValidDocumentsSetTheConstantsAndTheUpdateFlag) {
         int update;
     };
     const Case cases[] = {
-        {"current version", {{"Version", "{{app}}"}, {"AdInterval", 6}, {"liveInterval", 3},
-                             {"KolvantUrl", "https://store.example/k"}, {"MoreGamesUrl", "https://m"}},
-         6, 3, "https://store.example/k", 1},
-        {"another version", {{"Version", "0.0.0-old"}, {"AdInterval", 4}, {"liveInterval", 2}},
-         4, 2, "", 0},
+        {"current version",
+         {{"Version", "{{app}}"},
+          {"AdInterval", 6},
+          {"liveInterval", 3},
+          {"KolvantUrl", "https://store.example/k"},
+          {"MoreGamesUrl", "https://m"}},
+         6,
+         3,
+         "https://store.example/k",
+         1},
+        {"another version",
+         {{"Version", "0.0.0-old"}, {"AdInterval", 4}, {"liveInterval", 2}},
+         4,
+         2,
+         "",
+         0},
         {"no lives, no version", {{"AdInterval", 5}}, 5, 0, "", 0},
     };
     for (const Case& c : cases) {
@@ -105,8 +116,10 @@ TEST_F(RemoteConfigTest, MalformedDocumentsAreLoggedAndChangeNothing) {
         const char* message;
     };
     const Case cases[] = {
-        {"not JSON", Game("{\"AdInterval\": 6"), "Error processing config data: the document is not JSON"},
-        {"an array", Game({1, 2}), "Error processing config data: the document is not a JSON object"},
+        {"not JSON", Game("{\"AdInterval\": 6"),
+         "Error processing config data: the document is not JSON"},
+        {"an array", Game({1, 2}),
+         "Error processing config data: the document is not a JSON object"},
         {"a text for a number", Game({{"AdInterval", "six"}, {"Version", "x"}}),
          "Error processing config data: AdInterval is not a 32-bit integer"},
         {"a fraction", Game({{"liveInterval", 2.5}}),
@@ -131,7 +144,8 @@ TEST_F(RemoteConfigTest, MalformedDocumentsAreLoggedAndChangeNothing) {
         PlayerPrefs::SetInt("Update", 7);
         Boot(c.document);
         RunConfig();
-        EXPECT_EQ(log.Count(c.message), 1u) << ::testing::PrintToString(log.Messages(LogLevel::Error));
+        EXPECT_EQ(log.Count(c.message), 1u)
+            << ::testing::PrintToString(log.Messages(LogLevel::Error));
         EXPECT_EQ(StaticStrings::AdInterval, saved.ad);
         EXPECT_EQ(StaticStrings::lifeInterval, saved.lives);
         EXPECT_EQ(StaticStrings::RateUs, "https://before");
@@ -149,16 +163,22 @@ TEST_F(RemoteConfigTest, WithoutTheInternetOrAFetchNothingChanges) {
     };
     const Case cases[] = {
         {"offline", [](ServiceHub& h) { h.controls().SetOffline(true); }, "No network connection."},
-        {"probe fails", [](ServiceHub& h) { h.controls().Inject("web.get", InjectedFailure::Fault, 0, "refused"); },
+        {"probe fails",
+         [](ServiceHub& h) {
+             h.controls().Inject("web.get", InjectedFailure::Fault, 0, "refused");
+         },
          "Internet check failed: refused"},
-        {"fetch fails", [](ServiceHub& h) { h.controls().Inject("remoteConfig.fetch", InjectedFailure::Fault); },
+        {"fetch fails",
+         [](ServiceHub& h) { h.controls().Inject("remoteConfig.fetch", InjectedFailure::Fault); },
          "FetchComplete was unsuccessful\nLastFetchStatus: Failure\nInjected failure"},
-        {"fetch cancelled", [](ServiceHub& h) { h.controls().Inject("remoteConfig.fetch", InjectedFailure::Cancel); },
+        {"fetch cancelled",
+         [](ServiceHub& h) { h.controls().Inject("remoteConfig.fetch", InjectedFailure::Cancel); },
          "FetchComplete was unsuccessful\nLastFetchStatus: Failure\nCancelled"},
         {"document nested deep",
          [this](ServiceHub&) {
              std::ofstream out(dir / "remote_config.json");
-             out << "{\"Game_Data\": " << std::string(67'000, '[') << std::string(67'000, ']') << "}";
+             out << "{\"Game_Data\": " << std::string(67'000, '[') << std::string(67'000, ']')
+                 << "}";
          },
          nullptr},
     };
@@ -172,10 +192,11 @@ TEST_F(RemoteConfigTest, WithoutTheInternetOrAFetchNothingChanges) {
         RunConfig();
         ASSERT_FALSE(log.Messages().empty());
         const std::string lastLine =
-            c.lastLine ? c.lastLine
-                       : "FetchComplete was unsuccessful\nLastFetchStatus: Failure\n"
-                         "The remote configuration document " + (dir / "remote_config.json").string() +
-                             " is nested deeper than 64 levels";
+            c.lastLine
+                ? c.lastLine
+                : "FetchComplete was unsuccessful\nLastFetchStatus: Failure\n"
+                  "The remote configuration document " +
+                      (dir / "remote_config.json").string() + " is nested deeper than 64 levels";
         EXPECT_EQ(log.Messages().back(), lastLine) << "nothing may follow the failure";
         EXPECT_EQ(log.Messages().front(), "json:");
         EXPECT_EQ(StaticStrings::AdInterval, saved.ad);

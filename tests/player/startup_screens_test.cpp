@@ -47,7 +47,8 @@ TEST_F(StartupScreensTest, TheLoadingLineGivesWayToTheReasonAndAQuitButton) {
     Frames(5);
     EXPECT_TRUE(screen.status->failurePanel->activeSelf());
     EXPECT_FALSE(screen.status->statusText->gameObject().activeSelf());
-    EXPECT_NE(screen.status->failureText->text.find("UnavailableUpdateRequired"), std::string::npos);
+    EXPECT_NE(screen.status->failureText->text.find("UnavailableUpdateRequired"),
+              std::string::npos);
     screen.quitButton->onClick.Invoke();
     EXPECT_TRUE(Application::isQuitRequested());
 }

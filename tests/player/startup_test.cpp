@@ -119,9 +119,13 @@ TEST_F(StartupTest, UnusableServicesStopStartUpAndSayWhy) {
     const Case cases[] = {
         {"missing", [this] { hub->dependencyStatus = DependencyStatus::UnavailableMissing; },
          "UnavailableMissing"},
-        {"fault", [this] { hub->controls().Inject("app.checkDependencies", InjectedFailure::Fault, 3, "boom"); },
+        {"fault",
+         [this] {
+             hub->controls().Inject("app.checkDependencies", InjectedFailure::Fault, 3, "boom");
+         },
          "boom"},
-        {"cancel", [this] { hub->controls().Inject("app.checkDependencies", InjectedFailure::Cancel); },
+        {"cancel",
+         [this] { hub->controls().Inject("app.checkDependencies", InjectedFailure::Cancel); },
          "cancelled"},
     };
     for (const Case& c : cases) {

@@ -23,7 +23,9 @@ namespace {
 struct Sounds : Behaviour, SoundPlayer {
     std::vector<std::pair<int, std::string>> played;
     std::vector<int> stopped;
-    void PlayAudioClip(int index, const std::string& clip) override { played.emplace_back(index, clip); }
+    void PlayAudioClip(int index, const std::string& clip) override {
+        played.emplace_back(index, clip);
+    }
     void StopAudioClip(int index) override { stopped.push_back(index); }
     int Count(const std::string& clip) const {
         int n = 0;
@@ -115,7 +117,8 @@ protected:
         bottom = &MakeTrigger("Bottom").AddComponent<Walls>();
         bottom->type = WallType::Bottom;
 
-        statusHandle = BrickController::GameStatus.Add([this](GameState s) { statuses.push_back(s); });
+        statusHandle =
+            BrickController::GameStatus.Add([this](GameState s) { statuses.push_back(s); });
         scoreHandle = BrickController::ScoreEvent.Add([this](int s) { scores.push_back(s); });
     }
     void TearDown() override {
@@ -172,7 +175,9 @@ TEST_F(BrickTest, FirstTapStartsTheRunAndJumpsToTheTappedHalf) {
     struct Case {
         float x;
         float sign;
-    } cases[] = {{0, -1}, {static_cast<float>(w / 2), -1}, {static_cast<float>(w / 2 + 1), 1},
+    } cases[] = {{0, -1},
+                 {static_cast<float>(w / 2), -1},
+                 {static_cast<float>(w / 2 + 1), 1},
                  {static_cast<float>(w - 1), 1}};
     for (const Case& c : cases) {
         brick->UpdateBrickState(GameState::Idle);
@@ -411,7 +416,7 @@ TEST_F(BrickTest, LeaningOnASideWallWhileFallingSlowsTheFall) {
     EXPECT_GT(Body().velocity().y, freeFall * 0.5f);
 
     Body().SetVelocity(Vector2(-1, 10));  // moving up along the wall: no drag
-    Frames(2);  // one physics step
+    Frames(2);                            // one physics step
     EXPECT_FLOAT_EQ(Body().drag(), 0.0f);
 }
 

@@ -34,7 +34,9 @@ struct Records : Behaviour, PlayerRecords {
     int StoredBest(UserStatsKey key) const override {
         return key == UserStatsKey::Multiplier ? bestMultiplier : bestScore;
     }
-    void UpdateUserStats(int value, UserStatsKey key) override { reported.emplace_back(value, key); }
+    void UpdateUserStats(int value, UserStatsKey key) override {
+        reported.emplace_back(value, key);
+    }
 };
 
 class GameplayTest : public testing::EngineTest {
@@ -100,14 +102,17 @@ TEST_F(GameplayTest, AnExhaustedPoolWarnsWithTheRowsNotPlaced) {
     director().SpawnNextPlatform();
     director().SpawnNextPlatform();  // all six active
     director().SpawnNextPlatform();
-    EXPECT_TRUE(log.Contains("Not enough inactive platforms in pool. 1 platforms could not be spawned."));
+    EXPECT_TRUE(
+        log.Contains("Not enough inactive platforms in pool. 1 platforms could not be spawned."));
 
-    for (int i = 0; i < 3; ++i) Object::Destroy(director().pooledPlatforms[static_cast<size_t>(i)]->gameObject());
+    for (int i = 0; i < 3; ++i)
+        Object::Destroy(director().pooledPlatforms[static_cast<size_t>(i)]->gameObject());
     Frames(1);
     log.Clear();
     director().StartGame();
     EXPECT_EQ(ActiveRowHeights().size(), 3u);
-    EXPECT_TRUE(log.Contains("Not enough inactive platforms in pool. 1 platforms could not be spawned."));
+    EXPECT_TRUE(
+        log.Contains("Not enough inactive platforms in pool. 1 platforms could not be spawned."));
 }
 
 TEST_F(GameplayTest, NormalModeChangesColourOnlyAtMultiplesOfThePeriod) {
@@ -133,9 +138,12 @@ TEST_F(GameplayTest, DifficultyFollowsTheScore) {
         int score;
         float gap, orb, both, gapSpeed, orbSpeed, colorChance, interval;
     } cases[] = {
-        {0, 0, 0, 0, 0, 0, 0, 3},           {50, 0.4f, 0.14f, 0.06f, 0, 0, 0.3f, 3},
-        {100, 0.8f, 0.28f, 0.12f, 0, 0, 0.6f, 3}, {300, 0.8f, 0.7f, 0.36f, 0.2222f, 0.0286f, 0.6f, 2},
-        {550, 0.8f, 0.7f, 0.6f, 0.5f, 0.1714f, 0.6f, 1}, {2000, 0.8f, 0.7f, 0.6f, 1, 1, 0.6f, 1},
+        {0, 0, 0, 0, 0, 0, 0, 3},
+        {50, 0.4f, 0.14f, 0.06f, 0, 0, 0.3f, 3},
+        {100, 0.8f, 0.28f, 0.12f, 0, 0, 0.6f, 3},
+        {300, 0.8f, 0.7f, 0.36f, 0.2222f, 0.0286f, 0.6f, 2},
+        {550, 0.8f, 0.7f, 0.6f, 0.5f, 0.1714f, 0.6f, 1},
+        {2000, 0.8f, 0.7f, 0.6f, 1, 1, 0.6f, 1},
     };
     Gameplay& g = director();
     for (const Case& c : cases) {
@@ -200,12 +208,14 @@ TEST_F(GameplayTest, OnlyAStrictlyBetterScoreIsReportedButAnEqualMultiplierIs) {
     area.brick->bestMultiplier = 6;
     director().CurrentScore = 40;
     director().ShowEndResult();
-    EXPECT_EQ(records->reported, (std::vector<std::pair<int, UserStatsKey>>{{6, UserStatsKey::Multiplier}}));
+    EXPECT_EQ(records->reported,
+              (std::vector<std::pair<int, UserStatsKey>>{{6, UserStatsKey::Multiplier}}));
     records->reported.clear();
     director().CurrentScore = 41;
     area.brick->bestMultiplier = 5;
     director().ShowEndResult();
-    EXPECT_EQ(records->reported, (std::vector<std::pair<int, UserStatsKey>>{{41, UserStatsKey::ColorScore}}));
+    EXPECT_EQ(records->reported,
+              (std::vector<std::pair<int, UserStatsKey>>{{41, UserStatsKey::ColorScore}}));
 }
 
 TEST_F(GameplayTest, OnANarrowScreenTheGapRangeIsADistance) {
@@ -231,7 +241,6 @@ TEST_F(GameplayTest, OnANarrowScreenTheGapRangeIsADistance) {
     EXPECT_GT(moved, 0);
     EXPECT_GT(spread, 0);  // the gap still swings round its centre
 }
-
 
 // A column that holds the gap but not the margin beside it: every layout and every place the
 // gap's mover takes keeps both side pieces reaching into the column.

@@ -221,7 +221,8 @@ TEST_F(PlatformTest, SidePiecesAndOrbsWaitOutsideTheScreen) {
         orb.UpdateOrbPosition();
         const float sign = side == Direction::RightObject ? 1.0f : -1.0f;
         EXPECT_NEAR(orb.transform().position().x, sign * (half + 0.7f), 1e-4f);
-        EXPECT_FLOAT_EQ(orb.transform().localPosition().y, side == Direction::RightObject ? -11.0f : -4.0f);
+        EXPECT_FLOAT_EQ(orb.transform().localPosition().y,
+                        side == Direction::RightObject ? -11.0f : -4.0f);
         EXPECT_LE(std::fabs(orb.targetXPosition), 2.0f);
         const auto [lo, hi] = orb.GetOrbRange();
         EXPECT_LE(lo, hi);

@@ -28,8 +28,8 @@
 #include "run/platform.h"
 #include "run/platform_manager.h"
 #include "run/play_area.h"
-#include "scenes/scenes.h"
 #include "scene_game.h"
+#include "scenes/scenes.h"
 #include "services/services.h"
 #include "support/engine_fixture.h"
 #include "support/offscreen_capture.h"
@@ -45,7 +45,9 @@ double Linear(uint8_t c) {
     const double v = c / 255.0;
     return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
 }
-double Luminance(const uint8_t* p) { return 0.2126 * Linear(p[0]) + 0.7152 * Linear(p[1]) + 0.0722 * Linear(p[2]); }
+double Luminance(const uint8_t* p) {
+    return 0.2126 * Linear(p[0]) + 0.7152 * Linear(p[1]) + 0.0722 * Linear(p[2]);
+}
 double Contrast(const uint8_t* a, const uint8_t* b) {
     double x = Luminance(a), y = Luminance(b);
     if (x < y) std::swap(x, y);
@@ -141,7 +143,8 @@ TEST_F(HudContrastTest, ScoreAndMultiplierReadOverWallsOfEveryColour) {
         sprite.color = c.color;
         sprite.sortingOrder = 5;
         engine->StepFrames(1, kFrame);
-        EXPECT_GE(LeastContrast(*score->Text, score->Text->gameObject(), "hud_score_" + c.colorName), 4.5)
+        EXPECT_GE(
+            LeastContrast(*score->Text, score->Text->gameObject(), "hud_score_" + c.colorName), 4.5)
             << "score over " << c.colorName;
         EXPECT_GE(LeastContrast(*trail.TopCount, multiplier, "hud_multiplier_" + c.colorName), 4.5)
             << "multiplier over " << c.colorName;
@@ -175,7 +178,8 @@ TEST_F(HudContrastTest, AColourWallAndTheOrbOfItsColourLookAlike) {
                 b += px[i + 2];
                 ++n;
             }
-        return n ? Color(static_cast<float>(r / n / 255), static_cast<float>(g / n / 255), static_cast<float>(b / n / 255), 1)
+        return n ? Color(static_cast<float>(r / n / 255), static_cast<float>(g / n / 255),
+                         static_cast<float>(b / n / 255), 1)
                  : Color::Clear();
     };
     int compared = 0;
@@ -201,8 +205,9 @@ TEST_F(HudContrastTest, AColourWallAndTheOrbOfItsColourLookAlike) {
         const auto shot = Shoot("colour_match_" + c.colorName + ".png");
         const Color seenWall = mean(shot, wall->transform().position() + Vector3(3.0f, 0, 0), 3);
         const Color seenOrb = mean(shot, orb->transform().position(), 3);
-        std::printf("%s: wall (%.0f, %.0f, %.0f), orb (%.0f, %.0f, %.0f)\n", c.colorName.c_str(), seenWall.r * 255,
-                    seenWall.g * 255, seenWall.b * 255, seenOrb.r * 255, seenOrb.g * 255, seenOrb.b * 255);
+        std::printf("%s: wall (%.0f, %.0f, %.0f), orb (%.0f, %.0f, %.0f)\n", c.colorName.c_str(),
+                    seenWall.r * 255, seenWall.g * 255, seenWall.b * 255, seenOrb.r * 255,
+                    seenOrb.g * 255, seenOrb.b * 255);
         EXPECT_TRUE(testing::ColorsNear(seenWall, seenOrb, 0.08f)) << c.colorName;
         ++compared;
         row->NewGameInit();

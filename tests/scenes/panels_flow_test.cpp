@@ -408,7 +408,6 @@ TEST_F(PanelsFlowTest, TheBackKeyInARunPausesAndClosesTheRunsPanelsInTurn) {
     EXPECT_FALSE(panels->QuitPanel->gameObject().activeSelf());
 }
 
-
 // A mode button left uncovered by a screen sliding over the menu starts no run: it would be
 // played under the screen, or sent back to the menu when the screen's slide-out ends.
 TEST_F(PanelsFlowTest, TheModeButtonsStartNoRunWhileAScreenSlidesOverTheMenu) {
@@ -448,7 +447,6 @@ TEST_F(PanelsFlowTest, TheModeButtonsStartNoRunWhileAScreenSlidesOverTheMenu) {
     brick->HandleInput({10, kSceneHeight / 2.0f});
     EXPECT_EQ(brick->_gameState, GameState::GameStart);
 }
-
 
 // A run still waiting for its first tap can be paused; a tap while the panel shrinks away starts
 // the run, which the panel's closing, and its menu button pressed meanwhile, leave in play

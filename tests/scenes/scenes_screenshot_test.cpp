@@ -25,9 +25,9 @@
 #include "feedback/in_game_setting.h"
 #include "run/brick_controller.h"
 #include "run/gameplay.h"
+#include "scene_game.h"
 #include "scenes/run_recorder.h"
 #include "scenes/scenes.h"
-#include "scene_game.h"
 #include "services/services.h"
 #include "support/engine_fixture.h"
 #include "ui/panel_manager.h"
@@ -63,7 +63,8 @@ protected:
         int w = 0, h = 0;
         EXPECT_TRUE(r.ReadPixels(pixels, w, h));
         const char* dir = std::getenv("KOLVANT_SHOT_DIR");
-        const std::string path = (dir ? std::string(dir) + "/" : std::string(::testing::TempDir())) + name;
+        const std::string path =
+            (dir ? std::string(dir) + "/" : std::string(::testing::TempDir())) + name;
         EXPECT_TRUE(r.SaveScreenshot(path)) << path;
         std::printf("screenshot: %s\n", path.c_str());
         return pixels;
@@ -73,7 +74,8 @@ protected:
         if (a.size() != b.size() || a.empty()) return 0;
         size_t changed = 0;
         for (size_t i = 0; i + 3 < a.size(); i += 4) {
-            const int d = std::abs(a[i] - b[i]) + std::abs(a[i + 1] - b[i + 1]) + std::abs(a[i + 2] - b[i + 2]);
+            const int d = std::abs(a[i] - b[i]) + std::abs(a[i + 1] - b[i + 1]) +
+                          std::abs(a[i + 2] - b[i + 2]);
             if (d > 60) ++changed;
         }
         return static_cast<double>(changed) / static_cast<double>(a.size() / 4);
@@ -179,7 +181,9 @@ TEST_F(ScenesScreenshotTest, EveryScreenOfTheGameSceneShows) {
     Run(1.0f);
     EXPECT_GT(Changed(revive, Shoot("scene_advert.png")), 0.3);
     MobileAds& ads = ServiceHub::Current().ads();
-    for (int i = 0; i < 1000 && !(ads.ShowingCard() && ads.ShowingCard()->canClose && ads.ShowingCard()->rewardEarned); ++i)
+    for (int i = 0; i < 1000 && !(ads.ShowingCard() && ads.ShowingCard()->canClose &&
+                                  ads.ShowingCard()->rewardEarned);
+         ++i)
         engine->Step(kFrame);
     ASSERT_TRUE(ads.CloseCard());
     Run(1.0f);

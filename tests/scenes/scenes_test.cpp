@@ -16,16 +16,16 @@
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 #include "engine/input/input.h"
+#include "engine/input/screen.h"
 #include "engine/input/scripted_input.h"
 #include "engine/physics/rigidbody_2d.h"
-#include "engine/input/screen.h"
-#include "engine/ui/button.h"
 #include "engine/prefs/prefs_store.h"
 #include "engine/render/camera.h"
 #include "engine/render/post_processing.h"
 #include "engine/render/shader.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/render/text.h"
+#include "engine/ui/button.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/slider.h"
 #include "feedback/audio_manager.h"
@@ -34,7 +34,6 @@
 #include "feedback/in_game_setting.h"
 #include "feedback/parallax_controller.h"
 #include "feedback/particle_controller.h"
-#include "run/platform.h"
 #include "feedback/trail_multiplier.h"
 #include "player/cloud_data.h"
 #include "player/db_manager.h"
@@ -42,11 +41,12 @@
 #include "player/login_manager.h"
 #include "run/brick_controller.h"
 #include "run/gameplay.h"
+#include "run/platform.h"
 #include "run/platform_manager.h"
+#include "scene_game.h"
 #include "scenes/menu_player_card.h"
 #include "scenes/run_recorder.h"
 #include "scenes/scenes.h"
-#include "scene_game.h"
 #include "services/services.h"
 #include "settings/quality_setting.h"
 #include "support/engine_fixture.h"
@@ -56,7 +56,9 @@
 namespace kolvant {
 
 // Names a mode in test listings.
-void PrintTo(GameMode mode, std::ostream* out) { *out << (mode == GameMode::Color ? "Color" : "Normal"); }
+void PrintTo(GameMode mode, std::ostream* out) {
+    *out << (mode == GameMode::Color ? "Color" : "Normal");
+}
 
 namespace {
 
@@ -94,7 +96,8 @@ TEST_F(ScenesTest, StartupBuildsTheLongLivedPartsAndReachesTheGameScene) {
     ASSERT_TRUE(db && cloud && audio && notice);
     // Every channel of the channel map exists, and the table plays what the run names.
     EXPECT_GE(audio->ClipSource.size(), 18u);
-    for (const char* clip : {"Jump", "Score", "Orb", "BreakDie", "LavaDie", "SlowIn", "Panel", "Failed"}) {
+    for (const char* clip :
+         {"Jump", "Score", "Orb", "BreakDie", "LavaDie", "SlowIn", "Panel", "Failed"}) {
         bool found = false;
         for (const Sounds& row : audio->sounds) found = found || (row.name == clip && row.clip);
         EXPECT_TRUE(found) << clip;
@@ -129,15 +132,18 @@ TEST_F(ScenesTest, StartupBuildsTheLongLivedPartsAndReachesTheGameScene) {
         EXPECT_TRUE(row->LeftWall->GetComponent<ParticleController>()) << "side pieces puff dust";
     }
     BrickController& brick = *director->controller;
-    EXPECT_TRUE(brick.shield && brick.TrailMultiplier && brick.lavaWall && brick.camShake && brick.Settings);
+    EXPECT_TRUE(brick.shield && brick.TrailMultiplier && brick.lavaWall && brick.camShake &&
+                brick.Settings);
     EXPECT_TRUE(director->timerPanel) << "the resume countdown";
     auto* trail = dynamic_cast<TrailMultiplier*>(brick.TrailMultiplier.get());
     ASSERT_TRUE(trail);
-    EXPECT_TRUE(trail->scaler && trail->bottomCount && trail->TopCount && trail->Mask) << "the HUD's label";
+    EXPECT_TRUE(trail->scaler && trail->bottomCount && trail->TopCount && trail->Mask)
+        << "the HUD's label";
 
     GameManager* manager = GameManager::Instance();
     ASSERT_TRUE(manager);
-    EXPECT_TRUE(manager->userProfile && manager->leaderboardManager && manager->VersionCanvas && manager->fireWorks);
+    EXPECT_TRUE(manager->userProfile && manager->leaderboardManager && manager->VersionCanvas &&
+                manager->fireWorks);
     EXPECT_EQ(manager->RankIcons.size(), 3u);
     EXPECT_TRUE(QualitySetting::Instance());
 
@@ -308,7 +314,8 @@ TEST_F(ScenesTest, TheMenuShowsTheWaitingBrickBeforeAndAfterARun) {
     ScriptedInput& input = ScriptedInput::Attach();
     auto frame = [this] { return static_cast<int64_t>(engine->clock().frameCount); };
     ASSERT_TRUE(director.PostProcess);
-    const Vignette& vignette = *director.PostProcess->GetComponent<Volume>()->profile->Get<Vignette>();
+    const Vignette& vignette =
+        *director.PostProcess->GetComponent<Volume>()->profile->Get<Vignette>();
     const float look = vignette.intensity;
     EXPECT_GT(look, 0.0f);
     const Vector3 rest = brick.GetBrickPosition();
@@ -323,7 +330,8 @@ TEST_F(ScenesTest, TheMenuShowsTheWaitingBrickBeforeAndAfterARun) {
         EXPECT_TRUE(sprite->enabled()) << when;
         EXPECT_EQ(brick.GetBrickPosition(), rest) << when;
         EXPECT_FLOAT_EQ(vignette.intensity, look) << when;
-        EXPECT_FLOAT_EQ(shield->spriteRenderer->GetFloat(gaugeClip), 360.0f) << "an empty shield gauge " << when;
+        EXPECT_FLOAT_EQ(shield->spriteRenderer->GetFloat(gaugeClip), 360.0f)
+            << "an empty shield gauge " << when;
         // Beside the buttons, below the player card.
         const GameState before = brick._gameState;
         input.Tap(frame() + 1, {kWidth * 0.1f, kHeight * 0.5f});
@@ -376,13 +384,15 @@ TEST_F(ScenesTest, TheDrawnBackdropScrollsWithTheViewAtEveryGraphicsLevel) {
     Transform& view = Camera::main()->transform();
     auto drawnOffset = [&backdrop] { return backdrop.sharedMaterial()->mainTextureOffset().y; };
 
-    for (QualityLevel level : {QualityLevel::Low, QualityLevel::High, QualityLevel::Medium, QualityLevel::Low}) {
+    for (QualityLevel level :
+         {QualityLevel::Low, QualityLevel::High, QualityLevel::Medium, QualityLevel::Low}) {
         const float stood = drawnOffset();
         quality.qualitySlider->SetValue(static_cast<float>(level));
         engine->StepFrames(1, kFrame);
         ASSERT_EQ(quality.currentQuality, level);
         EXPECT_EQ(backdrop.sharedMaterial()->lit, level != QualityLevel::Low) << QualityName(level);
-        EXPECT_NE(backdrop.sharedMaterial().get(), quality.litBG.get()) << "the level's own materials never scroll";
+        EXPECT_NE(backdrop.sharedMaterial().get(), quality.litBG.get())
+            << "the level's own materials never scroll";
         EXPECT_NE(backdrop.sharedMaterial().get(), quality.UnlitBG.get());
         EXPECT_FLOAT_EQ(drawnOffset(), stood) << "no jump at the swap";
 
@@ -444,13 +454,19 @@ TEST_F(ScenesTest, EveryTapActsOnItsPress) {
     auto press = [&](Kind kind, bool down) {
         switch (kind) {
             case Kind::Finger:
-                if (down) input.TouchDown(frame() + 1, 3, left);
-                else input.TouchUp(frame() + 1, 3, left);
+                if (down)
+                    input.TouchDown(frame() + 1, 3, left);
+                else
+                    input.TouchUp(frame() + 1, 3, left);
                 break;
-            case Kind::Mouse: in.QueueMouseButton(0, down, left); break;
+            case Kind::Mouse:
+                in.QueueMouseButton(0, down, left);
+                break;
             case Kind::Key:
-                if (down) input.KeyDown(frame() + 1, KeyCode::A);
-                else input.KeyUp(frame() + 1, KeyCode::A);
+                if (down)
+                    input.KeyDown(frame() + 1, KeyCode::A);
+                else
+                    input.KeyUp(frame() + 1, KeyCode::A);
                 break;
         }
     };
@@ -463,11 +479,14 @@ TEST_F(ScenesTest, EveryTapActsOnItsPress) {
         ASSERT_EQ(brick._gameState, GameState::Idle);
         for (int tap = 0; tap < 3; ++tap) {
             // Each tap comes once the brick is falling, so only a jump can turn it upward.
-            for (int i = 0; i < 200 && tap > 0 && brick._rigidbody2D->velocity().y >= 0; ++i) engine->Step(kFrame);
+            for (int i = 0; i < 200 && tap > 0 && brick._rigidbody2D->velocity().y >= 0; ++i)
+                engine->Step(kFrame);
             press(kind, true);
             engine->Step(kFrame);
-            EXPECT_EQ(brick._gameState, GameState::GameStart) << static_cast<int>(kind) << " " << tap;
-            EXPECT_GT(brick._rigidbody2D->velocity().y, 15.0f) << "jumped on the press " << static_cast<int>(kind) << " " << tap;
+            EXPECT_EQ(brick._gameState, GameState::GameStart)
+                << static_cast<int>(kind) << " " << tap;
+            EXPECT_GT(brick._rigidbody2D->velocity().y, 15.0f)
+                << "jumped on the press " << static_cast<int>(kind) << " " << tap;
             engine->RunFor(0.26f, kFrame);  // held
             press(kind, false);
             engine->Step(kFrame);
@@ -535,9 +554,11 @@ TEST_P(ScenesGoldenTest, ASeededAutoplaySessionReplaysExactly) {
     EXPECT_EQ(first.scores.size(), static_cast<size_t>(first.runs));
 }
 
-INSTANTIATE_TEST_SUITE_P(BothModes, ScenesGoldenTest, ::testing::Values(GameMode::Normal, GameMode::Color),
+INSTANTIATE_TEST_SUITE_P(BothModes, ScenesGoldenTest,
+                         ::testing::Values(GameMode::Normal, GameMode::Color),
                          [](const ::testing::TestParamInfo<GameMode>& info) {
-                             return info.param == GameMode::Color ? std::string("Color") : std::string("Normal");
+                             return info.param == GameMode::Color ? std::string("Color")
+                                                                  : std::string("Normal");
                          });
 
 }  // namespace

@@ -12,8 +12,8 @@
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
-#include "engine/input/scripted_input.h"
 #include "engine/input/screen.h"
+#include "engine/input/scripted_input.h"
 #include "engine/prefs/player_prefs.h"
 #include "engine/prefs/prefs_store.h"
 #include "engine/render/camera.h"
@@ -75,7 +75,8 @@ protected:
         RegisterScenes(engine->scenes());
         engine->scenes().LoadSceneNow(kStartupSceneIndex);
         input = &ScriptedInput::Attach();
-        for (int i = 0; i < 500 && engine->scenes().activeBuildIndex() != 1; ++i) engine->Step(kFrame);
+        for (int i = 0; i < 500 && engine->scenes().activeBuildIndex() != 1; ++i)
+            engine->Step(kFrame);
         ASSERT_EQ(engine->scenes().activeBuildIndex(), 1);
         engine->RunFor(1.0f, kFrame);
     }
@@ -160,7 +161,8 @@ TEST_F(SettingsSceneTest, VibrationSwitchedOffStaysOffAfterARestart) {
     BrickController& brick = *Gameplay::Instance()->controller;
     ASSERT_EQ(brick._gameState, GameState::Idle);
     const size_t before = hub->device().History().haptics.size();
-    input->Tap(static_cast<int64_t>(engine->clock().frameCount) + 1, {kWidth * 0.25f, kHeight * 0.5f});
+    input->Tap(static_cast<int64_t>(engine->clock().frameCount) + 1,
+               {kWidth * 0.25f, kHeight * 0.5f});
     engine->RunFor(0.1f, kFrame);
     ASSERT_EQ(brick._gameState, GameState::GameStart) << "the tap jumps";
     EXPECT_EQ(hub->device().History().haptics.size(), before) << "the jump buzzed";

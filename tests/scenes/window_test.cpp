@@ -23,8 +23,8 @@
 #include "run/platform.h"
 #include "run/platform_manager.h"
 #include "run/walls.h"
-#include "scenes/scenes.h"
 #include "scene_game.h"
+#include "scenes/scenes.h"
 #include "services/services.h"
 #include "settings/quality_setting.h"
 #include "support/engine_fixture.h"
@@ -55,7 +55,8 @@ class WindowTest : public ::testing::TestWithParam<GameMode> {
 protected:
     void Start(Window window) {
         engine = MakeGame(5, GetParam(), window);
-        for (int i = 0; i < 500 && engine->scenes().activeBuildIndex() != 1; ++i) engine->Step(kFrame);
+        for (int i = 0; i < 500 && engine->scenes().activeBuildIndex() != 1; ++i)
+            engine->Step(kFrame);
         ASSERT_EQ(engine->scenes().activeBuildIndex(), 1);
     }
 
@@ -73,7 +74,8 @@ protected:
         for (int i = 0; i < static_cast<int>(seconds / kFrame) && checked < frames; ++i) {
             engine->Step(kFrame);
             Gameplay* director = Gameplay::Instance();
-            if (!director || !director->controller || director->controller->_gameState != GameState::GameStart)
+            if (!director || !director->controller ||
+                director->controller->_gameState != GameState::GameStart)
                 continue;
             ++checked;
             ++frame_;
@@ -123,27 +125,35 @@ protected:
             for (Platform* side : {row->LeftWall.get(), row->RightWall.get()}) {
                 if (!side || side->collided || !placed(*side)) continue;
                 ASSERT_TRUE(side->gameObject().activeInHierarchy()) << when << " row at " << y;
-                ASSERT_TRUE(side->doneAnimation) << when << " a side piece of the row at " << y << " never slid in";
+                ASSERT_TRUE(side->doneAnimation)
+                    << when << " a side piece of the row at " << y << " never slid in";
                 // A side piece pivots at its outer end and reaches 20 x its scale inwards.
                 const float outer = side->transform().position().x;
                 const float inner = outer + (side == row->LeftWall.get() ? 20.0f : -20.0f) *
                                                 side->transform().lossyScale().x;
                 if (side == row->LeftWall.get()) {
-                    ASSERT_LE(outer, leftFace) << when << " a lane is open left of the row at " << y;
-                    ASSERT_LT(inner, rightFace) << when << " the row at " << y << " has no way through";
+                    ASSERT_LE(outer, leftFace)
+                        << when << " a lane is open left of the row at " << y;
+                    ASSERT_LT(inner, rightFace)
+                        << when << " the row at " << y << " has no way through";
                 } else {
-                    ASSERT_GE(outer, rightFace) << when << " a lane is open right of the row at " << y;
-                    ASSERT_GT(inner, leftFace) << when << " the row at " << y << " has no way through";
+                    ASSERT_GE(outer, rightFace)
+                        << when << " a lane is open right of the row at " << y;
+                    ASSERT_GT(inner, leftFace)
+                        << when << " the row at " << y << " has no way through";
                 }
             }
             for (Platform* orb : {row->Orb1.get(), row->Orb2.get()}) {
                 if (!orb || !orb->gameObject().activeInHierarchy() || !placed(*orb)) continue;
-                ASSERT_TRUE(orb->doneAnimation) << when << " an orb of the row at " << y << " never slid in (orb at "
-                                             << orb->transform().position().x << ", " << orb->transform().position().y
-                                             << ", line at " << animateLine << ")";
+                ASSERT_TRUE(orb->doneAnimation)
+                    << when << " an orb of the row at " << y << " never slid in (orb at "
+                    << orb->transform().position().x << ", " << orb->transform().position().y
+                    << ", line at " << animateLine << ")";
                 const float x = orb->transform().position().x;
-                ASSERT_GT(x, leftFace) << when << " an orb of the row at " << y << " is out of reach";
-                ASSERT_LT(x, rightFace) << when << " an orb of the row at " << y << " is out of reach";
+                ASSERT_GT(x, leftFace)
+                    << when << " an orb of the row at " << y << " is out of reach";
+                ASSERT_LT(x, rightFace)
+                    << when << " an orb of the row at " << y << " is out of reach";
             }
         }
     }

@@ -56,17 +56,19 @@ protected:
         auto client = server->Client();
         httplib::Headers headers;
         if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
-        httplib::Result r = method == "GET"      ? client.Get(path.c_str(), headers)
-                            : method == "POST"   ? client.Post(path.c_str(), headers, body, "application/json")
-                            : method == "PUT"    ? client.Put(path.c_str(), headers, body, "application/json")
-                            : method == "PATCH"  ? client.Patch(path.c_str(), headers, body, "application/json")
-                                                 : client.Delete(path.c_str(), headers);
+        httplib::Result r =
+            method == "GET"     ? client.Get(path.c_str(), headers)
+            : method == "POST"  ? client.Post(path.c_str(), headers, body, "application/json")
+            : method == "PUT"   ? client.Put(path.c_str(), headers, body, "application/json")
+            : method == "PATCH" ? client.Patch(path.c_str(), headers, body, "application/json")
+                                : client.Delete(path.c_str(), headers);
         if (!r) return {};
         return {r->status, json::parse(r->body, nullptr, false), r->headers};
     }
 
     Signed Register(const std::string& email, const std::string& password = "secret1") {
-        auto a = Call("POST", "/v1/auth/register", json{{"email", email}, {"password", password}}.dump());
+        auto a = Call("POST", "/v1/auth/register",
+                      json{{"email", email}, {"password", password}}.dump());
         EXPECT_EQ(a.status, 200) << a.body;
         return {a.body["user"]["uid"], a.body["accessToken"], a.body["refreshToken"]};
     }
@@ -84,19 +86,30 @@ TEST_P(ServerApiTest, APlayersSessionRecordAndBoardsFromSignInToDeletion) {
     EXPECT_TRUE(guest.body["user"]["anonymous"].get<bool>());
 
     Signed me = Register("Me@Example.org");
-    auto again = Call("POST", "/v1/auth/sign-in", R"({"email":"me@example.org","password":"secret1"})");
+    auto again =
+        Call("POST", "/v1/auth/sign-in", R"({"email":"me@example.org","password":"secret1"})");
     ASSERT_EQ(again.status, 200);
     EXPECT_EQ(again.body["user"]["uid"], me.uid);
 
-    ASSERT_EQ(Call("PUT", RecordPath(me), R"({"UserData":{"Money":500},"NormalScore":3})", me.access).status, 200);
-    ASSERT_EQ(Call("PATCH", RecordPath(me), R"({"UserData/Money":450,"ColorScore":7})", me.access).status, 200);
+    ASSERT_EQ(
+        Call("PUT", RecordPath(me), R"({"UserData":{"Money":500},"NormalScore":3})", me.access)
+            .status,
+        200);
+    ASSERT_EQ(
+        Call("PATCH", RecordPath(me), R"({"UserData/Money":450,"ColorScore":7})", me.access).status,
+        200);
     auto record = Call("GET", RecordPath(me), "", me.access);
-    EXPECT_EQ(record.body["value"], json::parse(R"({"UserData":{"Money":450},"NormalScore":3,"ColorScore":7})"));
+    EXPECT_EQ(record.body["value"],
+              json::parse(R"({"UserData":{"Money":450},"NormalScore":3,"ColorScore":7})"));
 
     Signed rival = Register("rival@example.org");
     const std::string entries = "/v1/boards/" + kBoard + "/entries";
-    ASSERT_EQ(Call("POST", entries, R"({"username":"me","score":40,"extra":"2"})", me.access).status, 200);
-    ASSERT_EQ(Call("POST", entries, R"({"username":"rival","score":90,"extra":"5"})", rival.access).status, 200);
+    ASSERT_EQ(
+        Call("POST", entries, R"({"username":"me","score":40,"extra":"2"})", me.access).status,
+        200);
+    ASSERT_EQ(Call("POST", entries, R"({"username":"rival","score":90,"extra":"5"})", rival.access)
+                  .status,
+              200);
     auto top = Call("GET", entries + "?take=10", "", me.access);
     ASSERT_EQ(top.body["entries"].size(), 2u);
     EXPECT_EQ(top.body["entries"][0]["username"], "rival");
@@ -108,8 +121,10 @@ TEST_P(ServerApiTest, APlayersSessionRecordAndBoardsFromSignInToDeletion) {
     // The operator's view of the same board, one object a line.
     auto printed = RunServerCommand({"board", kBoard, "--db", server->db()});
     EXPECT_EQ(printed.exitCode, 0);
-    EXPECT_EQ(printed.out, json({{"rank", 1}, {"username", "rival"}, {"score", 90}, {"extra", "5"}}).dump() + "\n" +
-                               json({{"rank", 2}, {"username", "me"}, {"score", 40}, {"extra", "2"}}).dump() + "\n");
+    EXPECT_EQ(
+        printed.out,
+        json({{"rank", 1}, {"username", "rival"}, {"score", 90}, {"extra", "5"}}).dump() + "\n" +
+            json({{"rank", 2}, {"username", "me"}, {"score", 40}, {"extra", "2"}}).dump() + "\n");
 
     // A restart keeps everyone signed in; a refresh rotates the tokens.
     ASSERT_EQ(server->Stop(), 0);
@@ -117,13 +132,15 @@ TEST_P(ServerApiTest, APlayersSessionRecordAndBoardsFromSignInToDeletion) {
     EXPECT_EQ(Call("GET", RecordPath(me), "", me.access).status, 200);
     auto refreshed = Call("POST", "/v1/auth/refresh", json{{"refreshToken", me.refresh}}.dump());
     ASSERT_EQ(refreshed.status, 200);
-    EXPECT_EQ(Call("POST", "/v1/auth/refresh", json{{"refreshToken", me.refresh}}.dump()).status, 401);
+    EXPECT_EQ(Call("POST", "/v1/auth/refresh", json{{"refreshToken", me.refresh}}.dump()).status,
+              401);
 
     // Deleting the account signs it out everywhere and takes its entry off the board.
     ASSERT_EQ(Call("DELETE", "/v1/account", "", me.access).status, 200);
     EXPECT_EQ(Call("GET", RecordPath(me), "", refreshed.body["accessToken"]).status, 401);
     EXPECT_EQ(Call("GET", "/v1/boards/" + kBoard + "/count").body["count"], 1);
-    EXPECT_EQ(Call("POST", "/v1/auth/sign-in", R"({"email":"me@example.org","password":"secret1"})").body["error"]["code"],
+    EXPECT_EQ(Call("POST", "/v1/auth/sign-in", R"({"email":"me@example.org","password":"secret1"})")
+                  .body["error"]["code"],
               14);
 
     // The log names requests and statuses, never a password or token.
@@ -152,7 +169,8 @@ TEST_P(ServerApiTest, BadInputGetsItsStatusAndChangesNothing) {
     Signed other = Register("other@example.org");
     const std::string entries = "/v1/boards/" + kBoard + "/entries";
     ASSERT_EQ(Call("PUT", RecordPath(me), R"({"Money":1})", me.access).status, 200);
-    ASSERT_EQ(Call("POST", entries, R"({"username":"me","score":5,"extra":"1"})", me.access).status, 200);
+    ASSERT_EQ(Call("POST", entries, R"({"username":"me","score":5,"extra":"1"})", me.access).status,
+              200);
     ASSERT_EQ(Call("POST", "/v1/auth/sign-out", "", other.access).status, 200);
 
     // A session that expired an hour ago, signed with the server's own key.
@@ -178,33 +196,45 @@ TEST_P(ServerApiTest, BadInputGetsItsStatusAndChangesNothing) {
         int status;
         int code;  // the error's own code; 0: not checked
     } cases[] = {
-        {"body over the limit", "PUT", RecordPath(me), "\"" + std::string(70 * 1024, 'x') + "\"", me.access, 413, 0},
+        {"body over the limit", "PUT", RecordPath(me), "\"" + std::string(70 * 1024, 'x') + "\"",
+         me.access, 413, 0},
         {"malformed JSON", "PUT", RecordPath(me), R"({"Money":)", me.access, 400, 0},
         {"JSON too deep", "PUT", RecordPath(me), deep, me.access, 400, 0},
         {"key the database refuses", "PUT", RecordPath(me), R"({"a.b":1})", me.access, 400, 3},
-        {"name too long", "POST", entries, json{{"username", std::string(65, 'n')}, {"score", 9}, {"extra", "1"}}.dump(),
-         me.access, 400, 400},
-        {"extra too long", "POST", entries, json{{"username", "me"}, {"score", 9}, {"extra", std::string(101, 'e')}}.dump(),
-         me.access, 400, 400},
-        {"score beyond 32 bits", "POST", entries, R"({"username":"me","score":4294967296,"extra":"1"})", me.access, 400, 0},
-        {"board key malformed", "POST", "/v1/boards/nope/entries", R"({"username":"me","score":9,"extra":"1"})",
-         me.access, 400, 400},
+        {"name too long", "POST", entries,
+         json{{"username", std::string(65, 'n')}, {"score", 9}, {"extra", "1"}}.dump(), me.access,
+         400, 400},
+        {"extra too long", "POST", entries,
+         json{{"username", "me"}, {"score", 9}, {"extra", std::string(101, 'e')}}.dump(), me.access,
+         400, 400},
+        {"score beyond 32 bits", "POST", entries,
+         R"({"username":"me","score":4294967296,"extra":"1"})", me.access, 400, 0},
+        {"board key malformed", "POST", "/v1/boards/nope/entries",
+         R"({"username":"me","score":9,"extra":"1"})", me.access, 400, 400},
         {"another user's record", "PUT", RecordPath(other), R"({"Money":9})", me.access, 403, 1},
         {"another user's record read", "GET", RecordPath(other), "", me.access, 403, 1},
         {"no token", "PUT", RecordPath(me), R"({"Money":9})", "", 401, 0},
         {"forged token", "PUT", RecordPath(me), R"({"Money":9})", forged, 401, 0},
         {"expired token", "PUT", RecordPath(me), R"({"Money":9})", expired, 401, 0},
         {"revoked token", "PUT", RecordPath(other), R"({"Money":9})", other.access, 401, 0},
-        {"upload without a session", "POST", entries, R"({"username":"x","score":99,"extra":"1"})", "", 401, 0},
-        {"e-mail malformed", "POST", "/v1/auth/register", R"({"email":"nope","password":"secret1"})", "", 400, 11},
-        {"password weak", "POST", "/v1/auth/register", R"({"email":"new@example.org","password":"123"})", "", 400, 23},
-        {"e-mail in use", "POST", "/v1/auth/register", R"({"email":"ME@example.org","password":"secret1"})", "", 400, 8},
-        {"e-mail missing", "POST", "/v1/auth/sign-in", R"({"email":"","password":"secret1"})", "", 400, 37},
-        {"password missing", "POST", "/v1/auth/sign-in", R"({"email":"me@example.org","password":""})", "", 400, 38},
-        {"unknown account", "POST", "/v1/auth/sign-in", R"({"email":"who@example.org","password":"secret1"})", "", 400,
-         14},
-        {"wrong password", "POST", "/v1/auth/sign-in", R"({"email":"me@example.org","password":"wrong!"})", "", 400, 12},
-        {"refresh token forged", "POST", "/v1/auth/refresh", R"({"refreshToken":"abc.def"})", "", 401, 0},
+        {"upload without a session", "POST", entries, R"({"username":"x","score":99,"extra":"1"})",
+         "", 401, 0},
+        {"e-mail malformed", "POST", "/v1/auth/register",
+         R"({"email":"nope","password":"secret1"})", "", 400, 11},
+        {"password weak", "POST", "/v1/auth/register",
+         R"({"email":"new@example.org","password":"123"})", "", 400, 23},
+        {"e-mail in use", "POST", "/v1/auth/register",
+         R"({"email":"ME@example.org","password":"secret1"})", "", 400, 8},
+        {"e-mail missing", "POST", "/v1/auth/sign-in", R"({"email":"","password":"secret1"})", "",
+         400, 37},
+        {"password missing", "POST", "/v1/auth/sign-in",
+         R"({"email":"me@example.org","password":""})", "", 400, 38},
+        {"unknown account", "POST", "/v1/auth/sign-in",
+         R"({"email":"who@example.org","password":"secret1"})", "", 400, 14},
+        {"wrong password", "POST", "/v1/auth/sign-in",
+         R"({"email":"me@example.org","password":"wrong!"})", "", 400, 12},
+        {"refresh token forged", "POST", "/v1/auth/refresh", R"({"refreshToken":"abc.def"})", "",
+         401, 0},
     };
     for (const auto& c : cases) {
         auto a = Call(c.method, c.path, c.body, c.token);
@@ -213,11 +243,15 @@ TEST_P(ServerApiTest, BadInputGetsItsStatusAndChangesNothing) {
             EXPECT_EQ(a.body["error"]["code"], c.code) << c.what;
         }
     }
-    EXPECT_EQ(Call("GET", RecordPath(me), "", me.access).body["value"], json::parse(R"({"Money":1})"));
+    EXPECT_EQ(Call("GET", RecordPath(me), "", me.access).body["value"],
+              json::parse(R"({"Money":1})"));
     auto top = Call("GET", entries);
     ASSERT_EQ(top.body["entries"].size(), 1u);
     EXPECT_EQ(top.body["entries"][0]["score"], 5);
-    EXPECT_EQ(Call("POST", "/v1/auth/register", R"({"email":"new@example.org","password":"secret1"})").status, 200);
+    EXPECT_EQ(
+        Call("POST", "/v1/auth/register", R"({"email":"new@example.org","password":"secret1"})")
+            .status,
+        200);
 }
 
 TEST_P(ServerApiTest, RepeatedWrongPasswordsWaitLongerEachTime) {
@@ -227,11 +261,15 @@ TEST_P(ServerApiTest, RepeatedWrongPasswordsWaitLongerEachTime) {
     for (int i = 1; i <= 10 && refusedAt == 0; ++i)
         if (Call("POST", "/v1/auth/sign-in", wrong).status == 429) refusedAt = i;
     ASSERT_GT(refusedAt, 1);
-    auto refused = Call("POST", "/v1/auth/sign-in", R"({"email":"me@example.org","password":"secret1"})");
+    auto refused =
+        Call("POST", "/v1/auth/sign-in", R"({"email":"me@example.org","password":"secret1"})");
     EXPECT_EQ(refused.status, 429);  // even the right password waits its turn
     EXPECT_TRUE(refused.headers.count("Retry-After"));
     // The same address trying another account is held back too.
-    EXPECT_EQ(Call("POST", "/v1/auth/sign-in", R"({"email":"else@example.org","password":"secret1"})").status, 429);
+    EXPECT_EQ(
+        Call("POST", "/v1/auth/sign-in", R"({"email":"else@example.org","password":"secret1"})")
+            .status,
+        429);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ServerApiTest, ::testing::Values("sqlite", "postgresql"),

@@ -16,7 +16,8 @@ namespace kolvant::testing {
 namespace {
 
 TEST(ServerDurabilityTest, KilledMidUploadKeepsEveryAcknowledgedUpload) {
-    const auto dir = std::filesystem::temp_directory_path() / ("kolvant-server-kill-" + std::to_string(::getpid()));
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("kolvant-server-kill-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     ServerProcess server(dir);
@@ -46,9 +47,11 @@ TEST(ServerDurabilityTest, KilledMidUploadKeepsEveryAcknowledgedUpload) {
                 while (!stop) {
                     // Every upload goes to a board of its own, so stored rows count uploads.
                     char board[65];
-                    std::snprintf(board, sizeof board, "%064llx", static_cast<unsigned long long>(next++));
-                    auto r = client.Post((std::string("/v1/boards/") + board + "/entries").c_str(), auth,
-                                         R"({"username":"p","score":1,"extra":"0"})", "application/json");
+                    std::snprintf(board, sizeof board, "%064llx",
+                                  static_cast<unsigned long long>(next++));
+                    auto r = client.Post((std::string("/v1/boards/") + board + "/entries").c_str(),
+                                         auth, R"({"username":"p","score":1,"extra":"0"})",
+                                         "application/json");
                     if (!r) break;  // the server is gone
                     if (r->status == 200) ++acknowledged;
                 }
@@ -61,7 +64,8 @@ TEST(ServerDurabilityTest, KilledMidUploadKeepsEveryAcknowledgedUpload) {
         server.Kill();
         stop = true;
         for (auto& t : players) t.join();
-        ASSERT_GE(acknowledged.load(), goal) << "round " << round << " made no progress\n" << server.Log();
+        ASSERT_GE(acknowledged.load(), goal) << "round " << round << " made no progress\n"
+                                             << server.Log();
     }
 
     backend::SqliteStore store((dir / "server.db").string());

@@ -33,7 +33,10 @@ public:
         return cluster.get();
     }
 
-    ~PostgresCluster() { Ctl({"-m", "immediate", "stop"}); std::filesystem::remove_all(dir_); }
+    ~PostgresCluster() {
+        Ctl({"-m", "immediate", "stop"});
+        std::filesystem::remove_all(dir_);
+    }
 
     /// A new, empty database's address.
     std::string NewDatabase() {
@@ -66,14 +69,14 @@ private:
             }
             asUser_ = {"/usr/sbin/runuser", "-u", "nobody", "--"};
         }
-        auto init = As({std::string(kBin) + "/initdb", "-D", (dir_ / "data").string(), "-A", "trust", "-U", "kolvant",
-                        "-E", "UTF8", "--no-sync"});
+        auto init = As({std::string(kBin) + "/initdb", "-D", (dir_ / "data").string(), "-A",
+                        "trust", "-U", "kolvant", "-E", "UTF8", "--no-sync"});
         if (RunCommand(init).exitCode != 0) {
             *why = "initdb failed";
             return false;
         }
-        if (Ctl({"-o", "-k " + dir_.string() + " -c listen_addresses=''", "-l", (dir_ / "log").string(), "-w",
-                 "start"}) != 0) {
+        if (Ctl({"-o", "-k " + dir_.string() + " -c listen_addresses=''", "-l",
+                 (dir_ / "log").string(), "-w", "start"}) != 0) {
             *why = "the cluster did not start";
             return false;
         }
@@ -82,7 +85,8 @@ private:
 
     int Ctl(std::vector<std::string> args) {
         if (dir_.empty()) return -1;
-        std::vector<std::string> cmd = {std::string(kBin) + "/pg_ctl", "-D", (dir_ / "data").string()};
+        std::vector<std::string> cmd = {std::string(kBin) + "/pg_ctl", "-D",
+                                        (dir_ / "data").string()};
         cmd.insert(cmd.end(), args.begin(), args.end());
         return RunCommand(As(cmd)).exitCode;
     }

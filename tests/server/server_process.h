@@ -22,7 +22,8 @@ namespace kolvant::testing {
 class ServerProcess {
 public:
     /// `db` empty: a SQLite file in `dir`.
-    explicit ServerProcess(std::filesystem::path dir, std::string db = "") : dir_(std::move(dir)), db_(std::move(db)) {
+    explicit ServerProcess(std::filesystem::path dir, std::string db = "")
+        : dir_(std::move(dir)), db_(std::move(db)) {
         if (db_.empty()) db_ = "sqlite:" + (dir_ / "server.db").string();
     }
     ~ServerProcess() { Kill(); }
@@ -39,10 +40,19 @@ public:
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         posix_spawn_file_actions_addclose(&actions, out[0]);
         const std::string log = (dir_ / "server.log").string();
-        posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-        std::vector<std::string> args = {KOLVANT_SERVER_BINARY, "--db", db(), "--listen", "127.0.0.1:0",
-                                         "--hash-cost", "minimum", "--threads", "4",
-                                         "--signing-key", (dir_ / "kolvant-server.key").string()};
+        posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                         0600);
+        std::vector<std::string> args = {KOLVANT_SERVER_BINARY,
+                                         "--db",
+                                         db(),
+                                         "--listen",
+                                         "127.0.0.1:0",
+                                         "--hash-cost",
+                                         "minimum",
+                                         "--threads",
+                                         "4",
+                                         "--signing-key",
+                                         (dir_ / "kolvant-server.key").string()};
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -132,7 +142,8 @@ inline CommandResult RunCommand(std::vector<std::string> args) {
     }
     char buffer[4096];
     ssize_t n;
-    while ((n = read(out[0], buffer, sizeof buffer)) > 0) result.out.append(buffer, static_cast<size_t>(n));
+    while ((n = read(out[0], buffer, sizeof buffer)) > 0)
+        result.out.append(buffer, static_cast<size_t>(n));
     close(out[0]);
     int status = 0;
     waitpid(pid, &status, 0);

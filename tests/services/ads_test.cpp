@@ -12,11 +12,12 @@ protected:
     std::shared_ptr<Ad> LoadAd(const std::string& id, std::optional<LoadAdError>* error = nullptr) {
         std::shared_ptr<Ad> loaded;
         bool answered = false;
-        Ad::Load(id, AdRequest{{"kolvant-arcade-key"}}, [&](std::shared_ptr<Ad> ad, std::optional<LoadAdError> e) {
-            loaded = std::move(ad);
-            answered = true;
-            if (error) *error = e;
-        });
+        Ad::Load(id, AdRequest{{"kolvant-arcade-key"}},
+                 [&](std::shared_ptr<Ad> ad, std::optional<LoadAdError> e) {
+                     loaded = std::move(ad);
+                     answered = true;
+                     if (error) *error = e;
+                 });
         for (int i = 0; i < 10 && !answered; ++i) Frames(1);
         EXPECT_TRUE(answered);
         return loaded;
@@ -39,7 +40,8 @@ TEST_F(AdsTest, AnInterstitialShowsACardThatClosesAfterItsCountdown) {
     EXPECT_TRUE(initialised);
     ASSERT_TRUE(ad);
     EXPECT_EQ(hub->ads().LastRequest().Keywords, std::vector<std::string>{"kolvant-arcade-key"});
-    EXPECT_NE(ad->GetResponseInfo().ToString().find(ad->GetResponseInfo().ResponseId), std::string::npos);
+    EXPECT_NE(ad->GetResponseInfo().ToString().find(ad->GetResponseInfo().ResponseId),
+              std::string::npos);
     Watch(*ad);
     ASSERT_TRUE(ad->CanShowAd());
     ad->Show();
@@ -54,7 +56,8 @@ TEST_F(AdsTest, AnInterstitialShowsACardThatClosesAfterItsCountdown) {
     EXPECT_TRUE(hub->ads().ShowingCard()->canClose);
     EXPECT_TRUE(hub->ads().CloseCard());
     EXPECT_FALSE(hub->ads().ShowingCard());
-    EXPECT_EQ(events, (std::vector<std::string>{"opened", "impression", "paid USD", "clicked", "closed"}));
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"opened", "impression", "paid USD", "clicked", "closed"}));
 
     ad->Show();  // used up: fails to open
     Frames(2);
@@ -103,7 +106,8 @@ TEST_F(AdsTest, LoadsFailWithoutNetworkFillOrAValidUnitId) {
 }
 
 TEST_F(AdsTest, ABannerLoadsAtTheTop) {
-    auto banner = std::make_unique<BannerView>(settings.bannerAdUnitId, AdSize::Banner(), AdPosition::Top);
+    auto banner =
+        std::make_unique<BannerView>(settings.bannerAdUnitId, AdSize::Banner(), AdPosition::Top);
     bool loaded = false;
     banner->OnBannerAdLoaded += [&] { loaded = true; };
     banner->LoadAd({});
@@ -112,7 +116,8 @@ TEST_F(AdsTest, ABannerLoadsAtTheTop) {
     EXPECT_TRUE(banner->IsVisible());
     EXPECT_EQ(banner->Position(), AdPosition::Top);
 
-    auto gone = std::make_unique<BannerView>(settings.bannerAdUnitId, AdSize::Banner(), AdPosition::Top);
+    auto gone =
+        std::make_unique<BannerView>(settings.bannerAdUnitId, AdSize::Banner(), AdPosition::Top);
     gone->LoadAd({});
     gone.reset();  // destroyed while loading: the answer is dropped
     Frames(3);

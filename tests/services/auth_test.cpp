@@ -10,7 +10,9 @@ namespace {
 
 using testing::ServicesTest;
 
-int Code(const ServiceError& e) { return e.code; }
+int Code(const ServiceError& e) {
+    return e.code;
+}
 
 TEST_F(ServicesTest, EmailFlowsAnswerWithTheServiceErrorCodes) {
     Ok(hub->auth().CreateUserWithEmailAndPasswordAsync("taken@kolvant.local", "secret1"));
@@ -52,13 +54,15 @@ TEST_F(ServicesTest, AccountsAndTheGuestSessionSurviveARestart) {
     EXPECT_EQ(hub->auth().CurrentUser()->UserId, guest.UserId);
     EXPECT_EQ(SignInGuest().UserId, guest.UserId);
 
-    const auto created = Ok(hub->auth().CreateUserWithEmailAndPasswordAsync("a@kolvant.local", "secret1"));
+    const auto created =
+        Ok(hub->auth().CreateUserWithEmailAndPasswordAsync("a@kolvant.local", "secret1"));
     EXPECT_EQ(hub->auth().CurrentUser()->UserId, created.User.UserId);  // creation signs in
     hub->auth().SignOut();
     EXPECT_FALSE(hub->auth().CurrentUser());
     Restart();
     EXPECT_FALSE(hub->auth().CurrentUser());
-    const auto again = Ok(hub->auth().SignInWithEmailAndPasswordAsync("A@kolvant.local", "secret1"));
+    const auto again =
+        Ok(hub->auth().SignInWithEmailAndPasswordAsync("A@kolvant.local", "secret1"));
     EXPECT_EQ(again.User.UserId, created.User.UserId);
     EXPECT_NE(SignInGuest().UserId, guest.UserId);  // after signing out, a new guest
 }
@@ -92,14 +96,18 @@ TEST_F(ServicesTest, ProviderTokensSignInOnceVerified) {
     EXPECT_FALSE(user.IsAnonymous);
     // A later token of the same account is the same user.
     const SignInUser silent = Ok(provider.SignInSilently());
-    EXPECT_EQ(Ok(hub->auth().SignInWithCredentialAsync(GoogleAuthProvider::GetCredential(silent.IdToken, ""))).UserId,
+    EXPECT_EQ(Ok(hub->auth().SignInWithCredentialAsync(
+                     GoogleAuthProvider::GetCredential(silent.IdToken, "")))
+                  .UserId,
               user.UserId);
 
     const double now = engine->WallClock();
     const std::string facebook = hub->tokens().Issue(
         {"facebook", settings.webClientId, "fb-1", "", "Fb Player", now, now + 60});
-    EXPECT_EQ(Ok(hub->auth().SignInWithCredentialAsync(FacebookAuthProvider::GetCredential(facebook))).DisplayName,
-              "Fb Player");
+    EXPECT_EQ(
+        Ok(hub->auth().SignInWithCredentialAsync(FacebookAuthProvider::GetCredential(facebook)))
+            .DisplayName,
+        "Fb Player");
 
     std::string tampered = account.IdToken;
     tampered[5] = tampered[5] == 'A' ? 'B' : 'A';
@@ -113,7 +121,8 @@ TEST_F(ServicesTest, ProviderTokensSignInOnceVerified) {
         IdentityTokens().Issue({"accounts", settings.webClientId, "x", "", "", now, now + 60}),
     };
     for (const auto& token : rejected) {
-        auto task = hub->auth().SignInWithCredentialAsync(GoogleAuthProvider::GetCredential(token, ""));
+        auto task =
+            hub->auth().SignInWithCredentialAsync(GoogleAuthProvider::GetCredential(token, ""));
         Await(task);
         ASSERT_TRUE(task.IsFaulted()) << token;
         EXPECT_EQ(Code(task.Error()), static_cast<int>(AuthError::InvalidCredential));
@@ -164,7 +173,8 @@ TEST_F(ServicesTest, NoPasswordOrTokenIsStoredOrLogged) {
     hub->accountSignIn().Configuration = IdTokenConfig(settings);
     const std::string token = Ok(hub->accountSignIn().SignIn()).IdToken;
     Ok(hub->auth().SignInWithCredentialAsync(GoogleAuthProvider::GetCredential(token, "")));
-    auto bad = hub->auth().SignInWithEmailAndPasswordAsync("safe@kolvant.local", "wrong-" + password);
+    auto bad =
+        hub->auth().SignInWithEmailAndPasswordAsync("safe@kolvant.local", "wrong-" + password);
     Await(bad);
 
     auto rows = hub->store().Query("SELECT password_hash FROM auth_users WHERE email = ?",
@@ -178,7 +188,8 @@ TEST_F(ServicesTest, NoPasswordOrTokenIsStoredOrLogged) {
     const std::string tokenSignature = token.substr(token.find('.') + 1);
     for (const auto& secret : {password, tokenSignature}) {
         EXPECT_EQ(files.find(secret), std::string::npos);
-        for (const auto& line : log.Messages()) EXPECT_EQ(line.find(secret), std::string::npos) << line;
+        for (const auto& line : log.Messages())
+            EXPECT_EQ(line.find(secret), std::string::npos) << line;
     }
     Start();
 }

@@ -10,7 +10,8 @@ TEST_F(ServicesTest, ASignedInUserReachesOnlyItsOwnSubtree) {
     auto& db = hub->database();
     auto denied = [&](auto task) {
         Await(task);
-        return task.IsFaulted() && task.Error().code == static_cast<int>(DatabaseError::PermissionDenied);
+        return task.IsFaulted() &&
+               task.Error().code == static_cast<int>(DatabaseError::PermissionDenied);
     };
     EXPECT_TRUE(denied(db.GetReference("Users/anyone/Data").GetValueAsync()));  // not signed in
 
@@ -43,7 +44,8 @@ TEST_F(ServicesTest, RecordsAreWrittenMergedAndReadAgainAfterARestart) {
     const DataSnapshot snap = Ok(again.GetValueAsync());
     ASSERT_TRUE(snap.Exists());
     EXPECT_EQ(snap.Key(), "Data");
-    EXPECT_EQ(snap.Child("UserStats").GetRawJsonValue(), R"({"ColorScore":7,"Multiplier":3,"NormalScore":1})");
+    EXPECT_EQ(snap.Child("UserStats").GetRawJsonValue(),
+              R"({"ColorScore":7,"Multiplier":3,"NormalScore":1})");
     EXPECT_EQ(snap.Child("UserData/uid").Value(), "Id_1");
     EXPECT_EQ(snap.Child("UserPowers/shield").Value(), 2);
 
@@ -84,8 +86,10 @@ TEST_F(ServicesTest, ValueChangedReportsTheValueThenEachChange) {
     EXPECT_EQ(seen, (std::vector<std::string>{"", R"({"a":1})"}));
 
     bool refused = false;
-    hub->database().GetReference("Users/other").AddValueChanged(
-        [&](const ValueChangedEventArgs& e) { refused = e.DatabaseError.has_value(); });
+    hub->database()
+        .GetReference("Users/other")
+        .AddValueChanged(
+            [&](const ValueChangedEventArgs& e) { refused = e.DatabaseError.has_value(); });
     Frames(3);
     EXPECT_TRUE(refused);
 }
@@ -93,7 +97,8 @@ TEST_F(ServicesTest, ValueChangedReportsTheValueThenEachChange) {
 TEST_F(ServicesTest, ConnectionFlagFollowsTheOfflineSwitch) {
     auto ref = hub->database().GetReference(".info/connected");
     std::vector<bool> seen;
-    ref.AddValueChanged([&](const ValueChangedEventArgs& e) { seen.push_back(e.Snapshot.Value().get<bool>()); });
+    ref.AddValueChanged(
+        [&](const ValueChangedEventArgs& e) { seen.push_back(e.Snapshot.Value().get<bool>()); });
     Frames(3);
     hub->controls().SetOffline(true);
     Frames(2);

@@ -67,7 +67,8 @@ TEST_F(HttpBackendTest, ProbeGuestAndEmailSignInGoToTheServer) {
     EXPECT_EQ(Done(auth.SignInAnonymouslyAsync()).User.UserId, guest.UserId);  // still that guest
     EXPECT_EQ(changes, 1);
 
-    const AuthUser created = Done(auth.CreateUserWithEmailAndPasswordAsync("net@kolvant.local", "secret1")).User;
+    const AuthUser created =
+        Done(auth.CreateUserWithEmailAndPasswordAsync("net@kolvant.local", "secret1")).User;
     EXPECT_FALSE(created.IsAnonymous);
     EXPECT_EQ(created.Email, "net@kolvant.local");
     EXPECT_NE(created.UserId, guest.UserId);
@@ -76,8 +77,9 @@ TEST_F(HttpBackendTest, ProbeGuestAndEmailSignInGoToTheServer) {
     EXPECT_FALSE(auth.CurrentUser());
     EXPECT_EQ(changes, 3);
 
-    EXPECT_EQ(Done(auth.SignInWithEmailAndPasswordAsync("NET@kolvant.local", "secret1")).User.UserId,
-              created.UserId);
+    EXPECT_EQ(
+        Done(auth.SignInWithEmailAndPasswordAsync("NET@kolvant.local", "secret1")).User.UserId,
+        created.UserId);
     struct Case {
         bool create;
         const char* email;
@@ -101,7 +103,8 @@ TEST_F(HttpBackendTest, ProbeGuestAndEmailSignInGoToTheServer) {
 
 TEST_F(HttpBackendTest, NoServerIsANetworkErrorAndOfflineSendsNothing) {
     hub->controls().SetOffline(true);
-    EXPECT_EQ(Fails(hub->auth().SignInAnonymouslyAsync()), static_cast<int>(AuthError::NetworkRequestFailed));
+    EXPECT_EQ(Fails(hub->auth().SignInAnonymouslyAsync()),
+              static_cast<int>(AuthError::NetworkRequestFailed));
     hub->controls().SetOffline(false);
 
     server->Kill();
@@ -134,10 +137,12 @@ TEST_F(HttpBackendTest, EachPlayersRecordAndTheSharedBoardLiveOnTheServer) {
         EXPECT_FALSE(e.DatabaseError);
         seen.push_back(e.Snapshot.Value());
     });
-    for (int i = 0; i < 200 && seen.empty(); ++i) Wait(record.Child("best").GetValueAsync());  // the first read
+    for (int i = 0; i < 200 && seen.empty(); ++i)
+        Wait(record.Child("best").GetValueAsync());  // the first read
     Done(record.SetValueAsync({{"best", 10}}));
     Done(record.UpdateChildrenAsync({{"best", 12}, {"runs/first", 3}}));
-    EXPECT_EQ(Done(record.GetValueAsync()).Value(), (nlohmann::json{{"best", 12}, {"runs", {{"first", 3}}}}));
+    EXPECT_EQ(Done(record.GetValueAsync()).Value(),
+              (nlohmann::json{{"best", 12}, {"runs", {{"first", 3}}}}));
     for (int i = 0; i < 200 && seen.size() < 3; ++i) Wait(record.Child("best").GetValueAsync());
     ASSERT_EQ(seen.size(), 3u);  // nothing, then each write
     EXPECT_TRUE(seen[0].is_null());

@@ -24,8 +24,10 @@ protected:
         server.Post("/echo", [this](const httplib::Request& req, httplib::Response& res) {
             Seen(req);
             nlohmann::json body = nlohmann::json::parse(req.body, nullptr, false);
-            res.set_content(nlohmann::json{{"body", body}, {"auth", req.get_header_value("Authorization")}}.dump(),
-                            "application/json");
+            res.set_content(
+                nlohmann::json{{"body", body}, {"auth", req.get_header_value("Authorization")}}
+                    .dump(),
+                "application/json");
         });
         server.Get("/broken", [this](const httplib::Request& req, httplib::Response& res) {
             Seen(req);

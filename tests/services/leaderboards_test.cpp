@@ -8,9 +8,9 @@ using testing::ServicesTest;
 
 TEST(LeaderboardEntryTest, RanksTakeTheirEnglishOrdinalSuffix) {
     const std::pair<int, const char*> cases[] = {
-        {1, "1st"},   {2, "2nd"},   {3, "3rd"},   {4, "4th"},   {11, "11th"},  {12, "12th"},
-        {13, "13th"}, {21, "21st"}, {22, "22nd"}, {23, "23rd"}, {111, "111th"}, {112, "112th"},
-        {101, "101st"}, {0, "0th"},
+        {1, "1st"},     {2, "2nd"},     {3, "3rd"},     {4, "4th"},   {11, "11th"},
+        {12, "12th"},   {13, "13th"},   {21, "21st"},   {22, "22nd"}, {23, "23rd"},
+        {111, "111th"}, {112, "112th"}, {101, "101st"}, {0, "0th"},
     };
     for (auto [rank, text] : cases) {
         LeaderboardEntry e;
@@ -24,7 +24,8 @@ TEST_F(ServicesTest, BoardsRankKeepTheLatestUploadAndPersist) {
     const std::string board = settings.normalBoardKey;
     auto& store = hub->store();
     // Two other players' entries, as other devices would have uploaded them.
-    for (auto [player, name, score, seq] : {std::tuple{"p1", "Ann", 50, 1}, std::tuple{"p2", "Bob", 30, 2}})
+    for (auto [player, name, score, seq] :
+         {std::tuple{"p1", "Ann", 50, 1}, std::tuple{"p2", "Bob", 30, 2}})
         store.Exec("INSERT INTO leaderboard_entries VALUES(?, ?, ?, ?, '3', 0, ?)",
                    {board, std::string(player), std::string(name), int64_t(score), int64_t(seq)});
 
@@ -79,7 +80,8 @@ TEST_F(ServicesTest, BadUploadsAreErrors) {
         EXPECT_TRUE(t.IsFaulted()) << c.name;
         EXPECT_FALSE(t.Error().message.empty());
     }
-    EXPECT_TRUE(Ok(lb.UploadNewEntry(key, std::string(64, 'a'), INT32_MAX, "")));  // the bounds hold
+    EXPECT_TRUE(
+        Ok(lb.UploadNewEntry(key, std::string(64, 'a'), INT32_MAX, "")));  // the bounds hold
     EXPECT_TRUE(Ok(lb.UploadNewEntry(key, "Zoë", 1, "13")));
     auto query = lb.GetEntries(key, {-1, 5, LeaderboardTimePeriod::AllTime, ""});
     Await(query);
@@ -87,7 +89,8 @@ TEST_F(ServicesTest, BadUploadsAreErrors) {
 
     hub->controls().SetOffline(true);
     std::string error;
-    lb.GetEntryCount(key).Then([](const int&) {}, [&](const ServiceError& e) { error = e.message; });
+    lb.GetEntryCount(key).Then([](const int&) {},
+                               [&](const ServiceError& e) { error = e.message; });
     Frames(5);
     EXPECT_FALSE(error.empty());
 }

@@ -58,7 +58,8 @@ TEST_F(ServicesTest, InjectedFailuresFaultCancelOrNeverAnswer) {
     EXPECT_TRUE(normal.IsCompletedSuccessfully());
 
     hub->dependencyStatus = DependencyStatus::UnavailableUpdateRequired;
-    EXPECT_EQ(Ok(hub->app().CheckAndFixDependenciesAsync()), DependencyStatus::UnavailableUpdateRequired);
+    EXPECT_EQ(Ok(hub->app().CheckAndFixDependenciesAsync()),
+              DependencyStatus::UnavailableUpdateRequired);
     EXPECT_STREQ(ToString(DependencyStatus::Available), "Available");
 }
 
@@ -130,7 +131,8 @@ TEST_F(ServicesTest, RoutinesAwaitTasks) {
 TEST_F(ServicesTest, WorkerPostsRunOnTheMainThread) {
     const auto main = std::this_thread::get_id();
     std::thread::id ranOn;
-    std::thread worker([&] { hub->dispatcher().Post([&] { ranOn = std::this_thread::get_id(); }); });
+    std::thread worker(
+        [&] { hub->dispatcher().Post([&] { ranOn = std::this_thread::get_id(); }); });
     worker.join();
     Frames(1);
     EXPECT_EQ(ranOn, main);
@@ -154,7 +156,8 @@ TEST_F(ServicesTest, MessagingRegistersFetchesTheTokenAndDeliversMessages) {
     std::string token;
     std::string from;
     hub->messaging().TokenReceived += [&](const TokenReceivedEventArgs& e) { token = e.Token; };
-    hub->messaging().MessageReceived += [&](const MessageReceivedEventArgs& e) { from = e.Message.From; };
+    hub->messaging().MessageReceived +=
+        [&](const MessageReceivedEventArgs& e) { from = e.Message.From; };
     Frames(3);
     EXPECT_EQ(token.size(), 64u);
     EXPECT_EQ(Ok(hub->messaging().GetTokenAsync()), token);

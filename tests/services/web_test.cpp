@@ -27,7 +27,9 @@ TEST_F(ServicesTest, TheProbeAddressIsAnsweredInProcessUnlessOffline) {
 
 TEST_F(ServicesTest, RealRequestsRunOnAWorkerAndTimeOut) {
     httplib::Server server;
-    server.Get("/ok", [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
+    server.Get("/ok", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("hello", "text/plain");
+    });
     server.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2500));
         res.set_content("late", "text/plain");

@@ -22,14 +22,20 @@ TEST(QualityDetection, FollowsMemoryCoresAndChip) {
         const char* chip;
         QualityLevel expected;
     } cases[] = {
-        {8192, 8, "Adreno 640", QualityLevel::High},  {6000, 8, "Adreno 640", QualityLevel::Medium},
-        {8192, 8, "Mali-G76", QualityLevel::Low},     {16384, 4, "Adreno 740", QualityLevel::Low},
-        {3000, 8, "Adreno 640", QualityLevel::Low},   {3001, 8, "Adreno 640", QualityLevel::Medium},
-        {8192, 6, "Adreno 640", QualityLevel::Medium}, {8192, 8, "PowerVR Rogue", QualityLevel::Low},
-        {8192, 8, "Adreno 430", QualityLevel::Low},   {8192, 8, "NVIDIA Tegra X1", QualityLevel::Low},
+        {8192, 8, "Adreno 640", QualityLevel::High},
+        {6000, 8, "Adreno 640", QualityLevel::Medium},
+        {8192, 8, "Mali-G76", QualityLevel::Low},
+        {16384, 4, "Adreno 740", QualityLevel::Low},
+        {3000, 8, "Adreno 640", QualityLevel::Low},
+        {3001, 8, "Adreno 640", QualityLevel::Medium},
+        {8192, 6, "Adreno 640", QualityLevel::Medium},
+        {8192, 8, "PowerVR Rogue", QualityLevel::Low},
+        {8192, 8, "Adreno 430", QualityLevel::Low},
+        {8192, 8, "NVIDIA Tegra X1", QualityLevel::Low},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(DetectQuality(c.memory, c.cores, c.chip), c.expected) << c.chip << " " << c.memory << " " << c.cores;
+        EXPECT_EQ(DetectQuality(c.memory, c.cores, c.chip), c.expected)
+            << c.chip << " " << c.memory << " " << c.cores;
 }
 
 class QualityTest : public testing::EngineTest {
@@ -45,7 +51,8 @@ protected:
         slider->SetMaxValue(2);
         slider->SetWholeNumbers(true);
         light = &GameObject::Create("Light", &root.transform()).AddComponent<Light2D>();
-        background = &GameObject::Create("Background", &root.transform()).AddComponent<SpriteRenderer>();
+        background =
+            &GameObject::Create("Background", &root.transform()).AddComponent<SpriteRenderer>();
         volume = &GameObject::Create("Volume", &root.transform()).AddComponent<Volume>();
         volume->profile = VolumeProfile::CreateDefault();
         auto& q = root.AddComponent<QualitySetting>();

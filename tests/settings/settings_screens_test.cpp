@@ -10,23 +10,23 @@
 #include "engine/core/application.h"
 #include "engine/core/scene.h"
 #include "engine/core/transform.h"
+#include "engine/input/scripted_input.h"
 #include "engine/prefs/player_prefs.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/text.h"
-#include "engine/input/scripted_input.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
-#include "engine/ui/rect_transform.h"
-#include "engine/ui/ui_system.h"
 #include "engine/ui/input_field.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/slider.h"
+#include "engine/ui/toggle.h"
 #include "engine/ui/ui_builder.h"
+#include "engine/ui/ui_system.h"
+#include "feedback/comfort_options.h"
 #include "feedback/fireworks.h"
 #include "player/cloud_data.h"
 #include "player/login_manager.h"
-#include "engine/ui/toggle.h"
-#include "feedback/comfort_options.h"
 #include "settings/accessibility_setting.h"
 #include "settings/account_page.h"
 #include "settings/answer_bubble.h"
@@ -38,12 +38,12 @@
 #include "settings/vsync_setting.h"
 #include "settings_fixture.h"
 #include "social/leaderboard_manager.h"
+#include "support/screens_shot_test.h"
 #include "ui/game_screens.h"
 #include "ui/notice_panel.h"
 #include "ui/panel_manager.h"
 #include "ui/panel_slide.h"
 #include "ui/warning.h"
-#include "support/screens_shot_test.h"
 
 namespace kolvant {
 namespace {
@@ -57,7 +57,8 @@ protected:
         // The game scene, so that the sign-in flows find it loaded as in the game.
         engine->scenes().Register(1, "Game", [this](Scene&) { BuildScene(); });
         engine->scenes().LoadSceneNow(1);
-        boardOpened = LeaderboardManager::OnPanelOpen.Add([this](int type) { boardTabs.push_back(type); });
+        boardOpened =
+            LeaderboardManager::OnPanelOpen.Add([this](int type) { boardTabs.push_back(type); });
         Frames(1);
     }
     void BuildScene() {
@@ -66,7 +67,8 @@ protected:
         games = &GameObject::Create("GameManager").AddComponent<GameManager>();
         screens = BuildGameScreens({}, {});
         Transform& canvas = screens.canvas->transform();
-        leaderboard = &ui::Empty("Leaderboard").Stretch().Active(false).With<PanelSlide>().Build(&canvas);
+        leaderboard =
+            &ui::Empty("Leaderboard").Stretch().Active(false).With<PanelSlide>().Build(&canvas);
         boards = &GameObject::Create("Boards").AddComponent<LeaderboardManager>();
         quality = &GameObject::Create("Quality").AddComponent<QualitySetting>();
         SettingsScreenLinks links;
@@ -94,7 +96,9 @@ protected:
         ASSERT_TRUE(user);
         EXPECT_FALSE(user->IsAnonymous);
         EXPECT_EQ(s.accountPage->accountText->text, line);
-        EXPECT_TRUE(Ok(DatabaseReference(&hub->database(), {"Users", user->UserId, "Data"}).GetValueAsync()).Exists());
+        EXPECT_TRUE(
+            Ok(DatabaseReference(&hub->database(), {"Users", user->UserId, "Data"}).GetValueAsync())
+                .Exists());
         EXPECT_FALSE(NoticePanel::Instance()->gameObject().activeSelf());
         EXPECT_FALSE(s.account->activeSelf());
         EXPECT_TRUE(s.root->activeSelf());
@@ -105,7 +109,8 @@ protected:
     /// What the dialog's answer bubble says; empty while it is hidden.
     std::string Bubble() const {
         const AnswerBubble* answer = s.answer;
-        return answer && answer->bubble && answer->bubble->activeSelf() ? answer->answerText->text : std::string();
+        return answer && answer->bubble && answer->bubble->activeSelf() ? answer->answerText->text
+                                                                        : std::string();
     }
     /// The notice box shows `text` as an error; the player closes it.
     void ExpectNotice(const std::string& text) {
@@ -116,9 +121,7 @@ protected:
         Press(notice->CloseButton->GetComponent<Button>());
         EXPECT_FALSE(notice->gameObject().activeSelf());
     }
-    void OpenSettings() {
-        Press(screens.menu.settingsButton);
-    }
+    void OpenSettings() { Press(screens.menu.settingsButton); }
     /// Taps the middle of the button as a player would (so nothing may cover it), then lets any
     /// animation end.
     void Press(Button* b) {
@@ -142,7 +145,8 @@ protected:
         ASSERT_TRUE(t->gameObject().activeInHierarchy()) << t->gameObject().name();
         const bool was = t->isOn();
         const RectTransform* rect = RectTransform::Of(t->gameObject());
-        input->Tap(engine->clock().frameCount + 1, rect->canvas()->CanvasToScreen(rect->CanvasRect().center()));
+        input->Tap(engine->clock().frameCount + 1,
+                   rect->canvas()->CanvasToScreen(rect->CanvasRect().center()));
         Frames(2);
         ASSERT_NE(t->isOn(), was) << t->gameObject().name() << " did not take the tap";
     }
@@ -195,7 +199,8 @@ TEST_F(SettingsWalkTest, EveryButtonOfTheDialog) {
         EXPECT_EQ(Bubble(), Settings::PageOpenedText) << button->gameObject().name();
     }
     EXPECT_EQ(device().openedUrls,
-              (std::vector<std::string>{StaticStrings::RateUs, StaticStrings::MoreGames, StaticStrings::PrivacyPolicy}));
+              (std::vector<std::string>{StaticStrings::RateUs, StaticStrings::MoreGames,
+                                        StaticStrings::PrivacyPolicy}));
 
     Press(s.shareButton);
     EXPECT_EQ(device().shared.size(), 1u);
@@ -319,8 +324,11 @@ TEST_F(SettingsWalkTest, TheAccountPageOffersGoogle) {
 
 TEST_F(SettingsWalkTest, AFailedRecordCheckLeavesItsErrorForThePlayer) {
     // An account with its record from another device; this one plays as a guest.
-    const AuthUser account = Ok(hub->auth().CreateUserWithEmailAndPasswordAsync("climber@example.com", "tall-tower-42")).User;
-    Ok(DatabaseReference(&hub->database(), {"Users", account.UserId, "Data"}).SetRawJsonValueAsync(R"({"UserData":{"UserName":"Climber"}})"));
+    const AuthUser account =
+        Ok(hub->auth().CreateUserWithEmailAndPasswordAsync("climber@example.com", "tall-tower-42"))
+            .User;
+    Ok(DatabaseReference(&hub->database(), {"Users", account.UserId, "Data"})
+           .SetRawJsonValueAsync(R"({"UserData":{"UserName":"Climber"}})"));
     hub->auth().SignOut();
     SignInGuest();
     OpenSettings();
@@ -350,7 +358,8 @@ TEST_F(SettingsWalkTest, TheAccessibilitySwitchesHoldAtOnceAndSurviveARestart) {
     EXPECT_FALSE(s.largeTextToggle->isOn());
     EXPECT_TRUE(s.vsyncToggle->isOn());
     std::vector<bool> vsyncAsked;
-    const EventHandle asked = VSyncChanged().Add([&vsyncAsked](bool on) { vsyncAsked.push_back(on); });
+    const EventHandle asked =
+        VSyncChanged().Add([&vsyncAsked](bool on) { vsyncAsked.push_back(on); });
 
     const size_t clicks = sound->Count(0, "Click");
     for (Toggle* t : {s.patternsToggle, s.calmToggle, s.largeTextToggle, s.vsyncToggle}) Flip(t);
@@ -361,8 +370,9 @@ TEST_F(SettingsWalkTest, TheAccessibilitySwitchesHoldAtOnceAndSurviveARestart) {
     EXPECT_TRUE(Comfort().largeText);
     EXPECT_FLOAT_EQ(Text::CanvasScale(), AccessibilitySetting::LargeTextScale);
     EXPECT_EQ(vsyncAsked, std::vector<bool>{false});
-    for (const char* key : {AccessibilitySetting::ColourPatternsKey, AccessibilitySetting::CalmEffectsKey,
-                            AccessibilitySetting::LargeTextKey})
+    for (const char* key :
+         {AccessibilitySetting::ColourPatternsKey, AccessibilitySetting::CalmEffectsKey,
+          AccessibilitySetting::LargeTextKey})
         EXPECT_EQ(PlayerPrefs::GetInt(key, -1), 1) << key;
     EXPECT_EQ(PlayerPrefs::GetInt(VSYNC_PREF_KEY, -1), 0);
     Press(s.accessibilityClose);
@@ -409,8 +419,10 @@ TEST_F(SettingsScreenshotTest, DialogAndPages) {
     Frames(2);
     Shoot("settings_dialog.png");
     // The grid buttons wear their colours, off their labels.
-    EXPECT_TRUE(Near(At(*RectTransform::Of(s.leaderboardButton->gameObject()), {-130, 0}), ui::Theme::accent));
-    EXPECT_TRUE(Near(At(*RectTransform::Of(s.resetButton->gameObject()), {-130, 0}), Color::FromBytes(0xE8, 0x63, 0x3A)));
+    EXPECT_TRUE(Near(At(*RectTransform::Of(s.leaderboardButton->gameObject()), {-130, 0}),
+                     ui::Theme::accent));
+    EXPECT_TRUE(Near(At(*RectTransform::Of(s.resetButton->gameObject()), {-130, 0}),
+                     Color::FromBytes(0xE8, 0x63, 0x3A)));
 
     // The answer bubble reads dark on its accent, over the dialog's foot.
     Press(s.shareButton);

@@ -202,7 +202,8 @@ TEST_F(PermissionsTest, NotificationPermissionIsTestedWhenTheSceneStarts) {
 
 TEST_F(PermissionsTest, StoragePermissionFollowsTheSystemDescription) {
     EXPECT_EQ(StoragePermissionFor("Android 13 (API 33)"), "android.permission.READ_MEDIA_IMAGES");
-    for (const char* os : {"Android 12 (API 32)", "Android 14 (API 34)", "Android 1", "Linux 6.1 x86_64", ""})
+    for (const char* os :
+         {"Android 12 (API 32)", "Android 14 (API 34)", "Android 1", "Linux 6.1 x86_64", ""})
         EXPECT_EQ(StoragePermissionFor(os), "android.permission.WRITE_EXTERNAL_STORAGE") << os;
 
     Permissions& p = GameObject::Create("Permissions").AddComponent<Permissions>();
@@ -215,7 +216,8 @@ TEST_F(PermissionsTest, StoragePermissionFollowsTheSystemDescription) {
     EXPECT_TRUE(device().permissionRequests.empty());
     p.isAndroid = true;
     p.RequestStoragePermission();
-    EXPECT_EQ(device().permissionRequests, std::vector<std::string>{"android.permission.READ_MEDIA_IMAGES"});
+    EXPECT_EQ(device().permissionRequests,
+              std::vector<std::string>{"android.permission.READ_MEDIA_IMAGES"});
 }
 
 TEST_F(PermissionsTest, TheSettingsButtonAsksOnlyWhenNotHeldAndRecordsTheAsk) {
@@ -224,7 +226,8 @@ TEST_F(PermissionsTest, TheSettingsButtonAsksOnlyWhenNotHeldAndRecordsTheAsk) {
     EXPECT_TRUE(device().permissionRequests.empty());
     hub->device().SetPermissionAnswer(Settings::NotificationPermission, false);
     st.RequestAndroidPermission();
-    EXPECT_EQ(device().permissionRequests, std::vector<std::string>{Settings::NotificationPermission});
+    EXPECT_EQ(device().permissionRequests,
+              std::vector<std::string>{Settings::NotificationPermission});
     EXPECT_EQ(PlayerPrefs::GetInt(Settings::NotificationsKey), 1);
 }
 

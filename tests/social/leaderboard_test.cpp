@@ -193,7 +193,8 @@ TEST_F(LeaderboardTest, AFailedLoadShowsTheRetryTextOnceAndScrollingMayLoadAgain
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         log.Clear();
-        for (const char* op : c.failing) hub->controls().Inject(op, InjectedFailure::Fault, 503, "Board down");
+        for (const char* op : c.failing)
+            hub->controls().Inject(op, InjectedFailure::Fault, 503, "Board down");
         boards->OnLevelRankingLoad();
         Settle();
         EXPECT_EQ(loader->statusText->text, "Something went wrong!\nPlease try again later.");

@@ -15,7 +15,9 @@
 namespace kolvant {
 namespace {
 
-bool Near(const Color& a, const Color& b) { return testing::ColorsNear(a, b, 0.08f); }
+bool Near(const Color& a, const Color& b) {
+    return testing::ColorsNear(a, b, 0.08f);
+}
 
 class SocialScreenshotTest : public testing::ServicesTest {
 protected:
@@ -111,7 +113,9 @@ TEST_F(SocialScreenshotTest, ThePanelsHideTheMenuBeneath) {
     Transform* backdrop = canvas->transform().Find("Backdrop");
     ASSERT_TRUE(backdrop);
     ui::Image("MenuStandIn", Color::White()).Stretch().Build(backdrop);
-    auto plainPanel = [](const Color& c) { return testing::ColorsNear(c, ui::Theme::panel, 0.015f); };
+    auto plainPanel = [](const Color& c) {
+        return testing::ColorsNear(c, ui::Theme::panel, 0.015f);
+    };
 
     boards.root->SetActive(false);
     Shoot("social_profile_over_menu.png");

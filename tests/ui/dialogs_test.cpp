@@ -179,7 +179,8 @@ TEST_F(NoticePanelTest, TheUpdateButtonOpensTheStorePage) {
     StaticStrings::RateUs = "https://store.example.com/kolvant";
     notice->TakeToUpdateAppLink();
     StaticStrings::RateUs.clear();
-    EXPECT_EQ(hub.device().History().openedUrls, std::vector<std::string>{"https://store.example.com/kolvant"});
+    EXPECT_EQ(hub.device().History().openedUrls,
+              std::vector<std::string>{"https://store.example.com/kolvant"});
 }
 
 class BubbleTest : public testing::UITest {

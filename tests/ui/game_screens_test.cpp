@@ -16,17 +16,17 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_builder.h"
 #include "engine/ui/ui_system.h"
-#include "run/static_strings.h"
-#include "services/services.h"
 #include "feedback/kolvanter.h"
 #include "run/brick_controller.h"
 #include "run/play_area.h"
+#include "run/static_strings.h"
+#include "services/services.h"
+#include "support/screens_shot_test.h"
 #include "ui/game_screens.h"
 #include "ui/notice_panel.h"
 #include "ui/panel_manager.h"
 #include "ui/warning.h"
 #include "ui_fixture.h"
-#include "support/screens_shot_test.h"
 
 namespace kolvant {
 namespace {
@@ -142,7 +142,8 @@ TEST_F(GameScreensTest, TheUpdateScreenOpensTheStorePage) {
     StaticStrings::RateUs = "https://store.example.com/kolvant";
     s.update.updateButton->Press();
     StaticStrings::RateUs.clear();
-    EXPECT_EQ(hub.device().History().openedUrls, std::vector<std::string>{"https://store.example.com/kolvant"});
+    EXPECT_EQ(hub.device().History().openedUrls,
+              std::vector<std::string>{"https://store.example.com/kolvant"});
 }
 
 class ScreensScreenshotTest : public testing::ScreensShotTest<GameScreensTest> {
@@ -173,7 +174,8 @@ TEST_F(ScreensScreenshotTest, TheMenuLeavesTheWaitingBrickInTheClear) {
         const RectTransform* rect = RectTransform::Of(*child);
         if (!rect || !child->activeSelf()) continue;
         const Rect overlap = Rect::Intersect(rect->CanvasRect(), brick);
-        EXPECT_TRUE(overlap.width <= 0 || overlap.height <= 0) << child->name() << " covers the brick";
+        EXPECT_TRUE(overlap.width <= 0 || overlap.height <= 0)
+            << child->name() << " covers the brick";
     }
 }
 
@@ -186,8 +188,10 @@ TEST_F(ScreensScreenshotTest, MenuAndHud) {
     Frames(2);
     Shoot("screens_menu.png");
     // The mode buttons wear their mode's accent, off the label.
-    EXPECT_TRUE(Near(At(*RectTransform::Of(s.menu.normalButton->gameObject()), {-330, 0}), ui::Theme::accent));
-    EXPECT_TRUE(Near(At(*RectTransform::Of(s.menu.colorButton->gameObject()), {-330, 0}), ui::Theme::accentColorMode));
+    EXPECT_TRUE(Near(At(*RectTransform::Of(s.menu.normalButton->gameObject()), {-330, 0}),
+                     ui::Theme::accent));
+    EXPECT_TRUE(Near(At(*RectTransform::Of(s.menu.colorButton->gameObject()), {-330, 0}),
+                     ui::Theme::accentColorMode));
 
     s.menu.colorButton->Press();
     s.hud.scoreLabel->SetText("37");

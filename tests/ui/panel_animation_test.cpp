@@ -15,7 +15,8 @@ namespace {
 
 class PanelAnimationTest : public testing::UITest {
 protected:
-    PanelPopUp& MakePopUp(Vector3 closed, Vector3 open, Vector3 offset = {0, 0, 0}, bool avoid = false) {
+    PanelPopUp& MakePopUp(Vector3 closed, Vector3 open, Vector3 offset = {0, 0, 0},
+                          bool avoid = false) {
         Engine::BuildScope scope;
         GameObject& o = GameObject::Create("Dialog");
         auto& p = o.AddComponent<PanelPopUp>();
@@ -47,7 +48,10 @@ TEST_F(PanelAnimationTest, PopUpScalesFollowTheScreenAspect) {
         int w, h;
         float factor;
     };
-    const Case cases[] = {{1080, 2340, 1080.0f / 2340.0f / 0.5625f}, {1080, 1920, 1}, {1440, 1920, 1}, {1080, 2400, 0.8f}};
+    const Case cases[] = {{1080, 2340, 1080.0f / 2340.0f / 0.5625f},
+                          {1080, 1920, 1},
+                          {1440, 1920, 1},
+                          {1080, 2400, 0.8f}};
     for (const Case& c : cases) {
         Screen::SetSize(c.w, c.h);
         PanelPopUp& p = MakePopUp({0.5f, 0.5f, 1}, {1, 1, 1}, {0.1f, 0, 0});
@@ -130,8 +134,9 @@ TEST_F(PanelAnimationTest, OffScreenPositionsUseTheScreenSize) {
         SlideDirection d;
         Vector2 at;
     };
-    for (const Case& c : {Case{SlideDirection::Left, {-1080, 40}}, Case{SlideDirection::Right, {1080, 40}},
-                          Case{SlideDirection::Top, {30, 2340}}, Case{SlideDirection::Bottom, {30, -2340}}}) {
+    for (const Case& c :
+         {Case{SlideDirection::Left, {-1080, 40}}, Case{SlideDirection::Right, {1080, 40}},
+          Case{SlideDirection::Top, {30, 2340}}, Case{SlideDirection::Bottom, {30, -2340}}}) {
         s.CalculateOffScreenPosition(c.d);
         EXPECT_EQ(s.offScreenPosition, c.at);
     }
@@ -160,10 +165,12 @@ TEST_F(PanelAnimationTest, OffScreenIsOneCanvasAwayAtAnyWindowSize) {
         };
         // Created off screen on the left.
         EXPECT_LE(overlap(), 0.5f) << window.x << "x" << window.y;
-        for (SlideDirection d : {SlideDirection::Right, SlideDirection::Top, SlideDirection::Bottom}) {
+        for (SlideDirection d :
+             {SlideDirection::Right, SlideDirection::Top, SlideDirection::Bottom}) {
             slide->CalculateOffScreenPosition(d);
             slide->ApplyOffScreenPosition();
-            EXPECT_LE(overlap(), 0.5f) << window.x << "x" << window.y << " direction " << static_cast<int>(d);
+            EXPECT_LE(overlap(), 0.5f)
+                << window.x << "x" << window.y << " direction " << static_cast<int>(d);
         }
         Object::Destroy(canvas->gameObject());
         Frames(1);
@@ -175,7 +182,8 @@ TEST_F(PanelAnimationTest, BackButtonSlidesOutThenReturnsToTheMenu) {
     auto& manager = GameObject::Create("Manager").AddComponent<PanelManager>();
     PanelSlide& s = MakeSlide(SlideDirection::Right, {0, 0});
     manager._panels = {&menu};
-    for (int i = 0; i < 5; ++i) manager._panels.emplace_back(i == 2 ? &s.gameObject() : &GameObject::Create("P"));
+    for (int i = 0; i < 5; ++i)
+        manager._panels.emplace_back(i == 2 ? &s.gameObject() : &GameObject::Create("P"));
     Frames(31);
     std::vector<PanelTypes> seen;
     EventHandle h = PanelManager::currentPanel.Add([&](PanelTypes p) { seen.push_back(p); });
@@ -208,13 +216,13 @@ TEST_F(PanelAnimationTest, SlideInWithACallbackAndNoSoundWhenAsked) {
     EXPECT_TRUE(s.gameObject().activeSelf());  // the callback ends the panel, not the slide
 }
 
-
 TEST_F(PanelAnimationTest, TheBackButtonPressedAgainWhileLeavingKeepsTheSlideOutGoing) {
     GameObject& menu = GameObject::Create("Menu");
     auto& manager = GameObject::Create("Manager").AddComponent<PanelManager>();
     PanelSlide& s = MakeSlide(SlideDirection::Right, {0, 0});
     manager._panels = {&menu};
-    for (int i = 0; i < 5; ++i) manager._panels.emplace_back(i == 2 ? &s.gameObject() : &GameObject::Create("P"));
+    for (int i = 0; i < 5; ++i)
+        manager._panels.emplace_back(i == 2 ? &s.gameObject() : &GameObject::Create("P"));
     Frames(31);
     for (int press = 0; press < 3; ++press) {
         s.BackButton();

@@ -47,7 +47,8 @@ protected:
         manager->cameraReset = hooks;
         manager->ratePanel = hooks;
         manager->ExitPanel = hooks;
-        announced_ = PanelManager::currentPanel.Add([this](PanelTypes p) { announced.push_back(p); });
+        announced_ =
+            PanelManager::currentPanel.Add([this](PanelTypes p) { announced.push_back(p); });
     }
     void TearDown() override {
         PanelManager::currentPanel.Remove(announced_);
@@ -86,8 +87,8 @@ TEST_F(PanelManagerTest, UnknownStateIsLoggedAndChangesNothing) {
     announced.clear();
     manager->SetCanvasState("Options");
     EXPECT_EQ(log.Messages(LogLevel::Warning),
-              std::vector<std::string>{
-                  "Invalid Scene State name, Please match the string value with the scene state name_Options"});
+              std::vector<std::string>{"Invalid Scene State name, Please match the string value "
+                                       "with the scene state name_Options"});
     EXPECT_EQ(manager->selectedPanel, PanelTypes::Game);
     EXPECT_TRUE(announced.empty());
     EXPECT_EQ(Shown(), (std::array<bool, 6>{false, false, false, false, true, true}));
@@ -142,7 +143,8 @@ TEST_F(PanelManagerTest, EveryCallIsAnnouncedEvenWithoutAChange) {
     manager->SetSceneState(PanelTypes::Menu);
     manager->SetSceneState(PanelTypes::Menu);
     manager->SetCanvasState("Tutorial");
-    EXPECT_EQ(announced, (std::vector<PanelTypes>{PanelTypes::Menu, PanelTypes::Menu, PanelTypes::Tutorial}));
+    EXPECT_EQ(announced,
+              (std::vector<PanelTypes>{PanelTypes::Menu, PanelTypes::Menu, PanelTypes::Tutorial}));
     EXPECT_EQ(manager->selectedPanel, PanelTypes::Tutorial);
 }
 
@@ -150,8 +152,8 @@ TEST_F(PanelManagerTest, AShortPanelListIsReportedAndKeepsWhatWasApplied) {
     manager->_panels.resize(5);
     manager->SetCanvasState("Game");
     EXPECT_EQ(log.Messages(LogLevel::Warning),
-              std::vector<std::string>{
-                  "Invalid Scene State name, Please match the string value with the scene state name_Game"});
+              std::vector<std::string>{"Invalid Scene State name, Please match the string value "
+                                       "with the scene state name_Game"});
     EXPECT_FALSE(manager->_panels[0]->activeSelf());  // applied before the missing panel
     EXPECT_TRUE(manager->_panels[4]->activeSelf());
     EXPECT_EQ(manager->selectedPanel, PanelTypes::Menu);

@@ -117,8 +117,10 @@ protected:
     }
     void SetUp() override {
         UITest::SetUp();
-        handle_ = TypewriterEffect::CompleteTextRevealed.Add([this](bool) { completions.push_back(Time::time()); });
-        chars_ = TypewriterEffect::CharacterRevealed.Add([this](char32_t c) { revealed += static_cast<char>(c); });
+        handle_ = TypewriterEffect::CompleteTextRevealed.Add(
+            [this](bool) { completions.push_back(Time::time()); });
+        chars_ = TypewriterEffect::CharacterRevealed.Add(
+            [this](char32_t c) { revealed += static_cast<char>(c); });
     }
     void TearDown() override {
         TypewriterEffect::CompleteTextRevealed.Remove(handle_);

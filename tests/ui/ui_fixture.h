@@ -19,7 +19,9 @@ class RecordingSound : public Behaviour, public SoundPlayer {
 public:
     std::vector<std::pair<int, std::string>> played;
 
-    void PlayAudioClip(int index, const std::string& clipName) override { played.emplace_back(index, clipName); }
+    void PlayAudioClip(int index, const std::string& clipName) override {
+        played.emplace_back(index, clipName);
+    }
     void StopAudioClip(int) override {}
     size_t Count(int index, const std::string& clip) const {
         size_t n = 0;

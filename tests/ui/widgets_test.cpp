@@ -8,8 +8,8 @@
 #include "engine/ui/button.h"
 #include "engine/ui/rect_transform.h"
 #include "ui/blink.h"
-#include "ui/light_angle_shadow.h"
 #include "ui/button_event.h"
+#include "ui/light_angle_shadow.h"
 #include "ui/name_animate.h"
 #include "ui/on_button_sfx.h"
 #include "ui/panel_manager.h"
@@ -29,8 +29,8 @@ TEST_F(WidgetsTest, UIScalerShrinksOnNarrowScreensOnly) {
         float multiplier;
     };
     const float narrow = 1080.0f / 2340.0f / 0.5625f;
-    for (const Case& c : {Case{1080, 2340, narrow, 1}, Case{1080, 2340, narrow, 1.5f}, Case{1080, 1920, 1, 1},
-                          Case{1080, 1920, 1, 2}}) {
+    for (const Case& c : {Case{1080, 2340, narrow, 1}, Case{1080, 2340, narrow, 1.5f},
+                          Case{1080, 1920, 1, 1}, Case{1080, 1920, 1, 2}}) {
         Screen::SetSize(c.w, c.h);
         GameObject& o = GameObject::Create("Badge");
         RectTransform::Ensure(o).SetAnchoredPosition({100, -200});

@@ -18,13 +18,14 @@ public:
     AudioClip(std::string name, int frequency, int channels, std::vector<int16_t> samples);
     /// A clip whose samples are made later, once, by `make`: by whoever calls Make first, or
     /// by the first reader of the samples (which waits if another thread is making them).
-    AudioClip(std::string name, int frequency, int channels, std::function<std::vector<int16_t>()> make);
+    AudioClip(std::string name, int frequency, int channels,
+              std::function<std::vector<int16_t>()> make);
     ~AudioClip();
     AudioClip(const AudioClip&) = delete;
     AudioClip& operator=(const AudioClip&) = delete;
     /// Converts float samples in [-1, 1] (values outside are clamped).
-    static std::shared_ptr<const AudioClip> FromFloat(std::string name, int frequency,
-                                                      int channels, std::span<const float> data);
+    static std::shared_ptr<const AudioClip> FromFloat(std::string name, int frequency, int channels,
+                                                      std::span<const float> data);
     /// Float samples in [-1, 1] as 16-bit PCM (values outside are clamped).
     static std::vector<int16_t> ToPcm(std::span<const float> data);
 

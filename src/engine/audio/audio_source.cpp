@@ -6,7 +6,9 @@
 
 namespace kolvant {
 
-AudioSource::~AudioSource() { ReleaseVoice(); }
+AudioSource::~AudioSource() {
+    ReleaseVoice();
+}
 
 bool AudioSource::EnsureVoice() {
     if (voice_ != 0) return true;
@@ -62,7 +64,9 @@ bool AudioSource::isPlaying() const {
     return voice_ != 0 && system_->backend().State(voice_) == VoiceState::Playing;
 }
 
-float AudioSource::time() const { return voice_ != 0 ? system_->backend().Time(voice_) : 0.0f; }
+float AudioSource::time() const {
+    return voice_ != 0 ? system_->backend().Time(voice_) : 0.0f;
+}
 
 void AudioSource::SetTime(float seconds) {
     if (voice_ != 0) system_->backend().SetTime(voice_, seconds);
@@ -72,6 +76,8 @@ void AudioSource::OnEnable() {
     if (playOnAwake && clip) Play();
 }
 
-void AudioSource::OnDisable() { Stop(); }
+void AudioSource::OnDisable() {
+    Stop();
+}
 
 }  // namespace kolvant

@@ -13,8 +13,12 @@ AudioSystem& AudioSystem::Install(Engine& engine, AudioBackendKind kind,
     if (AudioSystem* existing = engine.GetSystem<AudioSystem>()) return *existing;
     std::unique_ptr<AudioBackend> backend;
     switch (kind) {
-        case AudioBackendKind::OpenAL: backend = OpenALBackend::OpenDevice(device); break;
-        case AudioBackendKind::Loopback: backend = LoopbackAudioBackend::Open(); break;
+        case AudioBackendKind::OpenAL:
+            backend = OpenALBackend::OpenDevice(device);
+            break;
+        case AudioBackendKind::Loopback:
+            backend = LoopbackAudioBackend::Open();
+            break;
         case AudioBackendKind::Null:
             return engine.AddSystem<AudioSystem>(engine, std::make_unique<NullAudioBackend>(),
                                                  true);

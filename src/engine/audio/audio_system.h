@@ -46,7 +46,7 @@ private:
     Engine& engine_;
     std::unique_ptr<AudioBackend> backend_;
     bool silent_;
-    bool muted_ = false;  // the player is away
+    bool muted_ = false;                // the player is away
     std::vector<AudioSource*> voiced_;  // sources holding a voice
 };
 

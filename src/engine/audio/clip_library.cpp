@@ -167,8 +167,8 @@ Buffer Success() {
     const float notes[] = {72, 76, 79, 84};
     for (int i = 0; i < 4; ++i) {
         float hold = i == 3 ? 0.3f : 0.1f;
-        b.AddTone(0.07 * i, Note(Midi(notes[i]), hold, Wave::Triangle, 0.4f,
-                                 {0.005f, 0.18f, 0.2f, 0.08f}));
+        b.AddTone(0.07 * i,
+                  Note(Midi(notes[i]), hold, Wave::Triangle, 0.4f, {0.005f, 0.18f, 0.2f, 0.08f}));
     }
     return Finish(std::move(b));
 }
@@ -199,8 +199,8 @@ Buffer HighScore() {
     Buffer brass = Buffer::OneShot();
     const float run[] = {72, 76, 79, 84, 88};
     for (int i = 0; i < 5; ++i)
-        brass.AddTone(0.06 * i, Note(Midi(run[i]), 0.07f, Wave::Square, 0.22f,
-                                     {0.004f, 0.1f, 0.5f, 0.03f}));
+        brass.AddTone(0.06 * i,
+                      Note(Midi(run[i]), 0.07f, Wave::Square, 0.22f, {0.004f, 0.1f, 0.5f, 0.03f}));
     for (float n : {72.f, 76.f, 79.f, 84.f})
         brass.AddTone(0.32, Note(Midi(n), 0.45f, Wave::Saw, 0.12f, {0.02f, 0.4f, 0.4f, 0.25f}));
     brass.LowPass(3500);
@@ -267,9 +267,9 @@ Buffer Lava() {
 }
 
 struct Chord {
-    float root;                 // bass note
-    std::array<float, 3> pad;   // held chord tones
-    std::array<float, 4> arp;   // broken-chord tones, in playing order
+    float root;                // bass note
+    std::array<float, 3> pad;  // held chord tones
+    std::array<float, 4> arp;  // broken-chord tones, in playing order
 };
 
 // Both tracks: 8 bars in 4/4, one chord per two bars. The tempos give a whole number of
@@ -299,8 +299,9 @@ Buffer Music(bool run) {
         const double start = c * 8 * beat;
         // Pads overlap the next chord by their release, so changes (and the seam) are smooth.
         for (float n : chord.pad) {
-            Tone t = Note(Midi(n), static_cast<float>(8 * beat - 0.2), run ? Wave::Saw : Wave::Triangle,
-                          run ? 0.07f : 0.12f, {run ? 0.3f : 0.8f, 0, 1, 1.0f});
+            Tone t =
+                Note(Midi(n), static_cast<float>(8 * beat - 0.2), run ? Wave::Saw : Wave::Triangle,
+                     run ? 0.07f : 0.12f, {run ? 0.3f : 0.8f, 0, 1, 1.0f});
             t.vibratoHz = 0.3f;
             t.vibratoCents = 6;
             pad.AddTone(start, t);
@@ -311,24 +312,26 @@ Buffer Music(bool run) {
                              Note(Midi(chord.root - 12), 0.18f, Wave::Triangle, 0.35f,
                                   {0.005f, 0.12f, 0.4f, 0.05f}));
             for (int s = 0; s < 32; ++s)
-                arp.AddTone(start + s * beat / 4,
-                            Note(Midi(chord.arp[static_cast<size_t>(s % 4)] + (s % 8 >= 4 ? 12 : 0)),
-                                 0.08f, Wave::Square, 0.06f, {0.003f, 0.07f, 0, 0.05f}));
+                arp.AddTone(
+                    start + s * beat / 4,
+                    Note(Midi(chord.arp[static_cast<size_t>(s % 4)] + (s % 8 >= 4 ? 12 : 0)), 0.08f,
+                         Wave::Square, 0.06f, {0.003f, 0.07f, 0, 0.05f}));
             for (int q = 0; q < 8; ++q) {
                 double at = start + q * beat;
-                drums.AddTone(at, Glide(150, 45, 0.08f, Wave::Sine, 0.55f, {0.002f, 0.07f, 0, 0.06f}));
-                drums.AddNoise(at + beat / 2, Hiss(0.015f, 0.25f, 6500, 0, {0.001f, 0.012f, 0, 0.02f},
-                                                   static_cast<uint32_t>(91 + c * 8 + q), true, 0.3f));
+                drums.AddTone(at,
+                              Glide(150, 45, 0.08f, Wave::Sine, 0.55f, {0.002f, 0.07f, 0, 0.06f}));
+                drums.AddNoise(at + beat / 2,
+                               Hiss(0.015f, 0.25f, 6500, 0, {0.001f, 0.012f, 0, 0.02f},
+                                    static_cast<uint32_t>(91 + c * 8 + q), true, 0.3f));
             }
         } else {
             for (int h = 0; h < 4; ++h)
-                bass.AddTone(start + h * 2 * beat,
-                             Note(Midi(chord.root - 12), 1.0f, Wave::Sine, 0.4f,
-                                  {0.03f, 0.8f, 0.3f, 0.25f}));
+                bass.AddTone(start + h * 2 * beat, Note(Midi(chord.root - 12), 1.0f, Wave::Sine,
+                                                        0.4f, {0.03f, 0.8f, 0.3f, 0.25f}));
             for (int e = 0; e < 16; ++e)
                 arp.AddTone(start + e * beat / 2,
-                            Note(Midi(chord.arp[static_cast<size_t>(e % 4)]), 0.12f, Wave::Sine, 0.1f,
-                                 {0.008f, 0.25f, 0, 0.15f}));
+                            Note(Midi(chord.arp[static_cast<size_t>(e % 4)]), 0.12f, Wave::Sine,
+                                 0.1f, {0.008f, 0.25f, 0, 0.15f}));
         }
     }
     pad.LowPass(run ? 2200.f : 1200.f);
@@ -347,12 +350,24 @@ using Generator = std::function<Buffer()>;
 
 const std::vector<std::pair<std::string, Generator>>& Generators() {
     static const std::vector<std::pair<std::string, Generator>> table = {
-        {"Click", Click},       {"ShopBuy", ShopBuy},     {"Failed", Failed},
-        {"Panel", Panel},       {"Success", Success},     {"Warning", Warning},
-        {"EndPanel", EndPanel}, {"HighScore", HighScore}, {"Bubble", Bubble},
-        {"Jump", Jump},         {"Orb", Orb},             {"Score", Score},
-        {"BreakDie", BreakDie}, {"LavaDie", LavaDie},     {"Shield", Shield},
-        {"Thud", Thud},         {"Wall", Wall},           {"SlowIn", [] { return Slow(true); }},
+        {"Click", Click},
+        {"ShopBuy", ShopBuy},
+        {"Failed", Failed},
+        {"Panel", Panel},
+        {"Success", Success},
+        {"Warning", Warning},
+        {"EndPanel", EndPanel},
+        {"HighScore", HighScore},
+        {"Bubble", Bubble},
+        {"Jump", Jump},
+        {"Orb", Orb},
+        {"Score", Score},
+        {"BreakDie", BreakDie},
+        {"LavaDie", LavaDie},
+        {"Shield", Shield},
+        {"Thud", Thud},
+        {"Wall", Wall},
+        {"SlowIn", [] { return Slow(true); }},
         {"SlowOut", [] { return Slow(false); }},
         {std::string(ClipLibrary::kLava), Lava},
         {std::string(ClipLibrary::kMenuMusic), [] { return Music(false); }},
@@ -440,8 +455,8 @@ const std::vector<std::string>& ClipLibrary::EffectNames() {
 }
 
 const std::vector<std::string>& ClipLibrary::LoopNames() {
-    static const std::vector<std::string> names = {
-        std::string(kLava), std::string(kMenuMusic), std::string(kRunMusic)};
+    static const std::vector<std::string> names = {std::string(kLava), std::string(kMenuMusic),
+                                                   std::string(kRunMusic)};
     return names;
 }
 

@@ -13,7 +13,9 @@ AudioBackend::VoiceId NullAudioBackend::CreateVoice(const VoiceOwner& owner) {
     return id;
 }
 
-void NullAudioBackend::DestroyVoice(VoiceId voice) { voices_.erase(voice); }
+void NullAudioBackend::DestroyVoice(VoiceId voice) {
+    voices_.erase(voice);
+}
 
 void NullAudioBackend::Play(VoiceId voice, const AudioClipPtr& clip, const VoiceParams& params) {
     auto it = voices_.find(voice);

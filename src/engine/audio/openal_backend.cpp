@@ -10,8 +10,12 @@ namespace kolvant {
 
 namespace {
 
-ALCdevice* Dev(void* p) { return static_cast<ALCdevice*>(p); }
-ALCcontext* Ctx(void* p) { return static_cast<ALCcontext*>(p); }
+ALCdevice* Dev(void* p) {
+    return static_cast<ALCdevice*>(p);
+}
+ALCcontext* Ctx(void* p) {
+    return static_cast<ALCcontext*>(p);
+}
 
 // Game pitches stay far inside this; the floor keeps OpenAL from rejecting zero or negatives.
 constexpr float kMinPitch = 0.01f;
@@ -111,9 +115,8 @@ unsigned OpenALBackend::BufferFor(const AudioClipPtr& clip) {
     alGenBuffers(1, &buffer);
     if (alGetError() != AL_NO_ERROR) return 0;
     const auto& pcm = clip->pcm();
-    alBufferData(buffer, clip->channels() == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16,
-                 pcm.data(), static_cast<ALsizei>(pcm.size() * sizeof(int16_t)),
-                 clip->frequency());
+    alBufferData(buffer, clip->channels() == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, pcm.data(),
+                 static_cast<ALsizei>(pcm.size() * sizeof(int16_t)), clip->frequency());
     if (alGetError() != AL_NO_ERROR) {
         alDeleteBuffers(1, &buffer);
         return 0;
@@ -223,12 +226,11 @@ std::unique_ptr<LoopbackAudioBackend> LoopbackAudioBackend::Open(int frequency) 
         alcCloseDevice(device);
         return nullptr;
     }
-    return std::unique_ptr<LoopbackAudioBackend>(new LoopbackAudioBackend(
-        device, context, frequency, reinterpret_cast<AnyFn>(renderFn)));
+    return std::unique_ptr<LoopbackAudioBackend>(
+        new LoopbackAudioBackend(device, context, frequency, reinterpret_cast<AnyFn>(renderFn)));
 }
 
-LoopbackAudioBackend::LoopbackAudioBackend(void* device, void* context, int frequency,
-                                           AnyFn render)
+LoopbackAudioBackend::LoopbackAudioBackend(void* device, void* context, int frequency, AnyFn render)
     : OpenALBackend(device, context), frequency_(frequency), render_(render) {}
 
 void LoopbackAudioBackend::Advance(float realSeconds) {

@@ -25,9 +25,12 @@ float Blep(float t, float dt) {
 
 float Oscillator(Wave wave, float phase, float dt) {
     switch (wave) {
-        case Wave::Sine: return static_cast<float>(std::sin(kTwoPi * phase));
-        case Wave::Triangle: return 1.0f - 4.0f * std::abs(phase - 0.5f);  // naive; see AddTone
-        case Wave::Saw: return 2.0f * phase - 1.0f - Blep(phase, dt);
+        case Wave::Sine:
+            return static_cast<float>(std::sin(kTwoPi * phase));
+        case Wave::Triangle:
+            return 1.0f - 4.0f * std::abs(phase - 0.5f);  // naive; see AddTone
+        case Wave::Saw:
+            return 2.0f * phase - 1.0f - Blep(phase, dt);
         case Wave::Square: {
             float v = phase < 0.5f ? 1.0f : -1.0f;
             return v + Blep(phase, dt) - Blep(std::fmod(phase + 0.5f, 1.0f), dt);
@@ -53,7 +56,9 @@ float EnvelopeAt(const Envelope& e, float duration, float t) {
     return held(duration) * (1.0f - Smooth((t - duration) / e.release));
 }
 
-int64_t Frames(double seconds) { return static_cast<int64_t>(std::llround(seconds * kRate)); }
+int64_t Frames(double seconds) {
+    return static_cast<int64_t>(std::llround(seconds * kRate));
+}
 
 }  // namespace
 
@@ -64,7 +69,9 @@ float Noise::Next() {
     return static_cast<float>(state_) / 2147483648.0f - 1.0f;
 }
 
-float Midi(float note) { return 440.0f * std::pow(2.0f, (note - 69.0f) / 12.0f); }
+float Midi(float note) {
+    return 440.0f * std::pow(2.0f, (note - 69.0f) / 12.0f);
+}
 
 int64_t Buffer::Slot(int64_t i) {
     if (loop_) {
@@ -85,7 +92,8 @@ void Buffer::AddTone(double start, const Tone& tone) {
     const float ratio = tone.freqEnd > 0 ? tone.freqEnd / tone.freq : 1.0f;
     // A frequency step per sample instead of a power per sample: the same glide, far cheaper.
     const int64_t glideFrames = std::max<int64_t>(1, Frames(glide));
-    const double step = std::pow(static_cast<double>(ratio), 1.0 / static_cast<double>(glideFrames));
+    const double step =
+        std::pow(static_cast<double>(ratio), 1.0 / static_cast<double>(glideFrames));
     const float vibratoDepth = tone.vibratoCents / 1200.0f * std::numbers::ln2_v<float>;
     double freq = tone.freq;
     // Triangle starts a quarter in so every wave begins at zero; it is the integral of a clean
@@ -120,7 +128,8 @@ void Buffer::AddNoise(double start, const NoiseBurst& burst) {
     const float ratio = burst.cutoffEnd > 0 ? burst.cutoffEnd / burst.cutoff : 1.0f;
     const float damping = std::clamp(2.0f * (1.0f - burst.resonance), 0.1f, 2.0f);
     Noise noise(burst.seed);
-    const double step = std::pow(static_cast<double>(ratio), 1.0 / static_cast<double>(std::max<int64_t>(1, count)));
+    const double step = std::pow(static_cast<double>(ratio),
+                                 1.0 / static_cast<double>(std::max<int64_t>(1, count)));
     double cutoff = burst.cutoff;
     float low = 0, band = 0;
     for (int64_t i = 0; i < count; ++i) {
@@ -132,8 +141,8 @@ void Buffer::AddNoise(double start, const NoiseBurst& burst) {
         float high = noise.Next() - low - damping * band;
         band += f * high;
         low += f * band;
-        float v = (burst.bandPass ? band : low) * burst.amp *
-                  EnvelopeAt(burst.env, burst.duration, t);
+        float v =
+            (burst.bandPass ? band : low) * burst.amp * EnvelopeAt(burst.env, burst.duration, t);
         if (int64_t s = Slot(first + i); s >= 0) data_[static_cast<size_t>(s)] += v;
     }
 }
@@ -153,7 +162,8 @@ void Buffer::FadeEdges(float inSeconds, float outSeconds) {
     for (int64_t i = 0; i < in; ++i)
         data_[static_cast<size_t>(i)] *= Smooth(static_cast<float>(i) / static_cast<float>(in));
     for (int64_t i = 0; i < out; ++i)
-        data_[static_cast<size_t>(n - 1 - i)] *= Smooth(static_cast<float>(i) / static_cast<float>(out));
+        data_[static_cast<size_t>(n - 1 - i)] *=
+            Smooth(static_cast<float>(i) / static_cast<float>(out));
 }
 
 void Buffer::LowPass(float cutoff) {
@@ -177,7 +187,8 @@ void Buffer::Echo(float delaySeconds, float feedback, float mix) {
     if (!loop_) {
         // Room for the echoes to die away below hearing.
         int64_t repeats = static_cast<int64_t>(std::ceil(std::log(0.001) / std::log(feedback)));
-        data_.resize(data_.size() + static_cast<size_t>(delay * std::max<int64_t>(1, repeats)), 0.0f);
+        data_.resize(data_.size() + static_cast<size_t>(delay * std::max<int64_t>(1, repeats)),
+                     0.0f);
     }
     // wet[i] is what the echo adds at i: the delayed sound and its own earlier echoes.
     auto n = static_cast<int64_t>(data_.size());
@@ -194,7 +205,8 @@ void Buffer::Echo(float delaySeconds, float feedback, float mix) {
             wet[static_cast<size_t>(i)] = feedback * (dryAt(j) + wet[static_cast<size_t>(j)]);
         }
     }
-    for (int64_t i = 0; i < n; ++i) data_[static_cast<size_t>(i)] = dryAt(i) + mix * wet[static_cast<size_t>(i)];
+    for (int64_t i = 0; i < n; ++i)
+        data_[static_cast<size_t>(i)] = dryAt(i) + mix * wet[static_cast<size_t>(i)];
 }
 
 void Buffer::Mix(const Buffer& other, double start, float gain) {

@@ -47,8 +47,8 @@ struct NoiseBurst {
     float duration = 0.1f;
     float amp = 0.5f;
     Envelope env;
-    float cutoff = 4000;  ///< filter frequency at the start
-    float cutoffEnd = 0;  ///< 0: fixed
+    float cutoff = 4000;     ///< filter frequency at the start
+    float cutoffEnd = 0;     ///< 0: fixed
     float resonance = 0.7f;  ///< 0..1, higher is narrower
     bool bandPass = false;
     uint32_t seed = 1;

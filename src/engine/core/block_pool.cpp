@@ -53,7 +53,7 @@ void* AllocateBlock(std::size_t bytes) {
             return b;
         }
     }
-    return ::operator new(c * kBlockGrain);
+    return ::operator new(c* kBlockGrain);
 }
 
 void FreeBlock(void* block, std::size_t bytes) noexcept {
@@ -69,7 +69,8 @@ void FreeBlock(void* block, std::size_t bytes) noexcept {
     b->next = pool.free[c];
     pool.free[c] = b;
     // A use after free still trips the address sanitizer past the list link.
-    KOLVANT_POISON(reinterpret_cast<char*>(b) + sizeof(FreeNode), c * kBlockGrain - sizeof(FreeNode));
+    KOLVANT_POISON(reinterpret_cast<char*>(b) + sizeof(FreeNode),
+                   c * kBlockGrain - sizeof(FreeNode));
 }
 
 }  // namespace kolvant

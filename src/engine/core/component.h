@@ -111,5 +111,7 @@ template <class T>
 T* Component::GetComponent() const {
     return gameObject_->GetComponent<T>();
 }
-inline Behaviour* Component::AsBehaviour() { return isBehaviour_ ? static_cast<Behaviour*>(this) : nullptr; }
+inline Behaviour* Component::AsBehaviour() {
+    return isBehaviour_ ? static_cast<Behaviour*>(this) : nullptr;
+}
 }  // namespace kolvant

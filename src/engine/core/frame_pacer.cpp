@@ -10,13 +10,16 @@ namespace {
 // Sleeps end up to a tick late; the last stretch before a deadline is spun instead.
 constexpr double kSpinSeconds = 0.0015;
 
-double Period(int capFps) { return 1.0 / (capFps > 0 ? capFps : 60); }
+double Period(int capFps) {
+    return 1.0 / (capFps > 0 ? capFps : 60);
+}
 }  // namespace
 
 FramePacer::FramePacer()
     : FramePacer(
           [] {
-              return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+              return std::chrono::duration<double>(
+                         std::chrono::steady_clock::now().time_since_epoch())
                   .count();
           },
           [](double seconds) {

@@ -179,8 +179,7 @@ void Lifecycle::TearDownComponent(Component& c) {
     if (c.destroyed_) return;
     Engine& engine = Engine::Current();
     StopRunning(c);
-    if (Behaviour* b = c.AsBehaviour(); b && b->routineCount_ > 0)
-        engine.routines().StopAll(b);
+    if (Behaviour* b = c.AsBehaviour(); b && b->routineCount_ > 0) engine.routines().StopAll(b);
     c.destroyed_ = true;
     c.gameObject().TouchHierarchy();
     if (c.awoken_) c.OnDestroy();

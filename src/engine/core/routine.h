@@ -53,7 +53,9 @@ public:
 
         // Frames come from the block pool: timers and waits start every few frames.
         static void* operator new(std::size_t bytes) { return AllocateBlock(bytes); }
-        static void operator delete(void* frame, std::size_t bytes) noexcept { FreeBlock(frame, bytes); }
+        static void operator delete(void* frame, std::size_t bytes) noexcept {
+            FreeBlock(frame, bytes);
+        }
     };
     using Handle = std::coroutine_handle<promise_type>;
 

@@ -13,7 +13,7 @@ namespace kolvant {
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 
 struct Touch {
-    int fingerId = 0;  // the mouse and synthetic taps use negative ids
+    int fingerId = 0;        // the mouse and synthetic taps use negative ids
     Vector2 position{0, 0};  // pixels, origin bottom-left
     TouchPhase phase = TouchPhase::Canceled;
     bool overUI = false;  // the position hits a user-interface element

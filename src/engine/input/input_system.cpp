@@ -15,20 +15,30 @@ constexpr int kLastSyntheticId = -1000;
 bool IsTapKey(KeyCode k, float& xFraction) {
     switch (k) {
         case KeyCode::LeftArrow:
-        case KeyCode::A: xFraction = 0.25f; return true;
+        case KeyCode::A:
+            xFraction = 0.25f;
+            return true;
         case KeyCode::RightArrow:
-        case KeyCode::D: xFraction = 0.75f; return true;
-        default: return false;
+        case KeyCode::D:
+            xFraction = 0.75f;
+            return true;
+        default:
+            return false;
     }
 }
 
 bool IsTapButton(ControllerButton b, float& xFraction) {
     switch (b) {
         case ControllerButton::LeftShoulder:
-        case ControllerButton::DPadLeft: xFraction = 0.25f; return true;
+        case ControllerButton::DPadLeft:
+            xFraction = 0.25f;
+            return true;
         case ControllerButton::RightShoulder:
-        case ControllerButton::DPadRight: xFraction = 0.75f; return true;
-        default: return false;
+        case ControllerButton::DPadRight:
+            xFraction = 0.75f;
+            return true;
+        default:
+            return false;
     }
 }
 }  // namespace
@@ -73,7 +83,9 @@ void InputSystem::QueueText(std::string utf8) {
     e.text = std::move(utf8);
     queue_.push_back(std::move(e));
 }
-void InputSystem::QueueReleaseAll() { queue_.emplace_back(RawEvent::Kind::ReleaseAll); }
+void InputSystem::QueueReleaseAll() {
+    queue_.emplace_back(RawEvent::Kind::ReleaseAll);
+}
 
 bool InputSystem::GetTextKeyDown(KeyCode key) const {
     return key < KeyCode::Count && textKeyDown_[static_cast<size_t>(key)];
@@ -203,10 +215,18 @@ void InputSystem::Apply(const RawEvent& e) {
             }
             return;
         }
-        case K::PointerDown: PointerDown(e.code, e.position); return;
-        case K::PointerMove: PointerMove(e.code, e.position); return;
-        case K::PointerUp: PointerEnd(e.code, e.position, TouchPhase::Ended, true); return;
-        case K::PointerCancel: PointerEnd(e.code, {}, TouchPhase::Canceled, false); return;
+        case K::PointerDown:
+            PointerDown(e.code, e.position);
+            return;
+        case K::PointerMove:
+            PointerMove(e.code, e.position);
+            return;
+        case K::PointerUp:
+            PointerEnd(e.code, e.position, TouchPhase::Ended, true);
+            return;
+        case K::PointerCancel:
+            PointerEnd(e.code, {}, TouchPhase::Canceled, false);
+            return;
         case K::MouseButton: {
             if (e.code < 0 || e.code >= kMouseButtons) return;
             const auto b = static_cast<size_t>(e.code);
@@ -227,7 +247,9 @@ void InputSystem::Apply(const RawEvent& e) {
             mousePosition_ = e.position;
             if (mouseHeld_[0]) PointerMove(Input::kMouseFingerId, e.position);
             return;
-        case K::Text: text_ += e.text; return;
+        case K::Text:
+            text_ += e.text;
+            return;
         case K::ReleaseAll:
             for (size_t i = 0; i < kKeys; ++i)
                 if (keyHeld_[i] && !textKeyHeld_[i]) keyUp_[i] = true;
@@ -249,11 +271,17 @@ void InputSystem::Apply(const RawEvent& e) {
 
 namespace {
 const Touch kNoTouch{};
-InputSystem& In() { return InputSystem::Get(); }
-bool InRange(int b) { return b >= 0 && b < 3; }
+InputSystem& In() {
+    return InputSystem::Get();
+}
+bool InRange(int b) {
+    return b >= 0 && b < 3;
+}
 }  // namespace
 
-int Input::touchCount() { return static_cast<int>(In().touches_.size()); }
+int Input::touchCount() {
+    return static_cast<int>(In().touches_.size());
+}
 
 const Touch& Input::GetTouch(int i) {
     auto& touches = In().touches_;
@@ -261,10 +289,18 @@ const Touch& Input::GetTouch(int i) {
     return touches[static_cast<size_t>(i)].touch;
 }
 
-bool Input::GetMouseButtonDown(int b) { return InRange(b) && In().mouseDown_[static_cast<size_t>(b)]; }
-bool Input::GetMouseButton(int b) { return InRange(b) && In().mouseHeld_[static_cast<size_t>(b)]; }
-bool Input::GetMouseButtonUp(int b) { return InRange(b) && In().mouseUp_[static_cast<size_t>(b)]; }
-Vector2 Input::mousePosition() { return In().mousePosition_; }
+bool Input::GetMouseButtonDown(int b) {
+    return InRange(b) && In().mouseDown_[static_cast<size_t>(b)];
+}
+bool Input::GetMouseButton(int b) {
+    return InRange(b) && In().mouseHeld_[static_cast<size_t>(b)];
+}
+bool Input::GetMouseButtonUp(int b) {
+    return InRange(b) && In().mouseUp_[static_cast<size_t>(b)];
+}
+Vector2 Input::mousePosition() {
+    return In().mousePosition_;
+}
 
 bool Input::GetKeyDown(KeyCode k) {
     return k < KeyCode::Count && In().keyDown_[static_cast<size_t>(k)];
@@ -274,14 +310,18 @@ bool Input::GetKey(KeyCode k) {
     const auto i = static_cast<size_t>(k);
     return In().keyHeld_[i] && !In().textKeyHeld_[i];
 }
-bool Input::GetKeyUp(KeyCode k) { return k < KeyCode::Count && In().keyUp_[static_cast<size_t>(k)]; }
+bool Input::GetKeyUp(KeyCode k) {
+    return k < KeyCode::Count && In().keyUp_[static_cast<size_t>(k)];
+}
 bool Input::GetButtonDown(ControllerButton b) {
     return b < ControllerButton::Count && In().buttonDown_[static_cast<size_t>(b)];
 }
 bool Input::GetButton(ControllerButton b) {
     return b < ControllerButton::Count && In().buttonHeld_[static_cast<size_t>(b)];
 }
-const std::string& Input::inputString() { return In().text_; }
+const std::string& Input::inputString() {
+    return In().text_;
+}
 
 bool Input::backKeyDown() {
     return GetKeyDown(KeyCode::Escape) || GetKeyDown(KeyCode::Back) ||
@@ -292,8 +332,14 @@ void Input::SetPointerOverUIHook(std::function<bool(Vector2)> hook) {
     In().SetPointerOverUIHook(std::move(hook));
 }
 
-int Screen::width() { return In().screenWidth(); }
-int Screen::height() { return In().screenHeight(); }
-void Screen::SetSize(int width, int height) { In().SetScreenSize(width, height); }
+int Screen::width() {
+    return In().screenWidth();
+}
+int Screen::height() {
+    return In().screenHeight();
+}
+void Screen::SetSize(int width, int height) {
+    In().SetScreenSize(width, height);
+}
 
 }  // namespace kolvant

@@ -89,8 +89,16 @@ private:
 
     struct RawEvent {
         enum class Kind : uint8_t {
-            Key, PointerDown, PointerMove, PointerUp, PointerCancel, MouseButton, MouseMove,
-            Controller, Text, ReleaseAll
+            Key,
+            PointerDown,
+            PointerMove,
+            PointerUp,
+            PointerCancel,
+            MouseButton,
+            MouseMove,
+            Controller,
+            Text,
+            ReleaseAll
         };
         explicit RawEvent(Kind k, int c = 0, bool d = false, Vector2 p = {0, 0})
             : kind(k), code(c), down(d), position(p) {}

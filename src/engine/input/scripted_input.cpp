@@ -4,7 +4,9 @@
 
 namespace kolvant {
 
-ScriptedInput& ScriptedInput::Attach() { return InputSystem::Get().AddSource<ScriptedInput>(); }
+ScriptedInput& ScriptedInput::Attach() {
+    return InputSystem::Get().AddSource<ScriptedInput>();
+}
 
 ScriptedInput& ScriptedInput::At(int64_t frame, std::function<void(InputSystem&)> apply) {
     // After every step of the same frame, and never before what was already fed.

@@ -18,52 +18,99 @@ KeyCode MapKey(SDL_Keycode k) {
     if (k >= SDLK_F1 && k <= SDLK_F12)
         return static_cast<KeyCode>(static_cast<int>(KeyCode::F1) + (k - SDLK_F1));
     switch (k) {
-        case SDLK_BACKSPACE: return KeyCode::Backspace;
-        case SDLK_TAB: return KeyCode::Tab;
+        case SDLK_BACKSPACE:
+            return KeyCode::Backspace;
+        case SDLK_TAB:
+            return KeyCode::Tab;
         case SDLK_RETURN:
-        case SDLK_KP_ENTER: return KeyCode::Return;
-        case SDLK_ESCAPE: return KeyCode::Escape;
-        case SDLK_SPACE: return KeyCode::Space;
-        case SDLK_DELETE: return KeyCode::Delete;
-        case SDLK_UP: return KeyCode::UpArrow;
-        case SDLK_DOWN: return KeyCode::DownArrow;
-        case SDLK_RIGHT: return KeyCode::RightArrow;
-        case SDLK_LEFT: return KeyCode::LeftArrow;
-        case SDLK_LSHIFT: return KeyCode::LeftShift;
-        case SDLK_RSHIFT: return KeyCode::RightShift;
-        case SDLK_LCTRL: return KeyCode::LeftControl;
-        case SDLK_RCTRL: return KeyCode::RightControl;
-        case SDLK_LALT: return KeyCode::LeftAlt;
-        case SDLK_RALT: return KeyCode::RightAlt;
-        case SDLK_AC_BACK: return KeyCode::Back;
-        default: return KeyCode::None;
+        case SDLK_KP_ENTER:
+            return KeyCode::Return;
+        case SDLK_ESCAPE:
+            return KeyCode::Escape;
+        case SDLK_SPACE:
+            return KeyCode::Space;
+        case SDLK_DELETE:
+            return KeyCode::Delete;
+        case SDLK_UP:
+            return KeyCode::UpArrow;
+        case SDLK_DOWN:
+            return KeyCode::DownArrow;
+        case SDLK_RIGHT:
+            return KeyCode::RightArrow;
+        case SDLK_LEFT:
+            return KeyCode::LeftArrow;
+        case SDLK_LSHIFT:
+            return KeyCode::LeftShift;
+        case SDLK_RSHIFT:
+            return KeyCode::RightShift;
+        case SDLK_LCTRL:
+            return KeyCode::LeftControl;
+        case SDLK_RCTRL:
+            return KeyCode::RightControl;
+        case SDLK_LALT:
+            return KeyCode::LeftAlt;
+        case SDLK_RALT:
+            return KeyCode::RightAlt;
+        case SDLK_AC_BACK:
+            return KeyCode::Back;
+        default:
+            return KeyCode::None;
     }
 }
 
 bool MapButton(Uint8 b, ControllerButton& out) {
     switch (b) {
-        case SDL_CONTROLLER_BUTTON_A: out = ControllerButton::A; return true;
-        case SDL_CONTROLLER_BUTTON_B: out = ControllerButton::B; return true;
-        case SDL_CONTROLLER_BUTTON_X: out = ControllerButton::X; return true;
-        case SDL_CONTROLLER_BUTTON_Y: out = ControllerButton::Y; return true;
-        case SDL_CONTROLLER_BUTTON_BACK: out = ControllerButton::Back; return true;
-        case SDL_CONTROLLER_BUTTON_START: out = ControllerButton::Start; return true;
-        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: out = ControllerButton::LeftShoulder; return true;
-        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: out = ControllerButton::RightShoulder; return true;
-        case SDL_CONTROLLER_BUTTON_DPAD_UP: out = ControllerButton::DPadUp; return true;
-        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: out = ControllerButton::DPadDown; return true;
-        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: out = ControllerButton::DPadLeft; return true;
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: out = ControllerButton::DPadRight; return true;
-        default: return false;
+        case SDL_CONTROLLER_BUTTON_A:
+            out = ControllerButton::A;
+            return true;
+        case SDL_CONTROLLER_BUTTON_B:
+            out = ControllerButton::B;
+            return true;
+        case SDL_CONTROLLER_BUTTON_X:
+            out = ControllerButton::X;
+            return true;
+        case SDL_CONTROLLER_BUTTON_Y:
+            out = ControllerButton::Y;
+            return true;
+        case SDL_CONTROLLER_BUTTON_BACK:
+            out = ControllerButton::Back;
+            return true;
+        case SDL_CONTROLLER_BUTTON_START:
+            out = ControllerButton::Start;
+            return true;
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+            out = ControllerButton::LeftShoulder;
+            return true;
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+            out = ControllerButton::RightShoulder;
+            return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+            out = ControllerButton::DPadUp;
+            return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+            out = ControllerButton::DPadDown;
+            return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+            out = ControllerButton::DPadLeft;
+            return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+            out = ControllerButton::DPadRight;
+            return true;
+        default:
+            return false;
     }
 }
 
 int MouseButton(Uint8 b) {
     switch (b) {
-        case SDL_BUTTON_LEFT: return 0;
-        case SDL_BUTTON_RIGHT: return 1;
-        case SDL_BUTTON_MIDDLE: return 2;
-        default: return -1;
+        case SDL_BUTTON_LEFT:
+            return 0;
+        case SDL_BUTTON_RIGHT:
+            return 1;
+        case SDL_BUTTON_MIDDLE:
+            return 2;
+        default:
+            return -1;
     }
 }
 
@@ -79,7 +126,8 @@ Vector2 ToScreen(Uint32 windowId, int x, int y) {
             sy = static_cast<float>(in.screenHeight()) / static_cast<float>(wh);
         }
     }
-    return {static_cast<float>(x) * sx, static_cast<float>(in.screenHeight()) - static_cast<float>(y) * sy};
+    return {static_cast<float>(x) * sx,
+            static_cast<float>(in.screenHeight()) - static_cast<float>(y) * sy};
 }
 
 // SDL's finger ids are large and arbitrary; the game sees small ones, reused once lifted.
@@ -92,10 +140,14 @@ int FingerId(SDL_FingerID f, bool assign) {
     if (auto it = m.find(f); it != m.end()) return it->second;
     if (!assign) return -1;
     int id = 0;
-    for (bool taken = true; taken; ) {
+    for (bool taken = true; taken;) {
         taken = false;
         for (const auto& [_, v] : m)
-            if (v == id) { taken = true; ++id; break; }
+            if (v == id) {
+                taken = true;
+                ++id;
+                break;
+            }
     }
     m[f] = id;
     return id;
@@ -177,17 +229,28 @@ bool HandleSdlEvent(const SDL_Event& e) {
                     Fingers().clear();
                     in.SetWindowFocus(false);
                     return true;
-                case SDL_WINDOWEVENT_FOCUS_GAINED: in.SetWindowFocus(true); return true;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    in.SetWindowFocus(true);
+                    return true;
                 case SDL_WINDOWEVENT_MINIMIZED:
-                case SDL_WINDOWEVENT_HIDDEN: in.SetWindowMinimised(true); return true;
+                case SDL_WINDOWEVENT_HIDDEN:
+                    in.SetWindowMinimised(true);
+                    return true;
                 case SDL_WINDOWEVENT_RESTORED:
                 case SDL_WINDOWEVENT_MAXIMIZED:
-                case SDL_WINDOWEVENT_SHOWN: in.SetWindowMinimised(false); return true;
-                default: return false;
+                case SDL_WINDOWEVENT_SHOWN:
+                    in.SetWindowMinimised(false);
+                    return true;
+                default:
+                    return false;
             }
         // A phone sends the game to the background as a desktop minimises its window.
-        case SDL_APP_WILLENTERBACKGROUND: in.SetWindowMinimised(true); return true;
-        case SDL_APP_DIDENTERFOREGROUND: in.SetWindowMinimised(false); return true;
+        case SDL_APP_WILLENTERBACKGROUND:
+            in.SetWindowMinimised(true);
+            return true;
+        case SDL_APP_DIDENTERFOREGROUND:
+            in.SetWindowMinimised(false);
+            return true;
         default:
             return false;
     }

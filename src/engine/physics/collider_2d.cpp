@@ -14,7 +14,9 @@ namespace {
 // Box2D cannot take a box without area; this is its own contact tolerance.
 constexpr float kMinHalfExtent = 0.005f;
 
-float Sanitize(float v) { return std::isfinite(v) ? v : 0.0f; }
+float Sanitize(float v) {
+    return std::isfinite(v) ? v : 0.0f;
+}
 }  // namespace
 
 Collider2D::~Collider2D() = default;
@@ -134,8 +136,8 @@ Collider2D::Geometry Collider2D::ComputeGeometry() const {
 }
 
 Collider2D::SyncKey Collider2D::CurrentSyncKey() const {
-    return {transform().poseVersion(), attached_ ? attached_->transform().poseVersion() : 0, offset_,
-            shapeSize()};
+    return {transform().poseVersion(), attached_ ? attached_->transform().poseVersion() : 0,
+            offset_, shapeSize()};
 }
 
 void Collider2D::Sync() {
@@ -178,7 +180,9 @@ void Collider2D::SetIsTrigger(bool trigger) {
     if (attached_) attached_->ApplyMass();
 }
 
-void Collider2D::SetOffset(Vector2 offset) { offset_ = offset; }
+void Collider2D::SetOffset(Vector2 offset) {
+    offset_ = offset;
+}
 
 void Collider2D::SetCategoryBits(uint16_t bits) {
     categoryBits_ = bits;

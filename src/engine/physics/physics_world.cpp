@@ -14,7 +14,9 @@ namespace {
 Collider2D* ColliderOf(b2Fixture* f) {
     return reinterpret_cast<Collider2D*>(f->GetUserData().pointer);
 }
-Vector2 V(const b2Vec2& v) { return {v.x, v.y}; }
+Vector2 V(const b2Vec2& v) {
+    return {v.x, v.y};
+}
 
 // The world-space core of a box square to the axes (without Box2D's polygon skin).
 bool AxisBox(const b2Fixture& f, b2Vec2& lo, b2Vec2& hi) {
@@ -99,20 +101,31 @@ PhysicsWorld* PhysicsWorld::Find() {
     return Engine::Exists() ? Engine::Current().GetSystem<PhysicsWorld>() : nullptr;
 }
 
-Vector2 PhysicsWorld::gravity() const { return V(world_->GetGravity()); }
-void PhysicsWorld::SetGravity(Vector2 g) { world_->SetGravity({g.x, g.y}); }
-int PhysicsWorld::bodyCount() const { return world_->GetBodyCount(); }
+Vector2 PhysicsWorld::gravity() const {
+    return V(world_->GetGravity());
+}
+void PhysicsWorld::SetGravity(Vector2 g) {
+    world_->SetGravity({g.x, g.y});
+}
+int PhysicsWorld::bodyCount() const {
+    return world_->GetBodyCount();
+}
 
-void PhysicsWorld::AddRigidbody(Rigidbody2D& body) { bodies_.push_back(&body); }
-void PhysicsWorld::RemoveRigidbody(Rigidbody2D& body) { std::erase(bodies_, &body); }
-void PhysicsWorld::AddCollider(Collider2D& collider) { colliders_.push_back(&collider); }
+void PhysicsWorld::AddRigidbody(Rigidbody2D& body) {
+    bodies_.push_back(&body);
+}
+void PhysicsWorld::RemoveRigidbody(Rigidbody2D& body) {
+    std::erase(bodies_, &body);
+}
+void PhysicsWorld::AddCollider(Collider2D& collider) {
+    colliders_.push_back(&collider);
+}
 
 void PhysicsWorld::RemoveCollider(Collider2D& collider) {
     std::erase(colliders_, &collider);
     // A collider leaving ends its overlaps, so the other side hears the exit.
-    auto it = std::remove_if(pairs_.begin(), pairs_.end(), [&](const Pair& p) {
-        return p.a == &collider || p.b == &collider;
-    });
+    auto it = std::remove_if(pairs_.begin(), pairs_.end(),
+                             [&](const Pair& p) { return p.a == &collider || p.b == &collider; });
     for (auto p = it; p != pairs_.end(); ++p) QueueTrigger(EventKind::TriggerExit, *p->a, *p->b);
     pairs_.erase(it, pairs_.end());
 }
@@ -145,7 +158,8 @@ void PhysicsWorld::FixedStep(float dt) {
         b2Vec2 v = rb->body_->GetLinearVelocity();
         rb->velocityBeforeMove_ = V(v);
         b2Vec2 p = rb->body_->GetPosition();
-        rb->body_->SetLinearVelocity({(rb->moveTarget_.x - p.x) / dt, (rb->moveTarget_.y - p.y) / dt});
+        rb->body_->SetLinearVelocity(
+            {(rb->moveTarget_.x - p.x) / dt, (rb->moveTarget_.y - p.y) / dt});
         rb->body_->SetAwake(true);
     }
 
@@ -309,7 +323,8 @@ void PhysicsWorld::DeliverSide(const Event& e, bool sideA) {
     if (selfBody && &selfBody->gameObject() != &self->gameObject()) collect(selfBody->gameObject());
     if (targets_.empty()) return;
 
-    const bool collision = e.kind == EventKind::CollisionEnter || e.kind == EventKind::CollisionExit;
+    const bool collision =
+        e.kind == EventKind::CollisionEnter || e.kind == EventKind::CollisionExit;
     Collision2D info;
     if (collision) {
         info.collider = other;
@@ -319,7 +334,8 @@ void PhysicsWorld::DeliverSide(const Event& e, bool sideA) {
         info.relativeVelocity = sideA ? e.relativeVelocity : -e.relativeVelocity;
         // Box2D's normal points from a to b; each side sees it pointing at itself.
         Vector2 n = sideA ? -e.normal : e.normal;
-        for (int i = 0; i < e.pointCount; ++i) info.AddContact({e.points[static_cast<size_t>(i)], n});
+        for (int i = 0; i < e.pointCount; ++i)
+            info.AddContact({e.points[static_cast<size_t>(i)], n});
     }
 
     // Delivery never nests, so the member list is ours; Refs guard against callbacks that
@@ -330,10 +346,18 @@ void PhysicsWorld::DeliverSide(const Event& e, bool sideA) {
         Collider2D* o = sideA ? e.b.get() : e.a.get();
         if (!o) break;
         switch (e.kind) {
-            case EventKind::TriggerEnter: detail::Lifecycle::TriggerEnter(*b, *o); break;
-            case EventKind::TriggerExit: detail::Lifecycle::TriggerExit(*b, *o); break;
-            case EventKind::CollisionEnter: detail::Lifecycle::CollisionEnter(*b, info); break;
-            case EventKind::CollisionExit: detail::Lifecycle::CollisionExit(*b, info); break;
+            case EventKind::TriggerEnter:
+                detail::Lifecycle::TriggerEnter(*b, *o);
+                break;
+            case EventKind::TriggerExit:
+                detail::Lifecycle::TriggerExit(*b, *o);
+                break;
+            case EventKind::CollisionEnter:
+                detail::Lifecycle::CollisionEnter(*b, info);
+                break;
+            case EventKind::CollisionExit:
+                detail::Lifecycle::CollisionExit(*b, info);
+                break;
         }
     }
 }

@@ -63,7 +63,7 @@ private:
     struct Event {
         EventKind kind;
         Ref<Collider2D> a, b;
-        Ref<Rigidbody2D> bodyA, bodyB;  // as attached when the event arose
+        Ref<Rigidbody2D> bodyA, bodyB;   // as attached when the event arose
         Vector2 relativeVelocity{0, 0};  // b's velocity minus a's
         int pointCount = 0;
         std::array<Vector2, 2> points{};
@@ -97,7 +97,7 @@ private:
     std::unique_ptr<ContactListener> listener_;
     std::vector<Rigidbody2D*> bodies_;
     std::vector<Collider2D*> colliders_;
-    std::vector<Pair> pairs_;     // trigger pairs overlapping after the last step
+    std::vector<Pair> pairs_;  // trigger pairs overlapping after the last step
     std::vector<Pair> scratch_;
     // The trigger pass's broad phase: every simulated collider's bounds, swept along y (a
     // portrait column: wide pieces, spread out upwards).

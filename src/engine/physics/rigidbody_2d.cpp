@@ -17,13 +17,18 @@ namespace kolvant {
 namespace {
 b2BodyType ToBox2D(RigidbodyType2D t) {
     switch (t) {
-        case RigidbodyType2D::Dynamic: return b2_dynamicBody;
-        case RigidbodyType2D::Kinematic: return b2_kinematicBody;
-        case RigidbodyType2D::Static: return b2_staticBody;
+        case RigidbodyType2D::Dynamic:
+            return b2_dynamicBody;
+        case RigidbodyType2D::Kinematic:
+            return b2_kinematicBody;
+        case RigidbodyType2D::Static:
+            return b2_staticBody;
     }
     return b2_dynamicBody;
 }
-float Finite(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
+float Finite(float v, float fallback) {
+    return std::isfinite(v) ? v : fallback;
+}
 }  // namespace
 
 Rigidbody2D::~Rigidbody2D() = default;
@@ -220,7 +225,9 @@ float Rigidbody2D::rotation() const {
     return (body_ ? body_->GetAngle() : physics::AngleOf(transform().rotation())) * Mathf::Rad2Deg;
 }
 
-bool Rigidbody2D::IsAwake() const { return body_ && body_->IsAwake(); }
+bool Rigidbody2D::IsAwake() const {
+    return body_ && body_->IsAwake();
+}
 void Rigidbody2D::WakeUp() {
     if (body_) body_->SetAwake(true);
 }
@@ -254,7 +261,8 @@ void Rigidbody2D::PushTransform() {
     // A moved body wakes so its contacts are brought up to date. A kinematic body that only
     // carries triggers has nothing to wake for: the trigger pass reads its bounds, which
     // SetTransform refreshed, and keeping it asleep spares the solver a body per moved piece.
-    if (body_->GetType() == b2_dynamicBody || (body_->GetType() == b2_kinematicBody && HasSolidFixture()))
+    if (body_->GetType() == b2_dynamicBody ||
+        (body_->GetType() == b2_kinematicBody && HasSolidFixture()))
         body_->SetAwake(true);
     RememberBodyPose();
 }
@@ -293,7 +301,8 @@ void Rigidbody2D::RecordStepPose() {
 }
 
 bool Rigidbody2D::DrawnPose(float fraction, Vector3& position, Quaternion& rotation) const {
-    if (interpolation != RigidbodyInterpolation2D::Interpolate || !body_ || !hasStepPose_) return false;
+    if (interpolation != RigidbodyInterpolation2D::Interpolate || !body_ || !hasStepPose_)
+        return false;
     if (stepFromPosition_ == stepToPosition_ && stepFromRotation_ == stepToRotation_) return false;
     // Code moved it after the step (a reset in Update, a carrier that moves every frame):
     // where code put it is what shows.
@@ -301,8 +310,9 @@ bool Rigidbody2D::DrawnPose(float fraction, Vector3& position, Quaternion& rotat
     if (t.position() != stepToPosition_ || t.rotation() != stepToRotation_) return false;
     fraction = std::clamp(fraction, 0.0f, 1.0f);
     position = stepFromPosition_ + (stepToPosition_ - stepFromPosition_) * fraction;
-    rotation = stepFromRotation_ == stepToRotation_ ? stepToRotation_
-                                                     : glm::slerp(stepFromRotation_, stepToRotation_, fraction);
+    rotation = stepFromRotation_ == stepToRotation_
+                   ? stepToRotation_
+                   : glm::slerp(stepFromRotation_, stepToRotation_, fraction);
     return true;
 }
 
@@ -320,6 +330,8 @@ void Rigidbody2D::ShowDrawnPose(const Vector3& position, const Quaternion& rotat
     if (rotation != t.rotation()) t.SetRotation(rotation);
 }
 
-void Rigidbody2D::HideDrawnPose() { transform().RestoreLocalPose(heldLocalPosition_, heldLocalRotation_); }
+void Rigidbody2D::HideDrawnPose() {
+    transform().RestoreLocalPose(heldLocalPosition_, heldLocalRotation_);
+}
 
 }  // namespace kolvant

@@ -111,8 +111,8 @@ private:
     float angularDrag_ = 0.05f;
     float mass_ = 1.0f;
     bool freezeRotation_ = false;
-    Vector2 velocity_{0, 0};      // kept while the body does not exist
-    float angularVelocity_ = 0;   // radians per second, likewise
+    Vector2 velocity_{0, 0};     // kept while the body does not exist
+    float angularVelocity_ = 0;  // radians per second, likewise
 
     b2Body* body_ = nullptr;
     PhysicsWorld* world_ = nullptr;

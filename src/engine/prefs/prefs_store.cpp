@@ -35,8 +35,9 @@ PrefsStore& PrefsStore::Of(Engine& engine) {
     if (auto* store = engine.GetSystem<PrefsStore>()) return *store;
     const fs::path dir = DataDirectory(engine.options());
     if (dir.empty()) {
-        Log::Error("No data folder (no --data-dir, XDG_DATA_HOME or HOME); preferences are "
-                   "kept in memory");
+        Log::Error(
+            "No data folder (no --data-dir, XDG_DATA_HOME or HOME); preferences are "
+            "kept in memory");
         return Install(engine, std::make_unique<MemoryPrefsBackend>(true));
     }
     return Install(engine, SqlitePrefsBackend::Open(dir / kFileName));
@@ -90,11 +91,17 @@ std::string PrefsStore::GetString(const std::string& key, const std::string& def
     return s ? std::move(*s) : defaultValue;
 }
 
-bool PrefsStore::HasKey(const std::string& key) { return Get(key).has_value(); }
+bool PrefsStore::HasKey(const std::string& key) {
+    return Get(key).has_value();
+}
 
-void PrefsStore::Set(const std::string& key, PrefsValue value) { Change(key, std::move(value)); }
+void PrefsStore::Set(const std::string& key, PrefsValue value) {
+    Change(key, std::move(value));
+}
 
-void PrefsStore::DeleteKey(const std::string& key) { Change(key, std::nullopt); }
+void PrefsStore::DeleteKey(const std::string& key) {
+    Change(key, std::nullopt);
+}
 
 void PrefsStore::Change(const std::string& key, std::optional<PrefsValue> value) {
     if (InBatch()) {
@@ -132,9 +139,10 @@ void PrefsStore::Commit(const PrefsChanges& changes) {
     }
     unsaved_.Merge(changes);
     if (!writeFailing_)
-        Log::Error("Preferences could not be saved ({0}); the values are kept for this session "
-                   "and saving is retried",
-                   status.error);
+        Log::Error(
+            "Preferences could not be saved ({0}); the values are kept for this session "
+            "and saving is retried",
+            status.error);
     writeFailing_ = true;
 }
 
@@ -153,7 +161,9 @@ bool PrefsStore::Save() {
     return status.ok;
 }
 
-void PrefsStore::BeginBatch() { ++batchDepth_; }
+void PrefsStore::BeginBatch() {
+    ++batchDepth_;
+}
 
 void PrefsStore::EndBatch(bool commit) {
     if (batchDepth_ == 0) return;
@@ -162,7 +172,8 @@ void PrefsStore::EndBatch(bool commit) {
     PrefsChanges changes = std::move(pending_);
     pending_.Clear();
     if (batchAbandoned_) {
-        if (!changes.empty()) Log::Warning("Preferences batch abandoned; none of its keys were saved");
+        if (!changes.empty())
+            Log::Warning("Preferences batch abandoned; none of its keys were saved");
     } else {
         Commit(changes);
     }

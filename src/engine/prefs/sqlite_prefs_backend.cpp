@@ -1,10 +1,10 @@
 #include "engine/prefs/sqlite_prefs_backend.h"
 
-#include "engine/core/file_write.h"
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "engine/core/file_write.h"
 
 #include <cctype>
 #include <cerrno>
@@ -48,7 +48,9 @@ bool IsDenied(int code) {
            primary == SQLITE_AUTH;
 }
 
-bool IsDeniedErrno(int err) { return err == EACCES || err == EPERM || err == EROFS; }
+bool IsDeniedErrno(int err) {
+    return err == EACCES || err == EPERM || err == EROFS;
+}
 
 // One stored row as the value it was written as; rows we did not write read as missing.
 std::optional<PrefsValue> DecodeRow(sqlite3_stmt* s, int typeColumn, int valueColumn) {
@@ -128,7 +130,7 @@ bool PrepareFile(const fs::path& file, bool& denied, bool& wasEmpty, std::string
         error = fmt::format("could not open: {}", std::strerror(err));
         return false;
     }
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) == 0 && (st.st_mode & 0777) != 0600) ::fchmod(fd, 0600);
     ::close(fd);
     return true;
@@ -202,12 +204,14 @@ SqlitePrefsBackend::Opened SqlitePrefsBackend::TryOpen(const fs::path& file) {
             return bad;
         }
     }
-    if ((rc = single("PRAGMA journal_mode=WAL", value)) != SQLITE_OK) return fail(rc, "journal mode");
+    if ((rc = single("PRAGMA journal_mode=WAL", value)) != SQLITE_OK)
+        return fail(rc, "journal mode");
     if (value != "wal") {
         result.reason = fmt::format("journal mode is {}, not wal", value);
         return result;
     }
-    if ((rc = single("PRAGMA synchronous=NORMAL", value)) != SQLITE_OK) return fail(rc, "synchronous");
+    if ((rc = single("PRAGMA synchronous=NORMAL", value)) != SQLITE_OK)
+        return fail(rc, "synchronous");
     if (fresh) {
         char* message = nullptr;
         const std::string create = fmt::format(
@@ -252,9 +256,10 @@ std::unique_ptr<PrefsBackend> SqlitePrefsBackend::Open(const fs::path& file) {
     Opened first = TryOpen(file);
     if (first.backend) {
         if (first.wasEmpty)
-            Log::Warning("Preferences file {0} was empty (0 bytes): no earlier record was in it, "
-                         "and a new one starts there",
-                         file.string());
+            Log::Warning(
+                "Preferences file {0} was empty (0 bytes): no earlier record was in it, "
+                "and a new one starts there",
+                file.string());
         first.backend->SetAsideForeignRows();
         return std::move(first.backend);
     }
@@ -266,13 +271,15 @@ std::unique_ptr<PrefsBackend> SqlitePrefsBackend::Open(const fs::path& file) {
         auto memory = std::make_unique<MemoryPrefsBackend>(true);
         std::string readError;
         if (ReadInto(file, *memory, readError)) {
-            Log::Error("Preferences file {0} cannot be written ({1}); it is left as it is and "
-                       "read, and progress will not be saved",
-                       file.string(), first.reason);
+            Log::Error(
+                "Preferences file {0} cannot be written ({1}); it is left as it is and "
+                "read, and progress will not be saved",
+                file.string(), first.reason);
         } else {
-            Log::Error("Preferences file {0} cannot be used ({1}; {2}); it is left as it is, "
-                       "and progress will not be saved",
-                       file.string(), first.reason, readError);
+            Log::Error(
+                "Preferences file {0} cannot be used ({1}; {2}); it is left as it is, "
+                "and progress will not be saved",
+                file.string(), first.reason, readError);
         }
         return memory;
     }
@@ -283,21 +290,24 @@ std::unique_ptr<PrefsBackend> SqlitePrefsBackend::Open(const fs::path& file) {
         if (MoveDatabaseAside(file, "corrupt", movedTo, moveError)) {
             Opened fresh = TryOpen(file);
             if (fresh.backend) {
-                Log::Error("Preferences file {0} could not be read ({1}); moved it to {2} and "
-                           "started a fresh store",
-                           file.string(), first.reason, movedTo.string());
+                Log::Error(
+                    "Preferences file {0} could not be read ({1}); moved it to {2} and "
+                    "started a fresh store",
+                    file.string(), first.reason, movedTo.string());
                 return std::move(fresh.backend);
             }
-            Log::Error("Preferences file {0} could not be read ({1}); moved it to {2}, but a "
-                       "fresh store could not be created ({3}); preferences are kept in memory",
-                       file.string(), first.reason, movedTo.string(), fresh.reason);
+            Log::Error(
+                "Preferences file {0} could not be read ({1}); moved it to {2}, but a "
+                "fresh store could not be created ({3}); preferences are kept in memory",
+                file.string(), first.reason, movedTo.string(), fresh.reason);
             return std::make_unique<MemoryPrefsBackend>(true);
         }
         first.reason += "; " + moveError;
     }
-    Log::Error("Preferences file {0} could not be used ({1}); preferences are kept in memory "
-               "and progress will not be saved",
-               file.string(), first.reason);
+    Log::Error(
+        "Preferences file {0} could not be used ({1}); preferences are kept in memory "
+        "and progress will not be saved",
+        file.string(), first.reason);
     return std::make_unique<MemoryPrefsBackend>(true);
 }
 
@@ -309,8 +319,9 @@ void SqlitePrefsBackend::SetAsideForeignRows() {
         "2147483647) OR (type = 1 AND typeof(value) IN ('real', 'integer', 'null')) OR "
         "(type = 2 AND typeof(value) IN ('blob', 'null')))";
     sqlite3_stmt* count = nullptr;
-    int rc = sqlite3_prepare_v2(db_, fmt::format("SELECT count(*) FROM prefs WHERE {}", kForeign).c_str(),
-                                -1, &count, nullptr);
+    int rc = sqlite3_prepare_v2(
+        db_, fmt::format("SELECT count(*) FROM prefs WHERE {}", kForeign).c_str(), -1, &count,
+        nullptr);
     const sqlite3_int64 foreign =
         rc == SQLITE_OK && sqlite3_step(count) == SQLITE_ROW ? sqlite3_column_int64(count, 0) : 0;
     sqlite3_finalize(count);
@@ -328,20 +339,24 @@ void SqlitePrefsBackend::SetAsideForeignRows() {
     }
     sqlite3_finalize(vacuum);
     if (rc != SQLITE_DONE && rc != SQLITE_OK) {
-        Log::Warning("Preferences file {0} holds {1} values of a type this game does not write; "
-                     "they read as missing and are left in the file (no copy could be made: {2})",
-                     file_.string(), foreign, SqliteError(db_, rc));
+        Log::Warning(
+            "Preferences file {0} holds {1} values of a type this game does not write; "
+            "they read as missing and are left in the file (no copy could be made: {2})",
+            file_.string(), foreign, SqliteError(db_, rc));
         return;
     }
     ::chmod(copy.c_str(), 0600);
     rc = sqlite3_exec(db_, fmt::format("DELETE FROM prefs WHERE {}", kForeign).c_str(), nullptr,
                       nullptr, nullptr);
-    Log::Warning("Preferences file {0} held {1} values of a type this game does not write; they "
-                 "read as missing, and the file as it was is kept at {2}",
-                 file_.string(), foreign, copy);
+    Log::Warning(
+        "Preferences file {0} held {1} values of a type this game does not write; they "
+        "read as missing, and the file as it was is kept at {2}",
+        file_.string(), foreign, copy);
 }
 
-SqlitePrefsBackend::~SqlitePrefsBackend() { Close(); }
+SqlitePrefsBackend::~SqlitePrefsBackend() {
+    Close();
+}
 
 void SqlitePrefsBackend::Close() {
     for (sqlite3_stmt** s : {&get_, &put_, &delete_, &clear_, &begin_, &commit_, &rollback_}) {
@@ -434,7 +449,8 @@ PrefsStatus SqlitePrefsBackend::ApplyInTransaction(const PrefsChanges& changes) 
 
 PrefsStatus SqlitePrefsBackend::Flush() {
     // A full checkpoint syncs the log and then the database file.
-    const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_FULL, nullptr, nullptr);
+    const int rc =
+        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_FULL, nullptr, nullptr);
     if (rc == SQLITE_OK) return PrefsStatus::Ok();
     return PrefsStatus::Fail("flush: " + SqliteError(db_, rc));
 }

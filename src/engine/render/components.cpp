@@ -49,7 +49,9 @@ Color Renderer::GetColor(int id) const {
     return block_.HasProperty(id) ? block_.GetColor(id) : sharedMaterial_->GetColor(id);
 }
 
-void Renderer::MarkEnabled() { enableSerial_ = enableCounter++; }
+void Renderer::MarkEnabled() {
+    enableSerial_ = enableCounter++;
+}
 
 // --- SpriteRenderer ------------------------------------------------------------------------
 
@@ -76,12 +78,18 @@ void SpriteRenderer::OnEnable() {
     MarkEnabled();
     RenderRegistry::Add(RenderRegistry::Get().sprites, this);
 }
-void SpriteRenderer::OnDisable() { RenderRegistry::Remove(RenderRegistry::Get().sprites, this); }
+void SpriteRenderer::OnDisable() {
+    RenderRegistry::Remove(RenderRegistry::Get().sprites, this);
+}
 
 // --- Text ----------------------------------------------------------------------------------
 
-void Text::OnEnable() { RenderRegistry::Add(RenderRegistry::Get().texts, this); }
-void Text::OnDisable() { RenderRegistry::Remove(RenderRegistry::Get().texts, this); }
+void Text::OnEnable() {
+    RenderRegistry::Add(RenderRegistry::Get().texts, this);
+}
+void Text::OnDisable() {
+    RenderRegistry::Remove(RenderRegistry::Get().texts, this);
+}
 
 // --- Camera --------------------------------------------------------------------------------
 
@@ -89,9 +97,15 @@ void Camera::SetScreenSize(int width, int height) {
     screenW = width > 0 ? width : 1;
     screenH = height > 0 ? height : 1;
 }
-int Camera::screenWidth() { return screenW; }
-int Camera::screenHeight() { return screenH; }
-float Camera::aspect() const { return static_cast<float>(screenW) / static_cast<float>(screenH); }
+int Camera::screenWidth() {
+    return screenW;
+}
+int Camera::screenHeight() {
+    return screenH;
+}
+float Camera::aspect() const {
+    return static_cast<float>(screenW) / static_cast<float>(screenH);
+}
 
 Camera* Camera::main() {
     auto& cams = RenderRegistry::Get().cameras;
@@ -103,7 +117,8 @@ Camera* Camera::main() {
 Vector3 Camera::WorldToViewportPoint(const Vector3& world) const {
     const Vector3 c = transform().position();
     const float halfH = orthographicSize, halfW = orthographicSize * aspect();
-    return {(world.x - c.x) / (2 * halfW) + 0.5f, (world.y - c.y) / (2 * halfH) + 0.5f, world.z - c.z};
+    return {(world.x - c.x) / (2 * halfW) + 0.5f, (world.y - c.y) / (2 * halfH) + 0.5f,
+            world.z - c.z};
 }
 
 Vector3 Camera::ViewportToWorldPoint(const Vector3& v) const {
@@ -135,18 +150,34 @@ void Camera::ViewProjection(float m[16]) const {
     m[15] = 1;
 }
 
-void Camera::OnEnable() { RenderRegistry::Add(RenderRegistry::Get().cameras, this); }
-void Camera::OnDisable() { RenderRegistry::Remove(RenderRegistry::Get().cameras, this); }
+void Camera::OnEnable() {
+    RenderRegistry::Add(RenderRegistry::Get().cameras, this);
+}
+void Camera::OnDisable() {
+    RenderRegistry::Remove(RenderRegistry::Get().cameras, this);
+}
 
 // --- Lights and volumes --------------------------------------------------------------------
 
-void Light2D::OnEnable() { RenderRegistry::Add(RenderRegistry::Get().lights, this); }
-void Light2D::OnDisable() { RenderRegistry::Remove(RenderRegistry::Get().lights, this); }
-void ShadowCaster2D::OnEnable() { RenderRegistry::Add(RenderRegistry::Get().shadowCasters, this); }
-void ShadowCaster2D::OnDisable() { RenderRegistry::Remove(RenderRegistry::Get().shadowCasters, this); }
+void Light2D::OnEnable() {
+    RenderRegistry::Add(RenderRegistry::Get().lights, this);
+}
+void Light2D::OnDisable() {
+    RenderRegistry::Remove(RenderRegistry::Get().lights, this);
+}
+void ShadowCaster2D::OnEnable() {
+    RenderRegistry::Add(RenderRegistry::Get().shadowCasters, this);
+}
+void ShadowCaster2D::OnDisable() {
+    RenderRegistry::Remove(RenderRegistry::Get().shadowCasters, this);
+}
 
-void Volume::OnEnable() { RenderRegistry::Add(RenderRegistry::Get().volumes, this); }
-void Volume::OnDisable() { RenderRegistry::Remove(RenderRegistry::Get().volumes, this); }
+void Volume::OnEnable() {
+    RenderRegistry::Add(RenderRegistry::Get().volumes, this);
+}
+void Volume::OnDisable() {
+    RenderRegistry::Remove(RenderRegistry::Get().volumes, this);
+}
 
 std::shared_ptr<VolumeProfile> VolumeProfile::CreateDefault() {
     auto p = std::make_shared<VolumeProfile>();

@@ -19,7 +19,9 @@ void TrailRenderer::OnEnable() {
     MarkEnabled();
     RenderRegistry::Add(RenderRegistry::Get().trails, this);
 }
-void TrailRenderer::OnDisable() { RenderRegistry::Remove(RenderRegistry::Get().trails, this); }
+void TrailRenderer::OnDisable() {
+    RenderRegistry::Remove(RenderRegistry::Get().trails, this);
+}
 
 void TrailRenderer::LateUpdate() {
     const double now = Time::timeAsDouble();
@@ -31,7 +33,8 @@ void TrailRenderer::LateUpdate() {
     }
     const Vector3 pos = transform().position();
     if (!hasHead_) {
-        if (points_.empty() || glm::length(pos - points_.back().position) > 0) points_.push_back({pos, now});
+        if (points_.empty() || glm::length(pos - points_.back().position) > 0)
+            points_.push_back({pos, now});
         points_.push_back({pos, now});
         hasHead_ = true;
         return;
@@ -39,7 +42,8 @@ void TrailRenderer::LateUpdate() {
     // The last point follows the object; it is left in place once it is far enough from
     // the point before it, and a new head takes over.
     points_.back() = {pos, now};
-    if (points_.size() >= 2 && glm::length(pos - points_[points_.size() - 2].position) >= minVertexDistance)
+    if (points_.size() >= 2 &&
+        glm::length(pos - points_[points_.size() - 2].position) >= minVertexDistance)
         points_.push_back({pos, now});
 }
 
@@ -55,7 +59,9 @@ void ParticleSystem::OnEnable() {
     RenderRegistry::Add(RenderRegistry::Get().particles, this);
     if (main.playOnAwake && !playing_) Play();
 }
-void ParticleSystem::OnDisable() { RenderRegistry::Remove(RenderRegistry::Get().particles, this); }
+void ParticleSystem::OnDisable() {
+    RenderRegistry::Remove(RenderRegistry::Get().particles, this);
+}
 
 float ParticleSystem::Random01() {
     // xorshift32: cheap, and independent of the engine's shared generator.
@@ -136,7 +142,9 @@ void ParticleSystem::Simulate(float dt) {
     if (stopped_ && particles_.empty()) playing_ = false;
 }
 
-void ParticleSystem::LateUpdate() { Simulate(Time::deltaTime()); }
+void ParticleSystem::LateUpdate() {
+    Simulate(Time::deltaTime());
+}
 
 // --- Animator ------------------------------------------------------------------------------
 
@@ -164,7 +172,8 @@ Transform* FindPath(Transform& root, const std::string& path) {
     size_t start = 0;
     while (t && start <= path.size()) {
         const size_t slash = path.find('/', start);
-        const std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        const std::string part =
+            path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
         t = t->Find(part);
         if (slash == std::string::npos) break;
         start = slash + 1;
@@ -205,7 +214,9 @@ void Animator::SetTrigger(const std::string& trigger) {
     }
 }
 
-void Animator::ResetTrigger(const std::string& trigger) { std::erase(pending_, trigger); }
+void Animator::ResetTrigger(const std::string& trigger) {
+    std::erase(pending_, trigger);
+}
 
 bool Animator::HasState(const std::string& state) const {
     for (const auto& s : states_)
@@ -251,7 +262,9 @@ void Animator::Awake() {
     CaptureRest();
 }
 
-void Animator::OnDisable() { pending_.clear(); }
+void Animator::OnDisable() {
+    pending_.clear();
+}
 
 void Animator::Advance(float dt) {
     if (current_ < 0) return;
@@ -289,7 +302,9 @@ void Animator::Advance(float dt) {
     Apply();
 }
 
-void Animator::Update() { Advance(unscaledTime ? Time::unscaledDeltaTime() : Time::deltaTime()); }
+void Animator::Update() {
+    Advance(unscaledTime ? Time::unscaledDeltaTime() : Time::deltaTime());
+}
 
 void Animator::Apply() {
     if (current_ < 0) return;
@@ -305,13 +320,27 @@ void Animator::Apply() {
             const float v = track.Evaluate(time_);
             (track.property == AnimatedProperty::Alpha ? faded : moved) = true;
             switch (track.property) {
-                case AnimatedProperty::PositionX: pos.x = r.position.x + v; break;
-                case AnimatedProperty::PositionY: pos.y = r.position.y + v; break;
-                case AnimatedProperty::RotationZ: euler.z = r.euler.z + v; break;
-                case AnimatedProperty::ScaleX: scale.x = r.scale.x * v; break;
-                case AnimatedProperty::ScaleY: scale.y = r.scale.y * v; break;
-                case AnimatedProperty::Scale: scale = r.scale * v; break;
-                case AnimatedProperty::Alpha: alpha = v; break;
+                case AnimatedProperty::PositionX:
+                    pos.x = r.position.x + v;
+                    break;
+                case AnimatedProperty::PositionY:
+                    pos.y = r.position.y + v;
+                    break;
+                case AnimatedProperty::RotationZ:
+                    euler.z = r.euler.z + v;
+                    break;
+                case AnimatedProperty::ScaleX:
+                    scale.x = r.scale.x * v;
+                    break;
+                case AnimatedProperty::ScaleY:
+                    scale.y = r.scale.y * v;
+                    break;
+                case AnimatedProperty::Scale:
+                    scale = r.scale * v;
+                    break;
+                case AnimatedProperty::Alpha:
+                    alpha = v;
+                    break;
             }
         }
         if (moved) {

@@ -18,7 +18,8 @@ TexturePtr GenerateStarField(int width, int height, Color bottom, Color top, uin
     uint8_t* px = tex->data();
     for (int y = 0; y < height; ++y) {
         // A triangle wave over the height keeps the top and bottom rows equal: no seam.
-        const float t = 1.0f - std::fabs(2.0f * static_cast<float>(y) / static_cast<float>(height) - 1.0f);
+        const float t =
+            1.0f - std::fabs(2.0f * static_cast<float>(y) / static_cast<float>(height) - 1.0f);
         const Color c = Mathf::Lerp(bottom, top, t);
         for (int x = 0; x < width; ++x) {
             uint8_t* p = px + (static_cast<size_t>(y) * width + x) * 4;

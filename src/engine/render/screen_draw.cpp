@@ -129,7 +129,8 @@ void ScreenDraw::Paint(ScreenDrawList& list) {
     // A painter may remove itself (or add another) while painting: that takes effect after.
     painting = true;
     for (const auto& p : Painters()) {
-        if (std::find(removedWhilePainting.begin(), removedWhilePainting.end(), p.id) != removedWhilePainting.end())
+        if (std::find(removedWhilePainting.begin(), removedWhilePainting.end(), p.id) !=
+            removedWhilePainting.end())
             continue;
         list.BeginCanvas(list.canvasSize());
         p.painter(list);

@@ -25,7 +25,9 @@ struct ScreenRect {
     float xMax() const { return x + width; }
     float yMax() const { return y + height; }
     Vector2 center() const { return {x + width * 0.5f, y + height * 0.5f}; }
-    bool Contains(Vector2 p) const { return p.x >= x && p.x <= xMax() && p.y >= y && p.y <= yMax(); }
+    bool Contains(Vector2 p) const {
+        return p.x >= x && p.x <= xMax() && p.y >= y && p.y <= yMax();
+    }
     /// The overlap of two rectangles (zero size when they do not meet).
     static ScreenRect Intersect(const ScreenRect& a, const ScreenRect& b);
     bool operator==(const ScreenRect&) const = default;
@@ -56,16 +58,16 @@ struct ScreenQuad {
 struct ScreenCommand {
     enum class Kind { Quad, Text };
     Kind kind = Kind::Quad;
-    ScreenQuad quad;            // Kind::Quad
-    uint32_t firstGlyph = 0;    // Kind::Text: glyphs()[firstGlyph, firstGlyph + glyphCount)
+    ScreenQuad quad;          // Kind::Quad
+    uint32_t firstGlyph = 0;  // Kind::Text: glyphs()[firstGlyph, firstGlyph + glyphCount)
     uint32_t glyphCount = 0;
-    TexturePtr atlas;           // Kind::Text
-    Vector2 textOrigin{0, 0};   // canvas position of the layout's origin (its box centre)
-    float textScale = 1;        // canvas units per font pixel
-    float alpha = 1;            // multiplies every glyph's alpha
+    TexturePtr atlas;          // Kind::Text
+    Vector2 textOrigin{0, 0};  // canvas position of the layout's origin (its box centre)
+    float textScale = 1;       // canvas units per font pixel
+    float alpha = 1;           // multiplies every glyph's alpha
     bool clipped = false;
-    ScreenRect clip;            // in canvas units, when clipped
-    Vector2 canvasSize{0, 0};   // the canvas in force when recorded
+    ScreenRect clip;           // in canvas units, when clipped
+    Vector2 canvasSize{0, 0};  // the canvas in force when recorded
 };
 
 class ScreenDrawList {
@@ -79,7 +81,8 @@ public:
     /// A laid-out text with its box centred in `rect` (the layout already aligned the lines
     /// in its box, so lay it out with the rect's size). `scale` converts font pixels to
     /// canvas units.
-    void DrawText(const TextLayout& layout, const ScreenRect& rect, float alpha = 1, float scale = 1);
+    void DrawText(const TextLayout& layout, const ScreenRect& rect, float alpha = 1,
+                  float scale = 1);
     /// The text's current layout, laid out in `rect` (its rectSize is ignored here).
     void DrawText(const Text& text, const ScreenRect& rect, float alpha = 1);
 

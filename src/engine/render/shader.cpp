@@ -46,7 +46,8 @@ const std::vector<std::string>& Shader::PropertyNames(ShaderKind kind) {
         {ShaderKind::Piece,
          {"_Color", "_GlowColor", "_Glow", "_WarpStrength", "_OutlineAlpha", "_OutlineWidth",
           "_OutlineColor", "_OutlineGlow", "_Pattern"}},
-        {ShaderKind::Gauge, {"_RadialClip2", "_OutlineColor", "_OutlineGlow", "_Color", "_FadeAmount"}},
+        {ShaderKind::Gauge,
+         {"_RadialClip2", "_OutlineColor", "_OutlineGlow", "_Color", "_FadeAmount"}},
         {ShaderKind::Lava, {"_Color", "_Glow"}},
         {ShaderKind::Trail, {"_Color", "_ColorRampLuminosity", "_OverlayBlend"}},
         {ShaderKind::Background, {"_Color", "_MainTex"}},
@@ -165,7 +166,8 @@ void Material::SetTextureOffset(std::string_view textureName, Vector2 offset) {
 }
 
 Vector2 Material::GetTextureOffset(std::string_view textureName) const {
-    const Vector4 st = props_.GetVector(Shader::PropertyToID(std::string(textureName) + "_ST"), {1, 1, 0, 0});
+    const Vector4 st =
+        props_.GetVector(Shader::PropertyToID(std::string(textureName) + "_ST"), {1, 1, 0, 0});
     return {st.z, st.w};
 }
 
@@ -176,12 +178,14 @@ void Material::SetTextureScale(std::string_view textureName, Vector2 scale) {
 }
 
 Vector2 Material::GetTextureScale(std::string_view textureName) const {
-    const Vector4 st = props_.GetVector(Shader::PropertyToID(std::string(textureName) + "_ST"), {1, 1, 0, 0});
+    const Vector4 st =
+        props_.GetVector(Shader::PropertyToID(std::string(textureName) + "_ST"), {1, 1, 0, 0});
     return {st.x, st.y};
 }
 
 std::shared_ptr<Material> Material::Clone(std::string name) const {
-    auto m = std::make_shared<Material>(shader_, name.empty() ? name_ + " (Instance)" : std::move(name));
+    auto m =
+        std::make_shared<Material>(shader_, name.empty() ? name_ + " (Instance)" : std::move(name));
     m->lit = lit;
     m->props_ = props_;
     return m;

@@ -51,7 +51,10 @@ public:
     TexturePtr GetTexture(int id) const;
     bool HasProperty(int id) const;
     bool isEmpty() const { return values_.empty() && textures_.empty(); }
-    void Clear() { values_.clear(); textures_.clear(); }
+    void Clear() {
+        values_.clear();
+        textures_.clear();
+    }
     /// Copies every value of `other` over this set.
     void Overlay(const PropertySet& other);
 
@@ -77,14 +80,20 @@ public:
     /// Lit materials are shaded by the scene's 2D lights; unlit ones ignore them.
     bool lit = false;
 
-    void SetFloat(std::string_view name, float v) { props_.SetFloat(Shader::PropertyToID(name), v); }
+    void SetFloat(std::string_view name, float v) {
+        props_.SetFloat(Shader::PropertyToID(name), v);
+    }
     void SetFloat(int id, float v) { props_.SetFloat(id, v); }
     void SetColor(int id, const Color& c) { props_.SetColor(id, c); }
-    void SetColor(std::string_view name, const Color& c) { props_.SetColor(Shader::PropertyToID(name), c); }
+    void SetColor(std::string_view name, const Color& c) {
+        props_.SetColor(Shader::PropertyToID(name), c);
+    }
     void SetVector(int id, const Vector4& v) { props_.SetVector(id, v); }
     void SetTexture(int id, TexturePtr t) { props_.SetTexture(id, std::move(t)); }
     float GetFloat(int id) const { return props_.GetFloat(id); }
-    float GetFloat(std::string_view name) const { return props_.GetFloat(Shader::PropertyToID(name)); }
+    float GetFloat(std::string_view name) const {
+        return props_.GetFloat(Shader::PropertyToID(name));
+    }
     Color GetColor(int id) const { return props_.GetColor(id); }
     Vector4 GetVector(int id) const { return props_.GetVector(id); }
     TexturePtr GetTexture(int id) const { return props_.GetTexture(id); }

@@ -20,7 +20,7 @@ enum class SpriteShape {
 
 struct Sprite {
     SpriteShape shape = SpriteShape::Square;
-    TexturePtr texture;        // only for SpriteShape::Texture
+    TexturePtr texture;  // only for SpriteShape::Texture
     float cornerRadius = 0.1f;
     float ringWidth = 0.2f;
     float waveAmplitude = 0.15f;  // share of the strip's height

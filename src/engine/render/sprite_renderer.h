@@ -20,7 +20,10 @@ public:
     void SetSharedMaterial(MaterialPtr m);
     /// This renderer's own material, copied from the shared one on first use.
     Material& material();
-    void SetMaterial(MaterialPtr m) { SetSharedMaterial(std::move(m)); ownsMaterial_ = true; }
+    void SetMaterial(MaterialPtr m) {
+        SetSharedMaterial(std::move(m));
+        ownsMaterial_ = true;
+    }
 
     void GetPropertyBlock(MaterialPropertyBlock& out) const { out = block_; }
     void SetPropertyBlock(const MaterialPropertyBlock& block) { block_ = block; }

@@ -28,7 +28,10 @@ char32_t DecodeUtf8(const std::string& s, size_t& i) {
     auto cont = [&](size_t k) {
         return k < s.size() && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80;
     };
-    if (b0 < 0x80) { ++i; return b0; }
+    if (b0 < 0x80) {
+        ++i;
+        return b0;
+    }
     if ((b0 & 0xE0) == 0xC0 && cont(i + 1)) {
         char32_t c = ((b0 & 0x1F) << 6) | (s[i + 1] & 0x3F);
         i += 2;
@@ -242,7 +245,8 @@ float Advance(FontAtlas& font, const std::vector<Char>& line, size_t from, size_
 
 // Splits a line at spaces (or inside a word too long to fit) so no piece exceeds maxWidth
 // (base-size pixels). Spaces at a break are dropped.
-std::vector<std::vector<Char>> Wrap(FontAtlas& font, const std::vector<Char>& line, float maxWidth) {
+std::vector<std::vector<Char>> Wrap(FontAtlas& font, const std::vector<Char>& line,
+                                    float maxWidth) {
     std::vector<std::vector<Char>> out;
     size_t start = 0;
     while (start < line.size()) {
@@ -305,16 +309,22 @@ TextLayout LayoutText(const std::string& text, const TextStyle& style, Vector2 b
     const int column = static_cast<int>(style.alignment) % 3;  // 0 left, 1 centre, 2 right
     const int row = static_cast<int>(style.alignment) / 3;     // 0 top, 1 middle, 2 bottom
     float top;  // y of the block's top edge, box centre at 0
-    if (row == 0) top = boxH * 0.5f;
-    else if (row == 1) top = blockHeight * 0.5f;
-    else top = -boxH * 0.5f + blockHeight;
+    if (row == 0)
+        top = boxH * 0.5f;
+    else if (row == 1)
+        top = blockHeight * 0.5f;
+    else
+        top = -boxH * 0.5f + blockHeight;
 
     for (size_t li = 0; li < lines.size(); ++li) {
         const auto& l = lines[li];
         float x;
-        if (column == 0) x = -boxW * 0.5f;
-        else if (column == 1) x = -widths[li] * 0.5f;
-        else x = boxW * 0.5f - widths[li];
+        if (column == 0)
+            x = -boxW * 0.5f;
+        else if (column == 1)
+            x = -widths[li] * 0.5f;
+        else
+            x = boxW * 0.5f - widths[li];
         const float ascentLine = top - lineHeight * static_cast<float>(li);
         for (size_t k = 0; k < l.size(); ++k) {
             const auto& g = font.GetGlyph(l[k].cp);
@@ -383,9 +393,13 @@ TextStyle Grown(const std::string& text, TextStyle s, Vector2 box, float scale) 
 }
 }  // namespace
 
-void Text::SetCanvasScale(float scale) { canvasScale = std::max(1.0f, scale); }
+void Text::SetCanvasScale(float scale) {
+    canvasScale = std::max(1.0f, scale);
+}
 
-float Text::CanvasScale() { return canvasScale; }
+float Text::CanvasScale() {
+    return canvasScale;
+}
 
 TextStyle Text::FittedStyle(Vector2 box) const {
     TextStyle s = style();
@@ -401,7 +415,8 @@ TextStyle Text::FittedStyle(Vector2 box) const {
             return s;
         }
     }
-    if (!worldSpace && canvasScale > 1 && box.x > 0 && !text.empty()) return Grown(text, s, box, canvasScale);
+    if (!worldSpace && canvasScale > 1 && box.x > 0 && !text.empty())
+        return Grown(text, s, box, canvasScale);
     return s;
 }
 
@@ -409,10 +424,10 @@ const TextLayout& Text::Layout() const {
     const TextStyle s = style();
     const bool same = cacheValid_ && cacheText_ == text && cacheBox_ == rectSize &&
                       cacheMinFontSize_ == minFontSize && cacheCanvasScale_ == canvasScale &&
-                      cacheStyle_.fontSize == s.fontSize &&
-                      cacheStyle_.fontStyle == s.fontStyle && cacheStyle_.alignment == s.alignment &&
-                      cacheStyle_.color == s.color && cacheStyle_.richText == s.richText &&
-                      cacheStyle_.wordWrap == s.wordWrap && cacheStyle_.lineSpacing == s.lineSpacing;
+                      cacheStyle_.fontSize == s.fontSize && cacheStyle_.fontStyle == s.fontStyle &&
+                      cacheStyle_.alignment == s.alignment && cacheStyle_.color == s.color &&
+                      cacheStyle_.richText == s.richText && cacheStyle_.wordWrap == s.wordWrap &&
+                      cacheStyle_.lineSpacing == s.lineSpacing;
     if (!same) {
         cache_ = LayoutText(text, FittedStyle(rectSize), rectSize);
         cacheText_ = text;

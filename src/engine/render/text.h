@@ -16,9 +16,15 @@ namespace kolvant {
 enum class FontStyle { Regular, Bold };
 
 enum class TextAlignment {
-    TopLeft, Top, TopRight,
-    Left, Center, Right,
-    BottomLeft, Bottom, BottomRight,
+    TopLeft,
+    Top,
+    TopRight,
+    Left,
+    Center,
+    Right,
+    BottomLeft,
+    Bottom,
+    BottomRight,
 };
 
 /// One glyph placed by a layout. Units are font pixels; the origin is the centre of the text

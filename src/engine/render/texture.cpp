@@ -7,7 +7,9 @@ namespace kolvant {
 
 namespace {
 std::atomic<uint64_t> nextTextureId{1};
-uint8_t ToByte(float v) { return static_cast<uint8_t>(Mathf::Clamp01(v) * 255.0f + 0.5f); }
+uint8_t ToByte(float v) {
+    return static_cast<uint8_t>(Mathf::Clamp01(v) * 255.0f + 0.5f);
+}
 }  // namespace
 
 Texture2D::Texture2D(int width, int height, std::string name)

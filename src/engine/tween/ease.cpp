@@ -1,7 +1,8 @@
 #include "engine/tween/ease.h"
 
-#include <tweeny/easing.h>
 #include <cstdint>  // tweeny's headers need it first
+
+#include <tweeny/easing.h>
 
 namespace kolvant {
 

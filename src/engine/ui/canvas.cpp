@@ -14,8 +14,10 @@ float Canvas::ScaleFactorFor(Vector2 screen, Vector2 reference, ScreenMatchMode 
     if (reference.x <= 0 || reference.y <= 0 || screen.x <= 0 || screen.y <= 0) return 1.0f;
     const float kx = screen.x / reference.x, ky = screen.y / reference.y;
     switch (mode) {
-        case ScreenMatchMode::Expand: return std::min(kx, ky);
-        case ScreenMatchMode::Shrink: return std::max(kx, ky);
+        case ScreenMatchMode::Expand:
+            return std::min(kx, ky);
+        case ScreenMatchMode::Shrink:
+            return std::max(kx, ky);
         case ScreenMatchMode::MatchWidthOrHeight: {
             // Log space keeps a blend of 0.5 symmetric between doubling and halving.
             float t = Mathf::Clamp01(match);
@@ -34,11 +36,17 @@ float Canvas::scaleFactor() const {
     return ScaleFactorFor(screenSize(), referenceResolution, screenMatchMode, matchWidthOrHeight);
 }
 
-Vector2 Canvas::size() const { return screenSize() / scaleFactor(); }
+Vector2 Canvas::size() const {
+    return screenSize() / scaleFactor();
+}
 
-Vector2 Canvas::ScreenToCanvas(Vector2 screen) const { return screen / scaleFactor(); }
+Vector2 Canvas::ScreenToCanvas(Vector2 screen) const {
+    return screen / scaleFactor();
+}
 
-Vector2 Canvas::CanvasToScreen(Vector2 canvas) const { return canvas * scaleFactor(); }
+Vector2 Canvas::CanvasToScreen(Vector2 canvas) const {
+    return canvas * scaleFactor();
+}
 
 void Canvas::MarkLayoutDirty(RectTransform& root) {
     if (inLayout_ || layoutDirty_) return;
@@ -60,7 +68,9 @@ void Canvas::NoteMeasured(TextGraphic& text) {
     measuredTexts_.emplace_back(&text);
 }
 
-void Canvas::Awake() { RectTransform::Ensure(gameObject()); }
+void Canvas::Awake() {
+    RectTransform::Ensure(gameObject());
+}
 void Canvas::OnEnable() {
     layoutDirty_ = true;
     UISystem::Get().Register(*this);

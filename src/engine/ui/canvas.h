@@ -40,7 +40,8 @@ public:
     Vector2 ScreenToCanvas(Vector2 screen) const;
     Vector2 CanvasToScreen(Vector2 canvas) const;
 
-    static float ScaleFactorFor(Vector2 screen, Vector2 reference, ScreenMatchMode mode, float match);
+    static float ScaleFactorFor(Vector2 screen, Vector2 reference, ScreenMatchMode mode,
+                                float match);
 
     /// The next layout pass lays this canvas out again. Changes made by the layout itself do
     /// not count.

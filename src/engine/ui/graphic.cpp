@@ -8,9 +8,13 @@
 
 namespace kolvant {
 
-void Graphic::Awake() { RectTransform::Ensure(gameObject()); }
+void Graphic::Awake() {
+    RectTransform::Ensure(gameObject());
+}
 
-RectTransform& Graphic::rectTransform() const { return RectTransform::Ensure(gameObject()); }
+RectTransform& Graphic::rectTransform() const {
+    return RectTransform::Ensure(gameObject());
+}
 
 float Graphic::GroupAlpha() const {
     float a = 1.0f;
@@ -26,7 +30,8 @@ Color Graphic::DrawColor() const {
 
 bool Graphic::GroupsBlockRaycasts() const {
     bool blocks = true;
-    groups_.ForEach(gameObject(), [&](const CanvasGroup& g) { blocks = blocks && g.blocksRaycasts; });
+    groups_.ForEach(gameObject(),
+                    [&](const CanvasGroup& g) { blocks = blocks && g.blocksRaycasts; });
     return blocks;
 }
 

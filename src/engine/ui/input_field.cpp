@@ -14,13 +14,19 @@ std::u32string DecodeUtf8(std::string_view s) {
     size_t i = 0;
     while (i < s.size()) {
         unsigned char c = static_cast<unsigned char>(s[i]);
-        int len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        int len = c < 0x80           ? 1
+                  : (c >> 5) == 0x6  ? 2
+                  : (c >> 4) == 0xE  ? 3
+                  : (c >> 3) == 0x1E ? 4
+                                     : 0;
         char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
         bool ok = len > 0 && i + len <= s.size();
         for (int k = 1; ok && k < len; ++k) {
             unsigned char cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xC0) != 0x80) ok = false;
-            else cp = (cp << 6) | (cc & 0x3F);
+            if ((cc & 0xC0) != 0x80)
+                ok = false;
+            else
+                cp = (cp << 6) | (cc & 0x3F);
         }
         if (!ok || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
             out.push_back(0xFFFD);
@@ -55,7 +61,9 @@ std::string EncodeUtf8(const std::u32string& s) {
     return out;
 }
 
-std::string InputField::text() const { return EncodeUtf8(chars_); }
+std::string InputField::text() const {
+    return EncodeUtf8(chars_);
+}
 
 void InputField::Set(const std::string& value, bool notify) {
     std::u32string next = DecodeUtf8(value);
@@ -82,7 +90,8 @@ void InputField::SetCaretPosition(int position) {
 }
 
 std::string InputField::DisplayText() const {
-    if (contentType == ContentType::Password) return EncodeUtf8(std::u32string(chars_.size(), U'•'));
+    if (contentType == ContentType::Password)
+        return EncodeUtf8(std::u32string(chars_.size(), U'•'));
     return EncodeUtf8(chars_);
 }
 
@@ -93,10 +102,13 @@ bool InputField::caretVisible() const {
     return std::fmod(Time::unscaledTimeAsDouble() - blinkStart_, period) < period * 0.5;
 }
 
-void InputField::ActivateInputField() { UISystem::Get().SetSelected(&gameObject()); }
+void InputField::ActivateInputField() {
+    UISystem::Get().SetSelected(&gameObject());
+}
 
 void InputField::DeactivateInputField() {
-    if (UISystem* s = UISystem::Find(); s && s->selected() == &gameObject()) s->SetSelected(nullptr);
+    if (UISystem* s = UISystem::Find(); s && s->selected() == &gameObject())
+        s->SetSelected(nullptr);
 }
 
 void InputField::OnSelect() {
@@ -136,7 +148,8 @@ void InputField::Insert(std::u32string s) {
     bool hadSelection = hasSelection();
     if (hadSelection) DeleteSelection();
     if (characterLimit_ > 0) {
-        size_t room = static_cast<size_t>(characterLimit_) - std::min(chars_.size(), static_cast<size_t>(characterLimit_));
+        size_t room = static_cast<size_t>(characterLimit_) -
+                      std::min(chars_.size(), static_cast<size_t>(characterLimit_));
         if (s.size() > room) s.resize(room);
     }
     if (s.empty() && !hadSelection) return;
@@ -161,17 +174,22 @@ void InputField::OnKey(UIKey key) {
     const int n = static_cast<int>(chars_.size());
     switch (key) {
         case UIKey::Backspace:
-            if (hasSelection()) DeleteSelection();
+            if (hasSelection())
+                DeleteSelection();
             else if (caret_ > 0) {
                 chars_.erase(static_cast<size_t>(caret_ - 1), 1);
                 caret_ = anchor_ = caret_ - 1;
-            } else return;
+            } else
+                return;
             Changed();
             break;
         case UIKey::Delete:
-            if (hasSelection()) DeleteSelection();
-            else if (caret_ < n) chars_.erase(static_cast<size_t>(caret_), 1);
-            else return;
+            if (hasSelection())
+                DeleteSelection();
+            else if (caret_ < n)
+                chars_.erase(static_cast<size_t>(caret_), 1);
+            else
+                return;
             Changed();
             break;
         case UIKey::Left:
@@ -180,8 +198,12 @@ void InputField::OnKey(UIKey key) {
         case UIKey::Right:
             SetCaretPosition(hasSelection() ? std::max(caret_, anchor_) : caret_ + 1);
             break;
-        case UIKey::Home: SetCaretPosition(0); break;
-        case UIKey::End: SetCaretPosition(n); break;
+        case UIKey::Home:
+            SetCaretPosition(0);
+            break;
+        case UIKey::End:
+            SetCaretPosition(n);
+            break;
         case UIKey::SelectAll:
             anchor_ = 0;
             caret_ = n;
@@ -196,7 +218,9 @@ void InputField::OnKey(UIKey key) {
             DeactivateInputField();
             break;
         }
-        case UIKey::Escape: DeactivateInputField(); break;
+        case UIKey::Escape:
+            DeactivateInputField();
+            break;
     }
     UpdateDisplay();
 }

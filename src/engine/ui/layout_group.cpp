@@ -135,7 +135,8 @@ float GridLayoutGroup::PreferredSize(int axis) const {
     int columns, rows;
     GridShape(static_cast<int>(LayoutChildren().size()), columns, rows);
     if (axis == 0)
-        return padding.left + padding.right + columns * cellSize.x + std::max(0, columns - 1) * spacing.x;
+        return padding.left + padding.right + columns * cellSize.x +
+               std::max(0, columns - 1) * spacing.x;
     return padding.top + padding.bottom + rows * cellSize.y + std::max(0, rows - 1) * spacing.y;
 }
 
@@ -159,8 +160,8 @@ void GridLayoutGroup::Arrange() {
             col = static_cast<int>(i) % columns;
             row = static_cast<int>(i) / columns;
         }
-        Place(*children[i], x0 + col * (cellSize.x + spacing.x), y0 + row * (cellSize.y + spacing.y),
-              cellSize.x, cellSize.y);
+        Place(*children[i], x0 + col * (cellSize.x + spacing.x),
+              y0 + row * (cellSize.y + spacing.y), cellSize.x, cellSize.y);
     }
 }
 

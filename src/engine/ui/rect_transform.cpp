@@ -24,7 +24,9 @@ glm::mat3 uimath::Trs(Vector2 t, float degrees, Vector2 s) {
                      glm::vec3(t.x, t.y, 1));
 }
 
-RectTransform* RectTransform::Of(const GameObject& object) { return object.GetComponent<RectTransform>(); }
+RectTransform* RectTransform::Of(const GameObject& object) {
+    return object.GetComponent<RectTransform>();
+}
 
 RectTransform& RectTransform::Ensure(GameObject& object) {
     if (RectTransform* r = Of(object)) return *r;
@@ -203,7 +205,8 @@ std::array<Vector2, 4> RectTransform::CanvasCorners() const {
     glm::mat3 m = LocalToCanvas();
     Rect r = rect();
     return {uimath::Apply(m, {r.x, r.y}), uimath::Apply(m, {r.x, r.y + r.height}),
-            uimath::Apply(m, {r.x + r.width, r.y + r.height}), uimath::Apply(m, {r.x + r.width, r.y})};
+            uimath::Apply(m, {r.x + r.width, r.y + r.height}),
+            uimath::Apply(m, {r.x + r.width, r.y})};
 }
 
 Rect RectTransform::CanvasRect() const {

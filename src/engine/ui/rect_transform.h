@@ -22,7 +22,9 @@ struct Rect {
     Vector2 max() const { return {x + width, y + height}; }
     Vector2 size() const { return {width, height}; }
     Vector2 center() const { return {x + width * 0.5f, y + height * 0.5f}; }
-    bool Contains(Vector2 p) const { return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height; }
+    bool Contains(Vector2 p) const {
+        return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height;
+    }
     /// The overlap of two rectangles (zero size when they do not meet).
     static Rect Intersect(const Rect& a, const Rect& b);
     static Rect MinMax(Vector2 mn, Vector2 mx) { return {mn.x, mn.y, mx.x - mn.x, mx.y - mn.y}; }
@@ -39,7 +41,10 @@ public:
     Vector2 sizeDelta() const { return sizeDelta_; }
     void SetAnchorMin(Vector2 v);
     void SetAnchorMax(Vector2 v);
-    void SetAnchors(Vector2 mn, Vector2 mx) { SetAnchorMin(mn); SetAnchorMax(mx); }
+    void SetAnchors(Vector2 mn, Vector2 mx) {
+        SetAnchorMin(mn);
+        SetAnchorMax(mx);
+    }
     void SetPivot(Vector2 v);
     void SetSizeDelta(Vector2 v) {
         if (v == sizeDelta_) return;
@@ -63,7 +68,11 @@ public:
     /// Sets the size along one axis, keeping the anchors.
     void SetSizeWithCurrentAnchors(int axis, float size);
     /// Stretches over the whole parent.
-    void Stretch() { SetAnchors({0, 0}, {1, 1}); SetOffsetMin({0, 0}); SetOffsetMax({0, 0}); }
+    void Stretch() {
+        SetAnchors({0, 0}, {1, 1});
+        SetOffsetMin({0, 0});
+        SetOffsetMax({0, 0});
+    }
 
     /// The canvas this rectangle belongs to (the nearest Canvas up the hierarchy), or null.
     Canvas* canvas() const;

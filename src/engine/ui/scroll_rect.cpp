@@ -38,14 +38,18 @@ float SmoothDamp(float current, float target, float& velocity, float smoothTime,
 
 }  // namespace
 
-void ScrollRect::Awake() { RectTransform::Ensure(gameObject()); }
+void ScrollRect::Awake() {
+    RectTransform::Ensure(gameObject());
+}
 
 RectTransform& ScrollRect::viewRect() const {
     if (viewport) return *viewport;
     return RectTransform::Ensure(gameObject());
 }
 
-Rect ScrollRect::ViewBounds() const { return viewRect().rect(); }
+Rect ScrollRect::ViewBounds() const {
+    return viewRect().rect();
+}
 
 Rect ScrollRect::ContentBounds() const {
     if (!content) return {};
@@ -76,12 +80,16 @@ Vector2 ScrollRect::CalculateOffset(Vector2 delta) const {
     Rect view = ViewBounds(), c = ContentBounds();
     Vector2 mn = c.min() + delta, mx = c.max() + delta;
     if (horizontal) {
-        if (mn.x > view.min().x) offset.x = view.min().x - mn.x;
-        else if (mx.x < view.max().x) offset.x = view.max().x - mx.x;
+        if (mn.x > view.min().x)
+            offset.x = view.min().x - mn.x;
+        else if (mx.x < view.max().x)
+            offset.x = view.max().x - mx.x;
     }
     if (vertical) {
-        if (mx.y < view.max().y) offset.y = view.max().y - mx.y;
-        else if (mn.y > view.min().y) offset.y = view.min().y - mn.y;
+        if (mx.y < view.max().y)
+            offset.y = view.max().y - mx.y;
+        else if (mn.y > view.min().y)
+            offset.y = view.min().y - mn.y;
     }
     return offset;
 }
@@ -92,8 +100,10 @@ Vector2 ScrollRect::normalizedPosition() const {
     Rect view = ViewBounds(), c = ContentBounds();
     for (int a = 0; a < 2; ++a) {
         float range = c.size()[a] - view.size()[a];
-        if (range <= 0.0001f) out[a] = view.min()[a] > c.min()[a] + 0.0001f ? 1.0f : 0.0f;
-        else out[a] = (view.min()[a] - c.min()[a]) / range;
+        if (range <= 0.0001f)
+            out[a] = view.min()[a] > c.min()[a] + 0.0001f ? 1.0f : 0.0f;
+        else
+            out[a] = (view.min()[a] - c.min()[a]) / range;
     }
     return out;
 }
@@ -165,7 +175,9 @@ void ScrollRect::OnDrag(PointerEventData& data) {
     SetContentAnchoredPosition(position);
 }
 
-void ScrollRect::OnEndDrag(PointerEventData&) { dragging_ = false; }
+void ScrollRect::OnEndDrag(PointerEventData&) {
+    dragging_ = false;
+}
 
 void ScrollRect::OnScroll(PointerEventData& data) {
     if (!content || !isActiveAndEnabled()) return;
@@ -188,7 +200,8 @@ void ScrollRect::Step(float dt) {
         for (int a = 0; a < 2; ++a) {
             if (movementType == MovementType::Elastic && offset[a] != 0) {
                 float speed = contentVelocity_[a];
-                position[a] = SmoothDamp(position[a], position[a] + offset[a], speed, elasticity, dt);
+                position[a] =
+                    SmoothDamp(position[a], position[a] + offset[a], speed, elasticity, dt);
                 if (std::fabs(speed) < 1) speed = 0;
                 contentVelocity_[a] = speed;
             } else if (inertia) {
@@ -217,6 +230,8 @@ void ScrollRect::Step(float dt) {
 }
 
 // Scrolling runs in real time so slow motion does not drag the menus.
-void ScrollRect::LateUpdate() { Step(Time::unscaledDeltaTime()); }
+void ScrollRect::LateUpdate() {
+    Step(Time::unscaledDeltaTime());
+}
 
 }  // namespace kolvant

@@ -12,7 +12,9 @@ void Selectable::Awake() {
     if (!targetGraphic) targetGraphic = gameObject().GetComponent<Graphic>();
 }
 
-void Selectable::OnEnable() { ApplyTint(); }
+void Selectable::OnEnable() {
+    ApplyTint();
+}
 
 void Selectable::OnDisable() {
     pressed_ = false;
@@ -29,7 +31,8 @@ void Selectable::SetInteractable(bool value) {
 bool Selectable::IsInteractable() const {
     if (!interactable_) return false;
     bool interactable = true;
-    groups_.ForEach(gameObject(), [&](const CanvasGroup& g) { interactable = interactable && g.interactable; });
+    groups_.ForEach(gameObject(),
+                    [&](const CanvasGroup& g) { interactable = interactable && g.interactable; });
     return interactable;
 }
 
@@ -44,16 +47,26 @@ void Selectable::ApplyTint() {
     Graphic* g = targetGraphic.get();
     if (!g) return;
     switch (state()) {
-        case State::Normal: g->stateTint = colors.normalColor; break;
-        case State::Highlighted: g->stateTint = colors.highlightedColor; break;
-        case State::Pressed: g->stateTint = colors.pressedColor; break;
-        case State::Disabled: g->stateTint = colors.disabledColor; break;
+        case State::Normal:
+            g->stateTint = colors.normalColor;
+            break;
+        case State::Highlighted:
+            g->stateTint = colors.highlightedColor;
+            break;
+        case State::Pressed:
+            g->stateTint = colors.pressedColor;
+            break;
+        case State::Disabled:
+            g->stateTint = colors.disabledColor;
+            break;
     }
 }
 
 // Groups can change interactivity without telling the control, so the tint is refreshed late
 // in every frame.
-void Selectable::LateUpdate() { ApplyTint(); }
+void Selectable::LateUpdate() {
+    ApplyTint();
+}
 
 void Selectable::OnPointerEnter(PointerEventData&) {
     hovered_ = true;

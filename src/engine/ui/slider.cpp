@@ -104,7 +104,8 @@ void Slider::OnPointerDown(PointerEventData& data) {
     handleGrabOffset_ = {0, 0};
     // Grabbing the handle keeps it under the finger; a press elsewhere jumps to the press.
     Vector2 local;
-    if (handleRect && handleRect->ScreenToLocal(data.position, local) && handleRect->rect().Contains(local)) {
+    if (handleRect && handleRect->ScreenToLocal(data.position, local) &&
+        handleRect->rect().Contains(local)) {
         handleGrabOffset_ = local - handleRect->rect().center();
         return;
     }

@@ -47,8 +47,12 @@ private:
     void UpdateVisuals();
     void UpdateFromPointer(const PointerEventData& data);
     RectTransform* track() const;
-    int axis() const { return direction == Direction::LeftToRight || direction == Direction::RightToLeft ? 0 : 1; }
-    bool reversed() const { return direction == Direction::RightToLeft || direction == Direction::TopToBottom; }
+    int axis() const {
+        return direction == Direction::LeftToRight || direction == Direction::RightToLeft ? 0 : 1;
+    }
+    bool reversed() const {
+        return direction == Direction::RightToLeft || direction == Direction::TopToBottom;
+    }
 
     float minValue_ = 0, maxValue_ = 1, value_ = 0;
     bool wholeNumbers_ = false;

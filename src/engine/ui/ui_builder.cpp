@@ -17,7 +17,9 @@ namespace kolvant::ui {
 
 namespace {
 
-RectTransform& Rt(GameObject& o) { return RectTransform::Ensure(o); }
+RectTransform& Rt(GameObject& o) {
+    return RectTransform::Ensure(o);
+}
 
 GameObject& MakeChild(GameObject& parent, const std::string& name) {
     GameObject& o = GameObject::Create(name, &parent.transform());
@@ -76,7 +78,9 @@ Node& Node::Scale(float s) {
     return *this;
 }
 Node& Node::Rotation(float degrees) {
-    steps_.push_back([degrees](GameObject& o) { o.transform().SetLocalEulerAngles({0, 0, degrees}); });
+    steps_.push_back([degrees](GameObject& o) {
+        o.transform().SetLocalEulerAngles({0, 0, degrees});
+    });
     return *this;
 }
 Node& Node::Active(bool active) {
@@ -153,9 +157,13 @@ GameObject& Node::Build(Transform* parent) const {
     return *root;
 }
 
-Node Canvas(std::string name) { return Node(std::move(name)).With<kolvant::Canvas>(); }
+Node Canvas(std::string name) {
+    return Node(std::move(name)).With<kolvant::Canvas>();
+}
 
-Node Empty(std::string name) { return Node(std::move(name)); }
+Node Empty(std::string name) {
+    return Node(std::move(name));
+}
 
 Node Panel(std::string name, kolvant::Color color, float radius) {
     return Node(std::move(name)).With<kolvant::Image>([color, radius](kolvant::Image& i) {
@@ -164,7 +172,9 @@ Node Panel(std::string name, kolvant::Color color, float radius) {
     });
 }
 
-Node Image(std::string name, kolvant::Color color, float radius) { return Panel(std::move(name), color, radius); }
+Node Image(std::string name, kolvant::Color color, float radius) {
+    return Panel(std::move(name), color, radius);
+}
 
 Node Label(std::string text, float fontSize, kolvant::Color color) {
     Node n(text.empty() ? std::string("Label") : text);
@@ -298,23 +308,25 @@ Node InputField(std::string placeholderText, int characterLimit) {
 }
 
 Node VerticalList(std::string name, float spacing, RectOffset padding) {
-    return Node(std::move(name)).With<VerticalLayoutGroup>([spacing, padding](VerticalLayoutGroup& g) {
-        g.spacing = spacing;
-        g.padding = padding;
-        g.childControlHeight = true;
-        g.childForceExpandHeight = false;
-    });
+    return Node(std::move(name))
+        .With<VerticalLayoutGroup>([spacing, padding](VerticalLayoutGroup& g) {
+            g.spacing = spacing;
+            g.padding = padding;
+            g.childControlHeight = true;
+            g.childForceExpandHeight = false;
+        });
 }
 
 Node Grid(std::string name, Vector2 cellSize, Vector2 spacing, int columns) {
-    return Node(std::move(name)).With<GridLayoutGroup>([cellSize, spacing, columns](GridLayoutGroup& g) {
-        g.cellSize = cellSize;
-        g.spacing = spacing;
-        if (columns > 0) {
-            g.constraint = GridLayoutGroup::Constraint::FixedColumnCount;
-            g.constraintCount = columns;
-        }
-    });
+    return Node(std::move(name))
+        .With<GridLayoutGroup>([cellSize, spacing, columns](GridLayoutGroup& g) {
+            g.cellSize = cellSize;
+            g.spacing = spacing;
+            if (columns > 0) {
+                g.constraint = GridLayoutGroup::Constraint::FixedColumnCount;
+                g.constraintCount = columns;
+            }
+        });
 }
 
 Node ScrollView(std::string name, float spacing) {
@@ -346,6 +358,8 @@ GameObject* ScrollContent(GameObject& scrollView) {
     return s && s->content ? &s->content->gameObject() : nullptr;
 }
 
-Node Mask(std::string name) { return Node(std::move(name)).With<RectMask>(); }
+Node Mask(std::string name) {
+    return Node(std::move(name)).With<RectMask>();
+}
 
 }  // namespace kolvant::ui

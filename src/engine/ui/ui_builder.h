@@ -128,7 +128,8 @@ private:
 /// A screen-space canvas at the 1080 × 2340 reference.
 Node Canvas(std::string name = "Canvas");
 /// A rounded panel in the shared panel colour.
-Node Panel(std::string name, kolvant::Color color = Theme::panel, float radius = Theme::panelRadius);
+Node Panel(std::string name, kolvant::Color color = Theme::panel,
+           float radius = Theme::panelRadius);
 /// An object with only a rectangle (a group or a container).
 Node Empty(std::string name);
 Node Image(std::string name, kolvant::Color color = kolvant::Color::White(), float radius = 0);

@@ -4,15 +4,15 @@
 #include <algorithm>
 
 #include "engine/core/game_object.h"
+#include "engine/input/input.h"
+#include "engine/input/input_system.h"
+#include "engine/input/screen.h"
+#include "engine/render/screen_draw.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/layout_group.h"
 #include "engine/ui/rect_mask.h"
 #include "engine/ui/text_graphic.h"
-#include "engine/input/input.h"
-#include "engine/input/input_system.h"
-#include "engine/input/screen.h"
-#include "engine/render/screen_draw.h"
 
 namespace kolvant {
 
@@ -36,7 +36,9 @@ void UISystem::Unregister(Canvas& canvas) {
     std::erase_if(canvases_, [&](const Ref<Canvas>& c) { return !c || c.get() == &canvas; });
 }
 
-std::vector<Canvas*> UISystem::CanvasesInOrder() const { return OrderedCanvases(); }
+std::vector<Canvas*> UISystem::CanvasesInOrder() const {
+    return OrderedCanvases();
+}
 
 const std::vector<Canvas*>& UISystem::OrderedCanvases() const {
     ordered_.clear();
@@ -72,7 +74,8 @@ void ArrangePass(GameObject& o, std::vector<LayoutGroup*>& groups) {
 void CollectFrom(GameObject& o, std::vector<Graphic*>& out) {
     if (!o.activeInHierarchy()) return;
     for (const auto& c : o.components())
-        if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->isActiveAndEnabled()) out.push_back(g);
+        if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->isActiveAndEnabled())
+            out.push_back(g);
     for (Transform* c : o.transform().children()) CollectFrom(c->gameObject(), out);
 }
 
@@ -138,7 +141,8 @@ UISystem::UISystem() {
         UISystem* s = UISystem::Find();
         return s && s->IsPointerOverUI(p);
     });
-    painterId_ = ScreenDraw::AddPainter(kUIPainterOrder, [this](ScreenDrawList& list) { Paint(list); });
+    painterId_ =
+        ScreenDraw::AddPainter(kUIPainterOrder, [this](ScreenDrawList& list) { Paint(list); });
 }
 
 UISystem::~UISystem() {
@@ -196,7 +200,9 @@ Graphic* UISystem::RaycastTop(Vector2 screenPosition) {
     return hits.empty() ? nullptr : hits.front();
 }
 
-bool UISystem::IsPointerOverUI(Vector2 screenPosition) { return RaycastTop(screenPosition) != nullptr; }
+bool UISystem::IsPointerOverUI(Vector2 screenPosition) {
+    return RaycastTop(screenPosition) != nullptr;
+}
 
 Component* FindHandler(GameObject* object, bool (PointerHandler::*want)() const) {
     for (GameObject* o = object; o; o = o->Parent()) {
@@ -209,7 +215,9 @@ Component* FindHandler(GameObject* object, bool (PointerHandler::*want)() const)
 }
 
 namespace {
-PointerHandler* AsHandler(const Ref<Component>& c) { return dynamic_cast<PointerHandler*>(c.get()); }
+PointerHandler* AsHandler(const Ref<Component>& c) {
+    return dynamic_cast<PointerHandler*>(c.get());
+}
 }  // namespace
 
 UISystem::Pointer* UISystem::FindPointer(int id) {
@@ -291,7 +299,8 @@ void UISystem::PointerUp(int pointerId, Vector2 position) {
         h->OnPointerUp(p.data);
         // A click needs the release over the same control it pressed.
         Graphic* hit = RaycastTop(position);
-        Component* under = FindHandler(hit ? &hit->gameObject() : nullptr, &PointerHandler::HandlesPress);
+        Component* under =
+            FindHandler(hit ? &hit->gameObject() : nullptr, &PointerHandler::HandlesPress);
         if (p.eligibleForClick && under == p.press.get())
             if (auto* h2 = AsHandler(p.press)) h2->OnPointerClick(p.data);
     }
@@ -328,7 +337,8 @@ void UISystem::PointerHover(Vector2 position) {
 void UISystem::Scroll(Vector2 position, Vector2 wheelDelta) {
     UpdateChangedLayout();
     Graphic* hit = RaycastTop(position);
-    Component* target = FindHandler(hit ? &hit->gameObject() : nullptr, &PointerHandler::HandlesScroll);
+    Component* target =
+        FindHandler(hit ? &hit->gameObject() : nullptr, &PointerHandler::HandlesScroll);
     if (auto* h = dynamic_cast<PointerHandler*>(target)) {
         PointerEventData data;
         data.position = position;
@@ -380,11 +390,20 @@ void UISystem::ReadInput() {
         const Touch& t = Input::GetTouch(i);
         anyTouch = true;
         switch (t.phase) {
-            case TouchPhase::Began: PointerDown(t.fingerId, t.position); break;
-            case TouchPhase::Moved: PointerMove(t.fingerId, t.position); break;
-            case TouchPhase::Stationary: break;
-            case TouchPhase::Ended: PointerUp(t.fingerId, t.position); break;
-            case TouchPhase::Canceled: PointerCancel(t.fingerId); break;
+            case TouchPhase::Began:
+                PointerDown(t.fingerId, t.position);
+                break;
+            case TouchPhase::Moved:
+                PointerMove(t.fingerId, t.position);
+                break;
+            case TouchPhase::Stationary:
+                break;
+            case TouchPhase::Ended:
+                PointerUp(t.fingerId, t.position);
+                break;
+            case TouchPhase::Canceled:
+                PointerCancel(t.fingerId);
+                break;
         }
     }
     if (!anyTouch) {

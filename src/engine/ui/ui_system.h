@@ -21,10 +21,10 @@ class ScreenDrawList;
 
 struct PointerEventData {
     int pointerId = 0;
-    Vector2 position{0, 0};       // screen pixels, origin bottom left
-    Vector2 delta{0, 0};          // since the previous event of this pointer
+    Vector2 position{0, 0};  // screen pixels, origin bottom left
+    Vector2 delta{0, 0};     // since the previous event of this pointer
     Vector2 pressPosition{0, 0};
-    Vector2 scrollDelta{0, 0};    // wheel steps; positive y scrolls up
+    Vector2 scrollDelta{0, 0};  // wheel steps; positive y scrolls up
     bool dragging = false;
 };
 

@@ -67,7 +67,7 @@ TEST_F(AudioSourceTest, RecordsEveryPlayWithItsSettings) {
 TEST_F(AudioSourceTest, ClipPlaysForItsLengthOverPitchInRealTime) {
     AudioSource& source = NewSource();
     source.clip = Silence("Tone", 0.3f);
-    source.pitch = 1.5f;  // 0.2 s of real time
+    source.pitch = 1.5f;       // 0.2 s of real time
     Time::SetTimeScale(0.0f);  // sound is not slowed by the game clock
     source.Play();
     Frames(19);
@@ -188,8 +188,9 @@ TEST(AudioSystemTest, AMissingDeviceLeavesTheGameSilentAndSaysSoOnce) {
         AudioSystem::Install(engine, AudioBackendKind::OpenAL, "No such output device");
     EXPECT_EQ(&AudioSystem::Install(engine), &audio);  // installing again keeps the first
     EXPECT_TRUE(audio.silent());
-    EXPECT_EQ(log.Messages(), (std::vector<std::string>{
-                                  "No audio device could be opened: the game runs without sound"}));
+    EXPECT_EQ(
+        log.Messages(),
+        (std::vector<std::string>{"No audio device could be opened: the game runs without sound"}));
 
     auto& source = GameObject::Create("Channel").AddComponent<AudioSource>();
     source.clip = Silence("Jump", 0.1f);

@@ -42,10 +42,10 @@ double Crossings(const std::vector<float>& s, size_t from, size_t to, int rate) 
 }
 
 TEST(ClipLibraryTest, EveryNameTheGamePlaysIsThereAndMadeOnce) {
-    const std::set<std::string> played = {
-        "Click", "ShopBuy", "Failed", "Panel", "Success", "Warning", "EndPanel",
-        "HighScore", "Bubble", "Jump", "Orb", "Score", "BreakDie", "LavaDie",
-        "Shield", "Thud", "Wall", "SlowIn", "SlowOut"};
+    const std::set<std::string> played = {"Click",   "ShopBuy",  "Failed",    "Panel",   "Success",
+                                          "Warning", "EndPanel", "HighScore", "Bubble",  "Jump",
+                                          "Orb",     "Score",    "BreakDie",  "LavaDie", "Shield",
+                                          "Thud",    "Wall",     "SlowIn",    "SlowOut"};
     const auto& effects = ClipLibrary::EffectNames();
     EXPECT_EQ(std::set<std::string>(effects.begin(), effects.end()), played);
     for (const std::string& name : effects) {

@@ -80,7 +80,8 @@ TEST(FramePacerTest, TimeSpentHiddenIsNotTheGames) {
     ASSERT_FALSE(time.sleeps.empty());
     EXPECT_NEAR(time.sleeps.back(), 0.01, 1e-9) << "hidden, it idles a frame at a time";
     time.now += 0.004;
-    EXPECT_LT(pacer.BeginFrame(100, false), 0.05f) << "the first frame back is one frame, not the time away";
+    EXPECT_LT(pacer.BeginFrame(100, false), 0.05f)
+        << "the first frame back is one frame, not the time away";
 }
 
 }  // namespace

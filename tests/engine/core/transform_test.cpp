@@ -69,7 +69,9 @@ TEST_F(TransformTest, ChildFollowsEveryAncestorChangeAfterBeingRead) {
 // is stale, then the ancestor moved again, is exactly how a stale cache would slip through.
 TEST_F(TransformTest, RandomEditsAndReadsAgreeWithTheLocalPoses) {
     std::mt19937 rng(99);
-    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    auto uniform = [&](float lo, float hi) {
+        return std::uniform_real_distribution<float>(lo, hi)(rng);
+    };
     auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
     auto vec = [&](float r) { return Vector3(uniform(-r, r), uniform(-r, r), uniform(-r, r)); };
 
@@ -81,12 +83,24 @@ TEST_F(TransformTest, RandomEditsAndReadsAgreeWithTheLocalPoses) {
     for (int step = 0; step < 600; ++step) {
         Transform& t = *nodes[pick(nodes.size())];
         switch (pick(7)) {
-            case 0: t.SetLocalPosition(vec(5)); break;
-            case 1: t.SetLocalEulerAngles(vec(180)); break;
-            case 2: t.SetLocalScale({uniform(0.5f, 2), uniform(0.5f, 2), uniform(0.5f, 2)}); break;
-            case 3: t.SetPosition(vec(8)); break;
-            case 4: t.SetRotation(EulerDegrees(vec(180))); break;
-            case 5: t.Translate(vec(1)); break;
+            case 0:
+                t.SetLocalPosition(vec(5));
+                break;
+            case 1:
+                t.SetLocalEulerAngles(vec(180));
+                break;
+            case 2:
+                t.SetLocalScale({uniform(0.5f, 2), uniform(0.5f, 2), uniform(0.5f, 2)});
+                break;
+            case 3:
+                t.SetPosition(vec(8));
+                break;
+            case 4:
+                t.SetRotation(EulerDegrees(vec(180)));
+                break;
+            case 5:
+                t.Translate(vec(1));
+                break;
             case 6: {
                 Transform* parent = pick(5) == 0 ? nullptr : nodes[pick(nodes.size())];
                 if (parent != &t) t.SetParent(parent, pick(2) == 0);

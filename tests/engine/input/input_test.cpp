@@ -70,14 +70,20 @@ TEST_F(InputTest, TouchLiftedWithinItsFirstFrameStillShowsItsBeginning) {
 }
 
 TEST_F(InputTest, DesktopKeysAndControllerTapAtAQuarterOrThreeQuarters) {
-    struct Case { const char* name; std::function<void(InputSystem&, bool)> press; float x; };
+    struct Case {
+        const char* name;
+        std::function<void(InputSystem&, bool)> press;
+        float x;
+    };
     auto key = [](KeyCode k) { return [k](InputSystem& in, bool d) { in.QueueKey(k, d); }; };
     auto pad = [](ControllerButton b) {
         return [b](InputSystem& in, bool d) { in.QueueControllerButton(b, d); };
     };
     const Case cases[] = {
-        {"LeftArrow", key(KeyCode::LeftArrow), 250},   {"A", key(KeyCode::A), 250},
-        {"RightArrow", key(KeyCode::RightArrow), 750}, {"D", key(KeyCode::D), 750},
+        {"LeftArrow", key(KeyCode::LeftArrow), 250},
+        {"A", key(KeyCode::A), 250},
+        {"RightArrow", key(KeyCode::RightArrow), 750},
+        {"D", key(KeyCode::D), 750},
         {"LeftShoulder", pad(ControllerButton::LeftShoulder), 250},
         {"DPadLeft", pad(ControllerButton::DPadLeft), 250},
         {"RightShoulder", pad(ControllerButton::RightShoulder), 750},
@@ -116,7 +122,9 @@ TEST_F(InputTest, KeysAreDownForOneFrameHeldUntilReleased) {
 
 TEST_F(InputTest, BackKeyIsEscapePhoneBackOrControllerB) {
     auto& script = ScriptedInput::Attach();
-    script.KeyPress(1, KeyCode::Escape).KeyPress(3, KeyCode::Back).ButtonPress(5, ControllerButton::B);
+    script.KeyPress(1, KeyCode::Escape)
+        .KeyPress(3, KeyCode::Back)
+        .ButtonPress(5, ControllerButton::B);
     std::vector<bool> seen;
     for (int i = 0; i < 6; ++i) {
         Frames(1);

@@ -136,7 +136,8 @@ TEST_F(SdlInputTest, TheWindowsFocusAndMinimisingAreTheApplicationsFocus) {
         {"a phone sends it to the background", {app(SDL_APP_WILLENTERBACKGROUND)}, false},
         {"and brings it back", {app(SDL_APP_DIDENTERFOREGROUND)}, true},
         {"away and back between two frames",
-         {window(SDL_WINDOWEVENT_FOCUS_LOST), window(SDL_WINDOWEVENT_FOCUS_GAINED)}, true},
+         {window(SDL_WINDOWEVENT_FOCUS_LOST), window(SDL_WINDOWEVENT_FOCUS_GAINED)},
+         true},
     };
     EXPECT_TRUE(Application::isFocused());
     bool before = true;

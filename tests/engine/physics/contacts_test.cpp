@@ -74,14 +74,16 @@ TEST_F(ContactsTest, TriggerOverlapAgreesWithBox2DAtTheSkinEdge) {
         float gapX, gapY, degrees;
     };
     const Case cases[] = {
-        {0.0f, 0.0f, 0},      {0.015f, 0.0f, 0},  {0.0199f, 0.0f, 0}, {0.0201f, 0.0f, 0},
-        {0.03f, 0.0f, 0},     {0.012f, 0.012f, 0}, {0.016f, 0.016f, 0}, {-0.2f, 0.0f, 0},
-        {0.0f, 0.5f, 0},      {0.01f, 0.0f, 30},  {0.3f, 0.0f, 30},   {-0.1f, 0.0f, 45},
+        {0.0f, 0.0f, 0},  {0.015f, 0.0f, 0},   {0.0199f, 0.0f, 0},  {0.0201f, 0.0f, 0},
+        {0.03f, 0.0f, 0}, {0.012f, 0.012f, 0}, {0.016f, 0.016f, 0}, {-0.2f, 0.0f, 0},
+        {0.0f, 0.5f, 0},  {0.01f, 0.0f, 30},   {0.3f, 0.0f, 30},    {-0.1f, 0.0f, 45},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "gap " << c.gapX << "," << c.gapY << " at " << c.degrees);
+        SCOPED_TRACE(::testing::Message()
+                     << "gap " << c.gapX << "," << c.gapY << " at " << c.degrees);
         GameObject& line = MakeBox("Line", {0, 0}, {4, 1}, true);
-        GameObject& piece = MakeBox("Piece", {2 + c.gapX + 0.5f, 0.5f + c.gapY + 0.5f}, {1, 1}, true);
+        GameObject& piece =
+            MakeBox("Piece", {2 + c.gapX + 0.5f, 0.5f + c.gapY + 0.5f}, {1, 1}, true);
         piece.transform().SetEulerAngles({0, 0, c.degrees});
         AddBody(piece, RigidbodyType2D::Kinematic);
         auto& rec = piece.AddComponent<ContactRecorder>();
@@ -148,7 +150,7 @@ TEST_F(ContactsTest, PieceSwitchedToSolidMidRunCollidesWithContactPoints) {
     EXPECT_EQ(hit.rigidbody, &brickBody);
     EXPECT_EQ(hit.otherCollider, piece.GetComponent<BoxCollider2D>());
     ASSERT_GE(hit.contactCount(), 1);
-    EXPECT_NEAR(hit.GetContact(0).point.y, 0.5f, 0.05f);  // the piece's top face
+    EXPECT_NEAR(hit.GetContact(0).point.y, 0.5f, 0.05f);    // the piece's top face
     EXPECT_NEAR(hit.GetContact(0).normal.y, -1.0f, 1e-4f);  // from the brick towards the piece
     EXPECT_NEAR(brickRec.hits.front().GetContact(0).normal.y, 1.0f, 1e-4f);
     EXPECT_LT(hit.relativeVelocity.y, -3.0f);
@@ -196,10 +198,22 @@ TEST_F(ContactsTest, SizeAndOffsetChangesOfALiveColliderReachTheNextStep) {
         void (*change)(BoxCollider2D&);
     };
     const Case cases[] = {
-        {"grown", false, [](BoxCollider2D& b) { b.SetSize({7, 1}); }},
-        {"shifted", false, [](BoxCollider2D& b) { b.SetOffset({3, 0}); }},
-        {"grown on a body", true, [](BoxCollider2D& b) { b.SetSize({7, 1}); }},
-        {"shifted on a body", true, [](BoxCollider2D& b) { b.SetOffset({3, 0}); }},
+        {"grown", false,
+         [](BoxCollider2D& b) {
+             b.SetSize({7, 1});
+         }},
+        {"shifted", false,
+         [](BoxCollider2D& b) {
+             b.SetOffset({3, 0});
+         }},
+        {"grown on a body", true,
+         [](BoxCollider2D& b) {
+             b.SetSize({7, 1});
+         }},
+        {"shifted on a body", true,
+         [](BoxCollider2D& b) {
+             b.SetOffset({3, 0});
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

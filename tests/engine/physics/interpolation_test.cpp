@@ -61,8 +61,10 @@ TEST_F(InterpolationTest, EveryFrameDrawsTheBlendOfTheLastTwoStepsAtAnyFrameRate
             EXPECT_NE(now, last) << "frame " << i;
             if (known) {
                 const float f = engine->clock().fixedStepFraction();
-                EXPECT_NEAR(now.x, before.x + (t.position().x - before.x) * f, 1e-4f) << "frame " << i;
-                EXPECT_NEAR(now.y, before.y + (t.position().y - before.y) * f, 1e-4f) << "frame " << i;
+                EXPECT_NEAR(now.x, before.x + (t.position().x - before.x) * f, 1e-4f)
+                    << "frame " << i;
+                EXPECT_NEAR(now.y, before.y + (t.position().y - before.y) * f, 1e-4f)
+                    << "frame " << i;
             }
             last = now;
         }

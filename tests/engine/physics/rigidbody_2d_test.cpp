@@ -46,7 +46,11 @@ TEST_F(RigidbodyTest, DragFollowsTheSolverDampingLaw) {
 }
 
 TEST_F(RigidbodyTest, ImpulseChangesVelocityByImpulseOverMass) {
-    struct Case { float mass; Vector2 impulse; Vector2 expected; };
+    struct Case {
+        float mass;
+        Vector2 impulse;
+        Vector2 expected;
+    };
     const Case cases[] = {{1, {3.5f, 19.4f}, {3.5f, 19.4f}}, {2, {-4, 8}, {-2, 4}}};
     for (const Case& c : cases) {
         GameObject& o = MakeBox("Brick", {0, 0}, {0.9f, 0.9f}, false);
@@ -174,7 +178,10 @@ TEST_F(RigidbodyTest, RotationWritesBackUnlessFrozen) {
 }
 
 TEST_F(RigidbodyTest, TimeScaleWithScaledFixedStepTracesTheSamePathInGameTime) {
-    struct Sample { double gameTime; float y; };
+    struct Sample {
+        double gameTime;
+        float y;
+    };
     // Each run on a fresh engine, so both fixed-step grids start with the jump.
     auto run = [&](float scale, std::vector<Sample>& out) -> double {
         engine.reset();

@@ -1,10 +1,10 @@
 // A writer killed at random moments: every reopen must read one whole batch, the last one the
 // writer saw committed (or the one it was committing when it died).
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -31,7 +31,11 @@ struct Record {
     static Record For(int32_t n) {
         return {"Id_" + std::to_string(n),
                 "Player_" + std::to_string(n) + std::string(static_cast<size_t>(n % 3000), 'x'),
-                n % 14, n, n * 2, n * 3, n % 50 + 1};
+                n % 14,
+                n,
+                n * 2,
+                n * 3,
+                n % 50 + 1};
     }
     bool operator==(const Record&) const = default;
 };
@@ -66,8 +70,8 @@ std::optional<Record> ReadRecord(PrefsBackend& backend) {
     };
     auto money = get("Money");
     if (!money) {
-        for (const char* key : {"UserId", "UserName", "ProfilePic", "NormalScore", "ColorScore",
-                                "Multiplier"})
+        for (const char* key :
+             {"UserId", "UserName", "ProfilePic", "NormalScore", "ColorScore", "Multiplier"})
             EXPECT_FALSE(get(key)) << key << " without Money";
         return std::nullopt;
     }
@@ -79,8 +83,8 @@ std::optional<Record> ReadRecord(PrefsBackend& backend) {
         auto v = get(key);
         return v && std::holds_alternative<std::string>(*v) ? std::get<std::string>(*v) : "?";
     };
-    return Record{asString("UserId"), asString("UserName"), asInt("ProfilePic"), asInt("Money"),
-                  asInt("NormalScore"), asInt("ColorScore"), asInt("Multiplier")};
+    return Record{asString("UserId"),   asString("UserName"), asInt("ProfilePic"), asInt("Money"),
+                  asInt("NormalScore"), asInt("ColorScore"),  asInt("Multiplier")};
 }
 
 TEST(PrefsCrash, KilledWriterLeavesTheLastCommittedBatchWhole) {
@@ -161,7 +165,9 @@ struct File {
     sqlite3_file base;
     sqlite3_file* inner() { return reinterpret_cast<sqlite3_file*>(this + 1); }
 };
-sqlite3_file* Inner(sqlite3_file* f) { return reinterpret_cast<File*>(f)->inner(); }
+sqlite3_file* Inner(sqlite3_file* f) {
+    return reinterpret_cast<File*>(f)->inner();
+}
 
 void Point() {
     if (++points == target) ::raise(SIGKILL);
@@ -179,28 +185,59 @@ int Sync(sqlite3_file* f, int flags) {
     Point();
     return rc;
 }
-int Close(sqlite3_file* f) { return Inner(f)->pMethods->xClose(Inner(f)); }
-int Read(sqlite3_file* f, void* b, int n, sqlite3_int64 o) { return Inner(f)->pMethods->xRead(Inner(f), b, n, o); }
-int Truncate(sqlite3_file* f, sqlite3_int64 size) { return Inner(f)->pMethods->xTruncate(Inner(f), size); }
-int FileSize(sqlite3_file* f, sqlite3_int64* size) { return Inner(f)->pMethods->xFileSize(Inner(f), size); }
-int Lock(sqlite3_file* f, int l) { return Inner(f)->pMethods->xLock(Inner(f), l); }
-int Unlock(sqlite3_file* f, int l) { return Inner(f)->pMethods->xUnlock(Inner(f), l); }
-int CheckReserved(sqlite3_file* f, int* out) { return Inner(f)->pMethods->xCheckReservedLock(Inner(f), out); }
-int FileControl(sqlite3_file* f, int op, void* arg) { return Inner(f)->pMethods->xFileControl(Inner(f), op, arg); }
-int SectorSize(sqlite3_file* f) { return Inner(f)->pMethods->xSectorSize(Inner(f)); }
-int Device(sqlite3_file* f) { return Inner(f)->pMethods->xDeviceCharacteristics(Inner(f)); }
+int Close(sqlite3_file* f) {
+    return Inner(f)->pMethods->xClose(Inner(f));
+}
+int Read(sqlite3_file* f, void* b, int n, sqlite3_int64 o) {
+    return Inner(f)->pMethods->xRead(Inner(f), b, n, o);
+}
+int Truncate(sqlite3_file* f, sqlite3_int64 size) {
+    return Inner(f)->pMethods->xTruncate(Inner(f), size);
+}
+int FileSize(sqlite3_file* f, sqlite3_int64* size) {
+    return Inner(f)->pMethods->xFileSize(Inner(f), size);
+}
+int Lock(sqlite3_file* f, int l) {
+    return Inner(f)->pMethods->xLock(Inner(f), l);
+}
+int Unlock(sqlite3_file* f, int l) {
+    return Inner(f)->pMethods->xUnlock(Inner(f), l);
+}
+int CheckReserved(sqlite3_file* f, int* out) {
+    return Inner(f)->pMethods->xCheckReservedLock(Inner(f), out);
+}
+int FileControl(sqlite3_file* f, int op, void* arg) {
+    return Inner(f)->pMethods->xFileControl(Inner(f), op, arg);
+}
+int SectorSize(sqlite3_file* f) {
+    return Inner(f)->pMethods->xSectorSize(Inner(f));
+}
+int Device(sqlite3_file* f) {
+    return Inner(f)->pMethods->xDeviceCharacteristics(Inner(f));
+}
 int ShmMap(sqlite3_file* f, int page, int size, int extend, void volatile** out) {
     return Inner(f)->pMethods->xShmMap(Inner(f), page, size, extend, out);
 }
-int ShmLock(sqlite3_file* f, int offset, int n, int flags) { return Inner(f)->pMethods->xShmLock(Inner(f), offset, n, flags); }
-void ShmBarrier(sqlite3_file* f) { Inner(f)->pMethods->xShmBarrier(Inner(f)); }
-int ShmUnmap(sqlite3_file* f, int del) { return Inner(f)->pMethods->xShmUnmap(Inner(f), del); }
-int Fetch(sqlite3_file* f, sqlite3_int64 o, int n, void** out) { return Inner(f)->pMethods->xFetch(Inner(f), o, n, out); }
-int Unfetch(sqlite3_file* f, sqlite3_int64 o, void* p) { return Inner(f)->pMethods->xUnfetch(Inner(f), o, p); }
+int ShmLock(sqlite3_file* f, int offset, int n, int flags) {
+    return Inner(f)->pMethods->xShmLock(Inner(f), offset, n, flags);
+}
+void ShmBarrier(sqlite3_file* f) {
+    Inner(f)->pMethods->xShmBarrier(Inner(f));
+}
+int ShmUnmap(sqlite3_file* f, int del) {
+    return Inner(f)->pMethods->xShmUnmap(Inner(f), del);
+}
+int Fetch(sqlite3_file* f, sqlite3_int64 o, int n, void** out) {
+    return Inner(f)->pMethods->xFetch(Inner(f), o, n, out);
+}
+int Unfetch(sqlite3_file* f, sqlite3_int64 o, void* p) {
+    return Inner(f)->pMethods->xUnfetch(Inner(f), o, p);
+}
 
-const sqlite3_io_methods methods = {3, Close, Read, Write, Truncate, Sync, FileSize, Lock, Unlock,
-                                    CheckReserved, FileControl, SectorSize, Device, ShmMap,
-                                    ShmLock, ShmBarrier, ShmUnmap, Fetch, Unfetch};
+const sqlite3_io_methods methods = {3,           Close,      Read,   Write,  Truncate,
+                                    Sync,        FileSize,   Lock,   Unlock, CheckReserved,
+                                    FileControl, SectorSize, Device, ShmMap, ShmLock,
+                                    ShmBarrier,  ShmUnmap,   Fetch,  Unfetch};
 
 int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
     auto* file = reinterpret_cast<File*>(f);

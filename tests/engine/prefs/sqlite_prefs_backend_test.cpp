@@ -98,7 +98,7 @@ TEST(SqlitePrefsBackend, FileIsOwnerOnlyAndWriteAheadLogged) {
     ASSERT_TRUE(Write(*backend, "Money", 500));
 
     auto mode = [](const fs::path& p) {
-        struct stat st{};
+        struct stat st {};
         EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
         return st.st_mode & 0777;
     };
@@ -305,7 +305,8 @@ TEST(SqlitePrefsBackend, AFileWeMayNotWriteIsKeptAndReadIntoMemory) {
         EXPECT_TRUE(MovedAside(dir.path()).empty());
         EXPECT_TRUE(ReadAll(file) == before) << "the file is left as it was";
         auto back = SqlitePrefsBackend::Open(file);
-        EXPECT_EQ(Read(*back, "Money"), PrefsValue(500)) << "the record is there when access returns";
+        EXPECT_EQ(Read(*back, "Money"), PrefsValue(500))
+            << "the record is there when access returns";
     }
 }
 

@@ -10,7 +10,8 @@ namespace kolvant::testing {
 class TempDir {
 public:
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kolvant-prefs-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "kolvant-prefs-XXXXXX").string();
         path_ = ::mkdtemp(pattern.data());
     }
     ~TempDir() {

@@ -77,7 +77,9 @@ TEST_F(EffectsTest, TriggerPlaysItsStateThenReturnsToTheDefault) {
     auto& animator = logo.AddComponent<Animator>();
     animator.AddState({"Idle", 1, true, {}, {}});
     int events = 0;
-    AnimationClip jump{"Jump", 0.5f, false,
+    AnimationClip jump{"Jump",
+                       0.5f,
+                       false,
                        {{"", AnimatedProperty::PositionY, {{0, 0}, {0.25f, 2}, {0.5f, 0}}}},
                        {{0.4f, [&] { ++events; }}}};
     animator.AddState(jump);

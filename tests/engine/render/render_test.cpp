@@ -26,7 +26,8 @@ protected:
         camera->orthographicSize = 12;
         camera->backgroundColor = Color::Black();
     }
-    SpriteRenderer& Sprite(Vector3 pos, Color color, float scale = 4, SpriteShape shape = SpriteShape::Square) {
+    SpriteRenderer& Sprite(Vector3 pos, Color color, float scale = 4,
+                           SpriteShape shape = SpriteShape::Square) {
         auto& o = GameObject::Create("sprite");
         o.transform().SetPosition(pos);
         o.transform().SetLocalScale({scale, scale, 1});
@@ -136,7 +137,8 @@ TEST_F(DrawTest, DrawCallsDoNotGrowWithTheSpriteCount) {
     for (int i = 0; i < 10; ++i) Sprite({-5.0f + i, 0, 0}, Color::White(), 0.5f);
     Render();
     const int few = renderer().stats().drawCalls;
-    for (int i = 0; i < 190; ++i) Sprite({-5.0f + i % 10, -6.0f + i / 10 * 0.6f, 0}, Color::White(), 0.5f);
+    for (int i = 0; i < 190; ++i)
+        Sprite({-5.0f + i % 10, -6.0f + i / 10 * 0.6f, 0}, Color::White(), 0.5f);
     Render();
     EXPECT_EQ(renderer().stats().drawCalls, few);
     EXPECT_EQ(renderer().stats().quads, 200);
@@ -157,7 +159,7 @@ TEST_F(DrawTest, PostEffectsChangeTheFrame) {
     Render();
     const auto grey = Centre();
     EXPECT_LT(grey.r, plainCentre.r);
-    EXPECT_NEAR(grey.r, grey.g, 3);  // no colour left
+    EXPECT_NEAR(grey.r, grey.g, 3);             // no colour left
     EXPECT_LT(At(1, 1).r + 20, plainCorner.r);  // darker corners
     EXPECT_GE(renderer().stats().postPasses, 1);
     // An inactive override leaves the frame as it was.

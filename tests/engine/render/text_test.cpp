@@ -37,13 +37,15 @@ TEST(TextLayoutTest, NestedTagsAndTheTextAlphaCombine) {
 }
 
 TEST(TextLayoutTest, MalformedTagsAreShownAsTyped) {
-    for (const char* text : {"<color=red>x", "<color=#12>x", "<color=#GGGGGG>x", "a<b>c", "<color=#FF0000"}) {
+    for (const char* text :
+         {"<color=red>x", "<color=#12>x", "<color=#GGGGGG>x", "a<b>c", "<color=#FF0000"}) {
         const auto l = LayoutText(text, Style(), {0, 0});
         EXPECT_EQ(l.plainText, text);
     }
     TextStyle plain = Style();
     plain.richText = false;
-    EXPECT_EQ(LayoutText("<color=#FF0000>x</color>", plain, {0, 0}).plainText, "<color=#FF0000>x</color>");
+    EXPECT_EQ(LayoutText("<color=#FF0000>x</color>", plain, {0, 0}).plainText,
+              "<color=#FF0000>x</color>");
 }
 
 TEST(TextLayoutTest, LineBreaksAndWrapping) {
@@ -98,9 +100,9 @@ TEST_F(TextFitTest, ALineTooWideShrinksToItsBoxDownToTheSmallestSize) {
         int lines;
     };
     const Case cases[] = {
-        {natural * 1.2f, 48, 1},       // fits: untouched
-        {natural * 0.75f, 36, 1},      // set smaller, on one line
-        {natural * 0.5f, 30, 2},       // as small as allowed, then wrapped
+        {natural * 1.2f, 48, 1},   // fits: untouched
+        {natural * 0.75f, 36, 1},  // set smaller, on one line
+        {natural * 0.5f, 30, 2},   // as small as allowed, then wrapped
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.box);
@@ -129,8 +131,8 @@ TEST_F(TextFitTest, LargerCanvasTextGrowsInsideItsBoxOnly) {
         float least, most;
     };
     const Case cases[] = {
-        {natural * 2.0f, 52, 52.01f},                  // room to spare: the whole 1.3 times
-        {{natural.x * 1.15f, natural.y * 2}, 44, 46},  // as wide as the box lets it
+        {natural * 2.0f, 52, 52.01f},                    // room to spare: the whole 1.3 times
+        {{natural.x * 1.15f, natural.y * 2}, 44, 46},    // as wide as the box lets it
         {{natural.x * 2, natural.y * 1.1f}, 42, 44.5f},  // as tall as the box lets it
         {{natural.x * 2, natural.y * 0.9f}, 40, 40.5f},  // already over its box: as it was
     };

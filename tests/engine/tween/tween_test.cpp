@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "engine/core/transform.h"
-#include "engine/tween/tween_base.h"
 #include "engine/tween/tween.h"
+#include "engine/tween/tween_base.h"
 #include "support/engine_fixture.h"
 
 namespace kolvant {
@@ -98,7 +98,8 @@ TEST_F(TweenTest, RepeatingSequencesPlayEveryLoopFromTheSameStart) {
     // start while the first one plays.
     float v = 50;
     auto to = [&v](float end) {
-        return Tweens::To(nullptr, [&v] { return v; }, [&v](const float& x) { v = x; }, end, 0.5f)
+        return Tweens::To(
+                   nullptr, [&v] { return v; }, [&v](const float& x) { v = x; }, end, 0.5f)
             .SetEase(Ease::Linear);
     };
     Sequence s = Tweens::NewSequence();
@@ -118,7 +119,8 @@ TEST_F(TweenTest, RepeatingSequencesPlayEveryLoopFromTheSameStart) {
 
     float y = 0;
     Sequence yoyo = Tweens::NewSequence();
-    yoyo.Append(Tweens::To(nullptr, [&y] { return y; }, [&y](const float& x) { y = x; }, 10.0f, 0.5f)
+    yoyo.Append(Tweens::To(
+                    nullptr, [&y] { return y; }, [&y](const float& x) { y = x; }, 10.0f, 0.5f)
                     .SetEase(Ease::Linear));
     yoyo.SetLoops(3, LoopType::Yoyo);
     Frames(75);

@@ -85,15 +85,12 @@ TEST_F(UIControlsTest, SliderFiresOnlyOnChangeClampsAndSnaps) {
         bool fires;
     };
     const Case cases[] = {
-        {false, 5, 5, false},        // same value: silent
-        {false, 7.25f, 7.25f, true},
-        {false, 42, 10, true},       // clamped to the maximum
-        {false, 11, 10, false},      // clamps to the value it already has
-        {false, -3, 0, true},
-        {true, 2.4f, 2, true},
-        {true, 2.5f, 2, false},      // halves snap to the even neighbour
-        {true, 3.5f, 4, true},
-        {true, 4.4f, 4, false},
+        {false, 5, 5, false},                                // same value: silent
+        {false, 7.25f, 7.25f, true}, {false, 42, 10, true},  // clamped to the maximum
+        {false, 11, 10, false},                              // clamps to the value it already has
+        {false, -3, 0, true},        {true, 2.4f, 2, true},
+        {true, 2.5f, 2, false},  // halves snap to the even neighbour
+        {true, 3.5f, 4, true},       {true, 4.4f, 4, false},
     };
     for (const Case& c : cases) {
         s.SetWholeNumbers(c.whole);
@@ -290,7 +287,9 @@ TEST_F(UIControlsTest, ElasticPullBackAndNormalisedSetter) {
 
 TEST_F(UIControlsTest, TweensDriveAnchoredPositionSizeScaleAndFade) {
     GameObject* panel = nullptr;
-    ui::Canvas().Children({ui::Panel("Panel").Size(100, 100).BindObject(panel).With<CanvasGroup>()}).Build();
+    ui::Canvas()
+        .Children({ui::Panel("Panel").Size(100, 100).BindObject(panel).With<CanvasGroup>()})
+        .Build();
     Frames(1);
     RectTransform& rt = *RectTransform::Of(*panel);
     Image& img = *panel->GetComponent<Image>();

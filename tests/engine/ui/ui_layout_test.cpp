@@ -53,7 +53,8 @@ TEST_F(UILayoutTest, AnchorsPivotAndAnchoredPositionPlaceTheRect) {
     GameObject* corner = nullptr;
     ui::Canvas()
         .Children({ui::Panel("Panel").Size(600, 400).Pos(100, -50).BindObject(panel).Children({
-            ui::Image("Corner").Anchor({1, 1}).Pivot({1, 1}).Size(100, 50).Pos(-10, -10).BindObject(corner),
+            ui::Image("Corner").Anchor({1, 1}).Pivot({1, 1}).Size(100, 50).Pos(-10, -10).BindObject(
+                corner),
         })})
         .Build();
     Frames(1);
@@ -102,36 +103,43 @@ TEST_F(UILayoutTest, StretchedChildFollowsAParentResize) {
 TEST_F(UILayoutTest, HitTestingFollowsAnchorsPivotScaleRotationAndWindowSize) {
     GameObject* button = nullptr;
     ui::Canvas()
-        .Children({ui::Button("Play").Anchor({0.5f, 0}).Pivot({0.5f, 0}).Pos(0, 200).Size(400, 100)
-                       .Scale(1.5f).BindObject(button)})
+        .Children({ui::Button("Play")
+                       .Anchor({0.5f, 0})
+                       .Pivot({0.5f, 0})
+                       .Pos(0, 200)
+                       .Size(400, 100)
+                       .Scale(1.5f)
+                       .BindObject(button)})
         .Build();
     Frames(1);
     Canvas& canvas = *button->GetComponentInParent<Canvas>();
     // Scaled 1.5 about its bottom-centre pivot: 600 × 150 from y = 200.
     struct Case {
-        Vector2 screen;  // window size
+        Vector2 screen;            // window size
         Vector2 fromBottomCentre;  // canvas units from the canvas's bottom centre
         bool hit;
     };
     const Case cases[] = {
         {{1080, 2340}, {0, 210}, true},
-        {{1080, 2340}, {290, 340}, true},   // inside only because of the scale
+        {{1080, 2340}, {290, 340}, true},  // inside only because of the scale
         {{1080, 2340}, {310, 300}, false},
-        {{1080, 2340}, {0, 195}, false},    // below the pivot edge
-        {{1920, 1080}, {0, 210}, true},     // wide window: the canvas is wider, still centred
+        {{1080, 2340}, {0, 195}, false},  // below the pivot edge
+        {{1920, 1080}, {0, 210}, true},   // wide window: the canvas is wider, still centred
         {{1920, 1080}, {-1500, 210}, false},
         {{540, 1170}, {0, 345}, true},
     };
     for (const Case& c : cases) {
         ui().SetScreenSize(c.screen);
         ui().UpdateLayout();
-        Vector2 s = Screen(canvas, {canvas.size().x / 2 + c.fromBottomCentre.x, c.fromBottomCentre.y});
+        Vector2 s =
+            Screen(canvas, {canvas.size().x / 2 + c.fromBottomCentre.x, c.fromBottomCentre.y});
         if (c.screen.x == 1920) {
             EXPECT_NEAR(s.x, 960 + c.fromBottomCentre.x * 1080 / 2340.0f, 0.01f);  // window pixels
         }
         Graphic* hit = ui().RaycastTop(s);
         EXPECT_EQ(hit != nullptr && &hit->gameObject() == button, c.hit)
-            << c.screen.x << "x" << c.screen.y << " at " << c.fromBottomCentre.x << "," << c.fromBottomCentre.y;
+            << c.screen.x << "x" << c.screen.y << " at " << c.fromBottomCentre.x << ","
+            << c.fromBottomCentre.y;
         EXPECT_EQ(ui().IsPointerOverUI(s), c.hit);
     }
 
@@ -211,9 +219,7 @@ TEST_F(UILayoutTest, VerticalListPlacesRowsAndTheContentGrows) {
                        .With<ContentSizeFitter>()
                        .BindObject(list)})
         .Build();
-    auto addRow = [&](float h) {
-        ui::Image("Row").Preferred(-1, h).Build(&list->transform());
-    };
+    auto addRow = [&](float h) { ui::Image("Row").Preferred(-1, h).Build(&list->transform()); };
     addRow(100);
     addRow(150);
     Frames(1);
@@ -240,8 +246,11 @@ TEST_F(UILayoutTest, VerticalListPlacesRowsAndTheContentGrows) {
 TEST_F(UILayoutTest, GridFillsRowsFromTheUpperLeft) {
     GameObject* grid = nullptr;
     ui::Canvas()
-        .Children({ui::Grid("Grid", {100, 50}, {10, 5}, 3).Size(400, 0).Pivot({0.5f, 1})
-                       .With<ContentSizeFitter>().BindObject(grid)})
+        .Children({ui::Grid("Grid", {100, 50}, {10, 5}, 3)
+                       .Size(400, 0)
+                       .Pivot({0.5f, 1})
+                       .With<ContentSizeFitter>()
+                       .BindObject(grid)})
         .Build();
     for (int i = 0; i < 7; ++i) ui::Image("Cell").Build(&grid->transform());
     Frames(1);
@@ -291,9 +300,9 @@ TEST_F(UILayoutTest, MaskClipsDrawingAndHits) {
 TEST_F(UILayoutTest, CanvasGroupAlphaMultipliesIntoWhatIsDrawn) {
     GameObject* panel = nullptr;
     ui::Canvas()
-        .Children({ui::Panel("Panel", Color(1, 1, 1, 0.5f)).BindObject(panel).With<CanvasGroup>([](CanvasGroup& g) {
-            g.alpha = 0.5f;
-        })})
+        .Children({ui::Panel("Panel", Color(1, 1, 1, 0.5f))
+                       .BindObject(panel)
+                       .With<CanvasGroup>([](CanvasGroup& g) { g.alpha = 0.5f; })})
         .Build();
     Frames(1);
     ScreenDrawList list;
@@ -319,7 +328,10 @@ TEST_F(UILayoutTest, LayoutRunsAgainOnlyWhereSomethingChangedAndThenMatchesTheCh
     CountingList* group = nullptr;
     ui::Canvas()
         .Children({
-            ui::Empty("List").Anchor({0.5f, 1}).Pivot({0.5f, 1}).Size(800, 0)
+            ui::Empty("List")
+                .Anchor({0.5f, 1})
+                .Pivot({0.5f, 1})
+                .Size(800, 0)
                 .With<CountingList>([](CountingList& g) { g.spacing = 10; })
                 .With<ContentSizeFitter>()
                 .Bind(group)
@@ -337,7 +349,8 @@ TEST_F(UILayoutTest, LayoutRunsAgainOnlyWhereSomethingChangedAndThenMatchesTheCh
     Frames(2);
     // Each active row starts where the one above ended, and the list holds them all.
     auto expectStacked = [&](const char* when) {
-        float top = RectTransform::Of(*list)->CanvasRect().y + RectTransform::Of(*list)->CanvasRect().height;
+        float top = RectTransform::Of(*list)->CanvasRect().y +
+                    RectTransform::Of(*list)->CanvasRect().height;
         float total = 0;
         int shown = 0;
         for (Transform* t : list->transform().children()) {
@@ -348,7 +361,9 @@ TEST_F(UILayoutTest, LayoutRunsAgainOnlyWhereSomethingChangedAndThenMatchesTheCh
             total += r.height;
             ++shown;
         }
-        EXPECT_FLOAT_EQ(RectTransform::Of(*list)->size().y, total + 10.0f * static_cast<float>(shown - 1)) << when;
+        EXPECT_FLOAT_EQ(RectTransform::Of(*list)->size().y,
+                        total + 10.0f * static_cast<float>(shown - 1))
+            << when;
     };
     expectStacked("built");
 
@@ -366,11 +381,17 @@ TEST_F(UILayoutTest, LayoutRunsAgainOnlyWhereSomethingChangedAndThenMatchesTheCh
         std::function<void()> apply;
     };
     const Case cases[] = {
-        {"a row resized", [&] { RectTransform::Of(list->transform().GetChild(0)->gameObject())->SetSizeDelta({0, 220}); }},
+        {"a row resized",
+         [&] {
+             RectTransform::Of(list->transform().GetChild(0)->gameObject())->SetSizeDelta({0, 220});
+         }},
         {"a row hidden", [&] { list->transform().GetChild(1)->gameObject().SetActive(false); }},
         {"a row added", [&] { ui::Image("Row").Size(0, 60).Build(&list->transform()); }},
         {"a text grown to two lines", [&] { text.text = "short\nand longer"; }},
-        {"the window resized", [&] { ui().SetScreenSize({1080, 1920}); }},
+        {"the window resized",
+         [&] {
+             ui().SetScreenSize({1080, 1920});
+         }},
     };
     for (const Case& c : cases) {
         const int before = group->arranged;

@@ -34,7 +34,9 @@ protected:
     testing::Capture shot_;
 };
 
-bool Near(const Color& a, const Color& b) { return testing::ColorsNear(a, b); }
+bool Near(const Color& a, const Color& b) {
+    return testing::ColorsNear(a, b);
+}
 
 TEST_F(UIScreenshotTest, PanelWithEveryControl) {
     ScrollRect* list = nullptr;
@@ -46,18 +48,30 @@ TEST_F(UIScreenshotTest, PanelWithEveryControl) {
         .Children({
             ui::Image("Backdrop", backdrop).Stretch(),
             ui::Panel("Panel").Size(980, 2200).Children({
-                ui::Label("Settings", ui::Theme::titleSize).Anchor({0.5f, 1}).Pos(0, -110).Size(900, 130),
+                ui::Label("Settings", ui::Theme::titleSize)
+                    .Anchor({0.5f, 1})
+                    .Pos(0, -110)
+                    .Size(900, 130),
                 ui::Button("Play").Anchor({0.5f, 1}).Pos(0, -280),
                 ui::Button("Disabled").Anchor({0.5f, 1}).Pos(0, -450).Interactable(false),
-                ui::Label("Music", ui::Theme::labelSize, ui::Theme::textDim).Anchor({0, 1}).Pivot({0, 0.5f})
-                    .Pos(60, -600).Size(300, 60),
+                ui::Label("Music", ui::Theme::labelSize, ui::Theme::textDim)
+                    .Anchor({0, 1})
+                    .Pivot({0, 0.5f})
+                    .Pos(60, -600)
+                    .Size(300, 60),
                 ui::Slider(0, 1, 0.4f).Anchor({0.5f, 1}).Pos(130, -600).Size(600, 120).Bind(slider),
-                ui::Label("Vibration", ui::Theme::labelSize, ui::Theme::textDim).Anchor({0, 1}).Pivot({0, 0.5f})
-                    .Pos(60, -740).Size(300, 60),
+                ui::Label("Vibration", ui::Theme::labelSize, ui::Theme::textDim)
+                    .Anchor({0, 1})
+                    .Pivot({0, 0.5f})
+                    .Pos(60, -740)
+                    .Size(300, 60),
                 ui::Toggle(true).Anchor({0.5f, 1}).Pos(0, -740),
                 ui::Toggle(false).Anchor({0.5f, 1}).Pos(250, -740),
                 ui::InputField("Your name", 12).Anchor({0.5f, 1}).Pos(0, -900).Bind(field),
-                ui::Image("Radial", ui::Theme::accentColorMode).Anchor({0, 1}).Pos(200, -1100).Size(200, 200)
+                ui::Image("Radial", ui::Theme::accentColorMode)
+                    .Anchor({0, 1})
+                    .Pos(200, -1100)
+                    .Size(200, 200)
                     .With<Image>([](Image& i) {
                         i.sprite = Sprite::Shape(SpriteShape::Circle);
                         i.type = ImageType::Filled;
@@ -66,7 +80,10 @@ TEST_F(UIScreenshotTest, PanelWithEveryControl) {
                         i.SetFillAmount(0.7f);
                     })
                     .Bind(radial),
-                ui::Image("Bar", ui::Theme::accent, 20).Anchor({0, 1}).Pivot({0, 0.5f}).Pos(400, -1100)
+                ui::Image("Bar", ui::Theme::accent, 20)
+                    .Anchor({0, 1})
+                    .Pivot({0, 0.5f})
+                    .Pos(400, -1100)
                     .Size(500, 60)
                     .With<Image>([](Image& i) {
                         i.type = ImageType::Filled;
@@ -74,19 +91,32 @@ TEST_F(UIScreenshotTest, PanelWithEveryControl) {
                         i.SetFillAmount(0.6f);
                     })
                     .Bind(bar),
-                ui::Mask("Mask").Anchor({0, 1}).Pivot({0, 0.5f}).Pos(400, -1180).Size(500, 40).Children({
-                    ui::Label("x12", 80, ui::Theme::accentColorMode).Size(500, 100),
-                }),
-                ui::ScrollView("List", 16).Anchor({0.5f, 0}).Pivot({0.5f, 0}).Pos(0, 60).Size(900, 820)
+                ui::Mask("Mask")
+                    .Anchor({0, 1})
+                    .Pivot({0, 0.5f})
+                    .Pos(400, -1180)
+                    .Size(500, 40)
+                    .Children({
+                        ui::Label("x12", 80, ui::Theme::accentColorMode).Size(500, 100),
+                    }),
+                ui::ScrollView("List", 16)
+                    .Anchor({0.5f, 0})
+                    .Pivot({0.5f, 0})
+                    .Pos(0, 60)
+                    .Size(900, 820)
                     .Bind(list),
             }),
         })
         .Build();
     GameObject& content = *ui::ScrollContent(list->gameObject());
     for (int i = 0; i < 8; ++i) {
-        ui::Panel("Row", ui::Theme::track, 24).Preferred(-1, 120).Children({
-            ui::Label(std::to_string(i + 1) + "   Player_" + std::to_string(1000 + i * 37)).Stretch(),
-        }).Build(&content.transform());
+        ui::Panel("Row", ui::Theme::track, 24)
+            .Preferred(-1, 120)
+            .Children({
+                ui::Label(std::to_string(i + 1) + "   Player_" + std::to_string(1000 + i * 37))
+                    .Stretch(),
+            })
+            .Build(&content.transform());
     }
     field->SetText("Brick");
     Frames(2);

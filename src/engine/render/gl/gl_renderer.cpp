@@ -109,8 +109,9 @@ struct QuadProgram {
 class GlRenderer final : public WorldRenderer {
 public:
     GlRenderer() {
-        const char* mains[] = {kSpriteMain_, gl::kPieceMain, gl::kGaugeMain, gl::kLavaMain,
-                               gl::kTrailMain, gl::kBackgroundMain, gl::kBorderMain, gl::kParticleMain};
+        const char* mains[] = {kSpriteMain_,    gl::kPieceMain,   gl::kGaugeMain,
+                               gl::kLavaMain,   gl::kTrailMain,   gl::kBackgroundMain,
+                               gl::kBorderMain, gl::kParticleMain};
         for (int i = 0; i < 8; ++i) {
             QuadProgram& q = programs_[i];
             q.id = Link(gl::kQuadVertex, gl::kQuadPrelude, mains[i]);
@@ -143,7 +144,8 @@ public:
         const GLsizei stride = sizeof(Vertex);
         auto attr = [&](GLuint loc, int n, size_t offset) {
             glEnableVertexAttribArray(loc);
-            glVertexAttribPointer(loc, n, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset));
+            glVertexAttribPointer(loc, n, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<void*>(offset));
         };
         attr(0, 2, offsetof(Vertex, x));
         attr(1, 2, offsetof(Vertex, u));
@@ -254,7 +256,7 @@ private:
     std::vector<Vertex> vertices_;
     std::vector<Item> items_;
     std::vector<const Light2D*> pointLights_;
-    std::vector<Batch> batches_;  // kept with their lists from frame to frame
+    std::vector<Batch> batches_;   // kept with their lists from frame to frame
     std::vector<Extent> extents_;  // of each item
     size_t batchCount_ = 0;
     int currentProgram_ = -1;
@@ -357,8 +359,18 @@ void GlRenderer::Fullscreen(GLuint program) {
 
 namespace {
 
-void Fill4(float* dst, const Color& c) { dst[0] = c.r; dst[1] = c.g; dst[2] = c.b; dst[3] = c.a; }
-void Fill4(float* dst, float a, float b, float c, float d) { dst[0] = a; dst[1] = b; dst[2] = c; dst[3] = d; }
+void Fill4(float* dst, const Color& c) {
+    dst[0] = c.r;
+    dst[1] = c.g;
+    dst[2] = c.b;
+    dst[3] = c.a;
+}
+void Fill4(float* dst, float a, float b, float c, float d) {
+    dst[0] = a;
+    dst[1] = b;
+    dst[2] = c;
+    dst[3] = d;
+}
 
 // A quad of half-size (hx, hy) plus `pad`, centred at `center`, rotated by `angle` radians.
 void BuildQuad(Vertex out[4], const Vertex& proto, Vector2 center, float angle, float hx, float hy,
@@ -391,7 +403,9 @@ float ZAngle(const Transform& t) {
     return std::atan2(2.0f * (q.w * q.z + q.x * q.y), 1.0f - 2.0f * (q.y * q.y + q.z * q.z));
 }
 
-int ShapeId(const Sprite* s) { return s ? static_cast<int>(s->shape) : 0; }
+int ShapeId(const Sprite* s) {
+    return s ? static_cast<int>(s->shape) : 0;
+}
 
 }  // namespace
 
@@ -408,7 +422,8 @@ void GlRenderer::EmitSprite(SpriteRenderer& sr, bool shadow, const Light2D* ligh
     };
     auto V = [&](const char* name, Vector4 fallback) {
         const int id = Shader::PropertyToID(name);
-        return block.HasProperty(id) ? block.GetVector(id) : mat.properties().GetVector(id, fallback);
+        return block.HasProperty(id) ? block.GetVector(id)
+                                     : mat.properties().GetVector(id, fallback);
     };
     const Sprite* sp = sr.sprite.get();
     const Transform& t = sr.transform();
@@ -428,7 +443,8 @@ void GlRenderer::EmitSprite(SpriteRenderer& sr, bool shadow, const Light2D* ligh
     const int shape = ShapeId(sp);
     float shapeParam = 0;
     if (sp) {
-        if (sp->shape == SpriteShape::RoundedSquare) shapeParam = sp->cornerRadius * std::min(scale.x, scale.y);
+        if (sp->shape == SpriteShape::RoundedSquare)
+            shapeParam = sp->cornerRadius * std::min(scale.x, scale.y);
         if (sp->shape == SpriteShape::Ring) shapeParam = sp->ringWidth;
         if (sp->shape == SpriteShape::WaveStrip) shapeParam = sp->waveAmplitude;
         if (sr.drawMode == SpriteDrawMode::Sliced && sp->shape == SpriteShape::RoundedSquare)
@@ -436,7 +452,7 @@ void GlRenderer::EmitSprite(SpriteRenderer& sr, bool shadow, const Light2D* ligh
     }
     static const int patternId = Shader::PropertyToID("_Pattern");
     const bool patterned = !shadow && (kind == ShaderKind::Sprite || kind == ShaderKind::Piece);
-    const float pattern = !patterned ? 0.0f
+    const float pattern = !patterned                     ? 0.0f
                           : block.HasProperty(patternId) ? block.GetFloat(patternId)
                                                          : mat.GetFloat(patternId);
     Fill4(proto.shape, static_cast<float>(shape), shapeParam, mat.lit ? 1.0f : 0.0f, pattern);
@@ -453,7 +469,8 @@ void GlRenderer::EmitSprite(SpriteRenderer& sr, bool shadow, const Light2D* ligh
         if (strength <= 0.01f || dist < 1e-4f) return;
         center += away / dist * (0.12f + 0.25f * std::min(hx, hy));
         tint = Color(0, 0, 0, 0.45f * Mathf::Clamp01(strength) * sr.color.a);
-        Fill4(proto.shape, shape == kShapeTexture ? 0.0f : static_cast<float>(shape), shapeParam, 0, 0);
+        Fill4(proto.shape, shape == kShapeTexture ? 0.0f : static_cast<float>(shape), shapeParam, 0,
+              0);
     } else {
         switch (kind) {
             case ShaderKind::Piece: {
@@ -462,7 +479,8 @@ void GlRenderer::EmitSprite(SpriteRenderer& sr, bool shadow, const Light2D* ligh
                 const float glow = F("_Glow");
                 Fill4(proto.p2, glow, F("_WarpStrength"), F("_OutlineAlpha"), F("_OutlineWidth"));
                 proto.p3[2] = F("_OutlineGlow");
-                pad = std::min(hx, hy) * (glow > 0 ? 1.2f : 0.1f) + F("_WarpStrength") * 2 * std::min(hx, hy);
+                pad = std::min(hx, hy) * (glow > 0 ? 1.2f : 0.1f) +
+                      F("_WarpStrength") * 2 * std::min(hx, hy);
                 break;
             }
             case ShaderKind::Gauge:
@@ -503,8 +521,10 @@ void GlRenderer::EmitSprite(SpriteRenderer& sr, bool shadow, const Light2D* ligh
         if (!tex && sp && sp->shape == SpriteShape::Texture) tex = sp->texture;
     }
     UseProgram(kind);
-    if (tex) BindTexture(TextureFor(*tex));
-    else if (kind == ShaderKind::Background || shape == kShapeTexture) BindTexture(white_);
+    if (tex)
+        BindTexture(TextureFor(*tex));
+    else if (kind == ShaderKind::Background || shape == kShapeTexture)
+        BindTexture(white_);
     Vertex quad[4];
     BuildQuad(quad, proto, center, ZAngle(t), hx, hy, pad, 0, 0, 1, 1, sr.flipX, sr.flipY);
     PushQuad(quad);
@@ -558,7 +578,8 @@ void GlRenderer::EmitTrail(TrailRenderer& tr) {
     const double now = Time::timeAsDouble();
     const float life = std::max(tr.time, 1e-4f);
     auto side = [&](size_t i) {
-        const Vector3 a = pts[i > 0 ? i - 1 : i].position, b = pts[i + 1 < pts.size() ? i + 1 : i].position;
+        const Vector3 a = pts[i > 0 ? i - 1 : i].position,
+                      b = pts[i + 1 < pts.size() ? i + 1 : i].position;
         Vector2 d{b.x - a.x, b.y - a.y};
         const float len = glm::length(d);
         return len > 1e-6f ? Vector2(-d.y / len, d.x / len) : Vector2(0, 1);
@@ -570,7 +591,8 @@ void GlRenderer::EmitTrail(TrailRenderer& tr) {
             const auto& pt = pts[idx[e]];
             // 0 at the newest point, 1 where points expire.
             const float age = Mathf::Clamp01(static_cast<float>(now - pt.time) / life);
-            const float w = Mathf::LerpUnclamped(tr.startWidth, tr.endWidth, age) * tr.widthMultiplier * 0.5f;
+            const float w =
+                Mathf::LerpUnclamped(tr.startWidth, tr.endWidth, age) * tr.widthMultiplier * 0.5f;
             const Color col = Mathf::Lerp(tr.startColor, tr.endColor, age) * matColor;
             const Vector2 n = side(idx[e]);
             for (int sgn = 0; sgn < 2; ++sgn) {
@@ -633,7 +655,8 @@ GlRenderer::Extent GlRenderer::ExtentOf(const Item& it, int& program, const void
             const Transform& t = sr.transform();
             const Vector3 scale = t.lossyScale();
             const Vector2 local = sr.LocalSize();
-            const float hx = std::fabs(local.x * scale.x) * 0.5f, hy = std::fabs(local.y * scale.y) * 0.5f;
+            const float hx = std::fabs(local.x * scale.x) * 0.5f,
+                        hy = std::fabs(local.y * scale.y) * 0.5f;
             const MaterialPropertyBlock& block = sr.propertyBlock();
             auto F = [&](const char* name) {
                 const int id = Shader::PropertyToID(name);
@@ -642,7 +665,8 @@ GlRenderer::Extent GlRenderer::ExtentOf(const Item& it, int& program, const void
             // The padding the sprite's shader draws into, as EmitSprite makes it.
             float pad = 0;
             if (kind == ShaderKind::Piece)
-                pad = std::min(hx, hy) * (F("_Glow") > 0 ? 1.2f : 0.1f) + std::fabs(F("_WarpStrength")) * 2 * std::min(hx, hy);
+                pad = std::min(hx, hy) * (F("_Glow") > 0 ? 1.2f : 0.1f) +
+                      std::fabs(F("_WarpStrength")) * 2 * std::min(hx, hy);
             else if (kind == ShaderKind::Lava)
                 pad = hy * 0.15f;
             else if (kind == ShaderKind::Border)
@@ -671,8 +695,10 @@ GlRenderer::Extent GlRenderer::ExtentOf(const Item& it, int& program, const void
                 one.x1 = origin.x + q.position.x + r;
                 one.y0 = origin.y + q.position.y - r;
                 one.y1 = origin.y + q.position.y + r;
-                if (first) e = one;
-                else e.Add(one);
+                if (first)
+                    e = one;
+                else
+                    e.Add(one);
                 first = false;
             }
             if (first) program = kDrawsNothing;
@@ -685,7 +711,9 @@ GlRenderer::Extent GlRenderer::ExtentOf(const Item& it, int& program, const void
                 program = kDrawsNothing;
                 return e;
             }
-            const float w = std::max(std::fabs(tr.startWidth), std::fabs(tr.endWidth)) * std::fabs(tr.widthMultiplier) * 0.5f + kSlack;
+            const float w = std::max(std::fabs(tr.startWidth), std::fabs(tr.endWidth)) *
+                                std::fabs(tr.widthMultiplier) * 0.5f +
+                            kSlack;
             bool first = true;
             for (const auto& pt : tr.points()) {
                 Extent one;
@@ -694,13 +722,16 @@ GlRenderer::Extent GlRenderer::ExtentOf(const Item& it, int& program, const void
                 one.x1 = pt.position.x + w;
                 one.y0 = pt.position.y - w;
                 one.y1 = pt.position.y + w;
-                if (first) e = one;
-                else e.Add(one);
+                if (first)
+                    e = one;
+                else
+                    e.Add(one);
                 first = false;
             }
             return e;
         }
-        default: return e;  // shadows and texts stay where they are
+        default:
+            return e;  // shadows and texts stay where they are
     }
 }
 
@@ -784,7 +815,9 @@ void GlRenderer::DrawWorld(const Camera* camera) {
 
     items_.clear();
     for (SpriteRenderer* s : reg.sprites)
-        if (s->enabled()) items_.push_back({s->sortingLayer, s->sortingOrder, 1, s->enableSerial(), kSprite, s, -1});
+        if (s->enabled())
+            items_.push_back(
+                {s->sortingLayer, s->sortingOrder, 1, s->enableSerial(), kSprite, s, -1});
     for (ShadowCaster2D* sc : reg.shadowCasters) {
         if (!sc->castsShadows || !sc->enabled()) continue;
         auto* s = sc->GetComponent<SpriteRenderer>();
@@ -797,10 +830,13 @@ void GlRenderer::DrawWorld(const Camera* camera) {
         if (t->worldSpace && t->enabled())
             items_.push_back({t->sortingLayer, t->sortingOrder, 1, 0, kText, t, -1});
     for (TrailRenderer* t : reg.trails)
-        if (t->enabled()) items_.push_back({t->sortingLayer, t->sortingOrder, 1, t->enableSerial(), kTrail, t, -1});
+        if (t->enabled())
+            items_.push_back(
+                {t->sortingLayer, t->sortingOrder, 1, t->enableSerial(), kTrail, t, -1});
     for (ParticleSystem* p : reg.particles)
         if (p->enabled())
-            items_.push_back({p->sortingLayer, p->sortingOrder, 1, p->enableSerial(), kParticles, p, -1});
+            items_.push_back(
+                {p->sortingLayer, p->sortingOrder, 1, p->enableSerial(), kParticles, p, -1});
     // The place in the list settles ties as a stable sort would, without its buffer.
     for (size_t i = 0; i < items_.size(); ++i) items_[i].index = static_cast<uint32_t>(i);
     std::sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
@@ -820,13 +856,22 @@ void GlRenderer::DrawWorld(const Camera* camera) {
         for (uint32_t index : batches_[b].items) {
             const Item& it = items_[index];
             switch (it.type) {
-                case kSprite: EmitSprite(*static_cast<SpriteRenderer*>(it.ptr), false, nullptr); break;
-                case kShadow:
-                    EmitSprite(*static_cast<SpriteRenderer*>(it.ptr), true, pointLights[static_cast<size_t>(it.light)]);
+                case kSprite:
+                    EmitSprite(*static_cast<SpriteRenderer*>(it.ptr), false, nullptr);
                     break;
-                case kText: EmitText(*static_cast<Text*>(it.ptr)); break;
-                case kTrail: EmitTrail(*static_cast<TrailRenderer*>(it.ptr)); break;
-                case kParticles: EmitParticles(*static_cast<ParticleSystem*>(it.ptr)); break;
+                case kShadow:
+                    EmitSprite(*static_cast<SpriteRenderer*>(it.ptr), true,
+                               pointLights[static_cast<size_t>(it.light)]);
+                    break;
+                case kText:
+                    EmitText(*static_cast<Text*>(it.ptr));
+                    break;
+                case kTrail:
+                    EmitTrail(*static_cast<TrailRenderer*>(it.ptr));
+                    break;
+                case kParticles:
+                    EmitParticles(*static_cast<ParticleSystem*>(it.ptr));
+                    break;
             }
         }
     }
@@ -918,7 +963,8 @@ void GlRenderer::DrawScreen(int width, int height) {
     for (const ScreenCommand& c : cmds) {
         if (c.canvasSize != canvas) {
             canvas = c.canvasSize;
-            const float m[16] = {2 / canvas.x, 0, 0, 0, 0, 2 / canvas.y, 0, 0, 0, 0, 1, 0, -1, -1, 0, 1};
+            const float m[16] = {2 / canvas.x, 0,  0, 0, 0, 2 / canvas.y, 0, 0, 0, 0, 1, 0,
+                                 -1,           -1, 0, 1};
             SetViewProj(m);
         }
         if (c.clipped != scissor || (c.clipped && !(c.clip == clip))) {
@@ -927,8 +973,10 @@ void GlRenderer::DrawScreen(int width, int height) {
             clip = c.clip;
             if (scissor) {
                 glEnable(GL_SCISSOR_TEST);
-                const float sx = static_cast<float>(width) / canvas.x, sy = static_cast<float>(height) / canvas.y;
-                glScissor(static_cast<GLint>(std::floor(clip.x * sx)), static_cast<GLint>(std::floor(clip.y * sy)),
+                const float sx = static_cast<float>(width) / canvas.x,
+                            sy = static_cast<float>(height) / canvas.y;
+                glScissor(static_cast<GLint>(std::floor(clip.x * sx)),
+                          static_cast<GLint>(std::floor(clip.y * sy)),
                           static_cast<GLsizei>(std::ceil(clip.width * sx)),
                           static_cast<GLsizei>(std::ceil(clip.height * sy)));
             } else {
@@ -945,15 +993,17 @@ void GlRenderer::DrawScreen(int width, int height) {
             float param = q.cornerRadius;
             if (sp && sp->shape == SpriteShape::Ring) param = sp->ringWidth;
             if (sp && sp->shape == SpriteShape::WaveStrip) param = sp->waveAmplitude;
-            if (sp && sp->shape == SpriteShape::RoundedSquare && q.cornerRadius <= 0) param = sp->cornerRadius;
+            if (sp && sp->shape == SpriteShape::RoundedSquare && q.cornerRadius <= 0)
+                param = sp->cornerRadius;
             Fill4(proto.shape, static_cast<float>(shape), param, 0, 0);
             Fill4(proto.p0, static_cast<float>(q.fillMethod), Mathf::Clamp01(q.fillAmount),
                   static_cast<float>(q.fillOrigin), q.fillClockwise ? 1.0f : 0.0f);
             if (sp) Fill4(proto.p3, sp->waveFrequency, sp->waveSpeed, 0, 0);
-            if (sp && sp->shape == SpriteShape::Texture && sp->texture) BindTexture(TextureFor(*sp->texture));
+            if (sp && sp->shape == SpriteShape::Texture && sp->texture)
+                BindTexture(TextureFor(*sp->texture));
             Vertex quad[4];
-            BuildQuad(quad, proto, q.rect.center(), q.rotation * Mathf::Deg2Rad, q.rect.width * 0.5f,
-                      q.rect.height * 0.5f, 0, 0, 0, 1, 1, false, false);
+            BuildQuad(quad, proto, q.rect.center(), q.rotation * Mathf::Deg2Rad,
+                      q.rect.width * 0.5f, q.rect.height * 0.5f, 0, 0, 0, 1, 1, false, false);
             PushQuad(quad);
         } else {
             BindTexture(TextureFor(*c.atlas));
@@ -1020,7 +1070,8 @@ void GlRenderer::Render(int width, int height, bool present) {
     if (present) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, final_.fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
+                          GL_NEAREST);
         ++stats_.drawCalls;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -1038,7 +1089,8 @@ bool GlRenderer::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height)
     rgba.resize(raw.size());
     const size_t row = static_cast<size_t>(width) * 4;
     for (int y = 0; y < height; ++y)
-        std::memcpy(&rgba[static_cast<size_t>(y) * row], &raw[static_cast<size_t>(height - 1 - y) * row], row);
+        std::memcpy(&rgba[static_cast<size_t>(y) * row],
+                    &raw[static_cast<size_t>(height - 1 - y) * row], row);
     return true;
 }
 
@@ -1046,7 +1098,8 @@ bool GlRenderer::SaveScreenshot(const std::string& path) {
     std::vector<uint8_t> rgba;
     int w, h;
     if (!ReadPixels(rgba, w, h)) return false;
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* s =
+        SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
     if (!s) return false;
     const bool ok = IMG_SavePNG(s, path.c_str()) == 0;
     SDL_FreeSurface(s);
@@ -1106,8 +1159,8 @@ std::unique_ptr<RenderContext> TryCreate(const ContextOptions& o, const char* dr
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     flags |= (o.visible && !offscreen) ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
-    SDL_Window* w = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                     o.width, o.height, flags);
+    SDL_Window* w = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                     SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
     if (!w) {
         Log::Warning("No window ({}): {}", driver ? driver : "default", SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
