@@ -134,6 +134,30 @@ void SqliteStore::Rollback() {
     }
 }
 
+bool SqliteStore::CopyFrom(const std::string& uri, std::string& error) {
+    if (!db_) {
+        error = lastError_;
+        return false;
+    }
+    // Statements kept for reuse would hold the old schema.
+    for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
+    statements_.clear();
+    sqlite3* from = nullptr;
+    int rc = sqlite3_open_v2(uri.c_str(), &from, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    if (rc == SQLITE_OK) {
+        if (sqlite3_backup* copy = sqlite3_backup_init(db_, "main", from, "main")) {
+            rc = sqlite3_backup_step(copy, -1);
+            sqlite3_backup_finish(copy);
+            if (rc == SQLITE_DONE) rc = SQLITE_OK;
+        } else {
+            rc = sqlite3_errcode(db_);
+        }
+    }
+    if (rc != SQLITE_OK) error = sqlite3_errstr(rc);
+    sqlite3_close(from);
+    return rc == SQLITE_OK;
+}
+
 int64_t SqliteStore::Changes() const {
     return db_ ? sqlite3_changes(db_) : 0;
 }

@@ -43,6 +43,10 @@ public:
     /// themselves, instead of backing off and polling the file's lock.
     void ShareWriteLock(std::shared_ptr<std::mutex> lock) { writeLock_ = std::move(lock); }
 
+    /// Replaces everything in this store with a copy of the database at `uri` (a file: URI),
+    /// opened read-only. False, with `error` saying why, when it could not be read.
+    bool CopyFrom(const std::string& uri, std::string& error);
+
 protected:
     /// Called with every failure's message (the game logs them).
     virtual void OnError(const std::string&) {}

@@ -59,10 +59,13 @@ std::unique_ptr<ServiceStore> ServiceStore::Open(const std::string& path) {
     const bool existed = fs::exists(path, ec);
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
+        const int err = errno;
+        if (existed && (err == EACCES || err == EPERM || err == EROFS))
+            return ReadIntoMemory(path, std::strerror(err));
         Log::Warning(
             "Service store {0} cannot be used ({1}); accounts and boards are kept in "
             "memory until the game ends",
-            path, std::strerror(errno));
+            path, std::strerror(err));
         return std::make_unique<ServiceStore>("");
     }
     struct stat st {};
@@ -87,24 +90,72 @@ std::unique_ptr<ServiceStore> ServiceStore::Open(const std::string& path) {
             return Open(path);
         }
     }
-    auto store = std::make_unique<ServiceStore>(path);
-    if (!store->IsOpen()) return std::make_unique<ServiceStore>("");
+    // A sound file we may not write (a read-only folder or disk, no room for its log) would
+    // fail every write through the store's errors: found here, said once.
+    std::unique_ptr<ServiceStore> store(new ServiceStore(path, true));
+    std::string error;
+    if (!store->IsOpen() || !store->Prepare(error) || !store->CanWrite()) {
+        if (error.empty()) error = store->LastError();
+        store.reset();
+        return ReadIntoMemory(path, error);
+    }
+    store->quiet_ = false;
     return store;
 }
 
-ServiceStore::ServiceStore(const std::string& path) : backend::SqliteStore(path) {
-    if (!IsOpen()) {
+std::unique_ptr<ServiceStore> ServiceStore::ReadIntoMemory(const std::string& path,
+                                                           const std::string& why) {
+    std::unique_ptr<ServiceStore> memory(new ServiceStore("", true));
+    // A read-only folder leaves no room for the log's index: the file is then read as it lies.
+    std::string readError, error;
+    bool read = false;
+    for (const char* mode : {"?mode=ro", "?mode=ro&immutable=1"})
+        if ((read = memory->CopyFrom(SqliteFileUri(path) + mode, readError))) break;
+    if (read && memory->Prepare(error)) {
+        Log::Warning(
+            "Service store {0} cannot be written ({1}); it is left as it is and read, and "
+            "accounts and boards are kept in memory until the game ends",
+            path, why);
+    } else {
+        memory.reset(new ServiceStore("", true));
+        memory->Prepare(error);
+        Log::Warning(
+            "Service store {0} cannot be used ({1}; {2}); it is left as it is, and accounts "
+            "and boards are kept in memory until the game ends",
+            path, why, read ? error : readError);
+    }
+    memory->quiet_ = false;
+    return memory;
+}
+
+ServiceStore::ServiceStore(const std::string& path) : ServiceStore(path, false) {
+    std::string error;
+    if (IsOpen() && !Prepare(error)) Log::Error("Service store: {0}", error);
+}
+
+ServiceStore::ServiceStore(const std::string& path, bool quiet)
+    : backend::SqliteStore(path), quiet_(quiet) {
+    if (!IsOpen() && !quiet_)
         Log::Error("Service store could not open {0}: {1}", path.empty() ? ":memory:" : path,
                    LastError());
-        return;
+}
+
+bool ServiceStore::Prepare(std::string& error) {
+    if (!Exec("CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)")) {
+        error = LastError();
+        return false;
     }
-    Exec("CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)");
-    std::string error;
-    if (!backend::Migrate(*this, &error)) Log::Error("Service store: {0}", error);
+    return backend::Migrate(*this, &error);
+}
+
+bool ServiceStore::CanWrite() {
+    backend::Transaction tx(*this);
+    return tx.IsOpen() && Exec("INSERT INTO meta(key, value) VALUES('write-check', '')") &&
+           Exec("DELETE FROM meta WHERE key = 'write-check'") && tx.Commit();
 }
 
 void ServiceStore::OnError(const std::string& message) {
-    Log::Error("Service store: {0}", message);
+    if (!quiet_) Log::Error("Service store: {0}", message);
 }
 
 std::optional<std::string> ServiceStore::GetMeta(const std::string& key) {

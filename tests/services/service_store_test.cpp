@@ -12,6 +12,7 @@
 
 #include "engine/core/log.h"
 #include "services/service_store.h"
+#include "support/unprivileged.h"
 
 namespace kolvant {
 namespace {
@@ -101,6 +102,57 @@ TEST_F(ServiceStoreFileTest, ASoundOrEmptyFileIsUsedAsItIsAndMadeOwnerOnly) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_TRUE(Aside().empty());
     EXPECT_TRUE(log.Messages().empty());
+}
+
+std::string ReadAll(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(ServiceStoreFileTest, AFileWeMayNotWriteIsKeptAndReadIntoMemoryWithOneLine) {
+    struct Case {
+        const char* name;
+        fs::perms file, folder;
+        bool readable;
+    } cases[] = {
+        {"read-only file in a read-only folder", fs::perms(0444), fs::perms(0555), true},
+        // The file takes writes but its log cannot be made beside it.
+        {"writable file in a read-only folder", fs::perms(0600), fs::perms(0555), true},
+        {"no permission at all", fs::perms(0), fs::perms(0700), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        {
+            auto store = ServiceStore::Open(path);
+            ASSERT_TRUE(store->SetMeta("player", "kept"));
+        }
+        const std::string before = ReadAll(path);
+        ::chown(dir.c_str(), 65534, 65534);
+        ::chown(path.c_str(), 65534, 65534);
+        fs::permissions(path, c.file);
+        fs::permissions(dir, c.folder);
+        AsUnprivileged([&] {
+            LogCapture log;
+            auto store = ServiceStore::Open(path);
+            ASSERT_TRUE(store->IsOpen());
+            if (c.readable) {
+                EXPECT_EQ(store->GetMeta("player"), "kept");
+            }
+            EXPECT_TRUE(store->SetMeta("player", "in memory")) << "the game plays on in memory";
+            EXPECT_TRUE(store->Query("SELECT count(*) FROM user_records")) << "tables are there";
+            const auto lines = log.Messages();
+            ASSERT_EQ(lines.size(), 1u) << (lines.empty() ? "" : lines[0]);
+            EXPECT_NE(lines[0].find(path), std::string::npos) << lines[0];
+            EXPECT_NE(lines[0].find("kept in memory"), std::string::npos) << lines[0];
+        });
+        fs::permissions(dir, fs::perms::owner_all);
+        fs::permissions(path, fs::perms(0600));
+        EXPECT_TRUE(Aside().empty());
+        EXPECT_TRUE(ReadAll(path) == before) << "the file is left as it was";
+        EXPECT_EQ(ServiceStore::Open(path)->GetMeta("player"), "kept");
+    }
 }
 
 }  // namespace

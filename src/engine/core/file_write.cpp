@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -107,6 +108,23 @@ bool CreatePrivateDirectories(const fs::path& dir, std::error_code& ec) {
         return false;
     }
     return true;
+}
+
+std::string SqliteFileUri(const fs::path& file) {
+    std::string out = "file:";
+    std::error_code ec;
+    const fs::path full = fs::absolute(file, ec);
+    for (unsigned char c : (ec ? file : full).string()) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
 }
 
 std::string UtcStamp() {

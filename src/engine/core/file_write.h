@@ -34,4 +34,7 @@ std::string UtcStamp();
 bool MoveDatabaseAside(const std::filesystem::path& file, const std::string& tag,
                        std::filesystem::path& movedTo, std::string& error);
 
+/// `file` as an absolute SQLite file: URI, for options such as ?mode=ro.
+std::string SqliteFileUri(const std::filesystem::path& file);
+
 }  // namespace kolvant

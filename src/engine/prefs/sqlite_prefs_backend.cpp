@@ -72,23 +72,12 @@ std::optional<PrefsValue> DecodeRow(sqlite3_stmt* s, int typeColumn, int valueCo
     return std::nullopt;
 }
 
-std::string UriPath(const fs::path& file) {
-    std::string out = "file:";
-    for (unsigned char c : fs::absolute(file).string()) {
-        if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~')
-            out += static_cast<char>(c);
-        else
-            out += fmt::format("%{:02X}", c);
-    }
-    return out;
-}
-
 // Every value of a store we may only read, into memory. A read-only folder leaves no room
 // for the log's index, so the file is then read as it lies (without a log not yet folded in).
 bool ReadInto(const fs::path& file, MemoryPrefsBackend& into, std::string& error) {
     for (const char* mode : {"?mode=ro", "?mode=ro&immutable=1"}) {
         sqlite3* db = nullptr;
-        int rc = sqlite3_open_v2((UriPath(file) + mode).c_str(), &db,
+        int rc = sqlite3_open_v2((SqliteFileUri(file) + mode).c_str(), &db,
                                  SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
         sqlite3_stmt* rows = nullptr;
         if (rc == SQLITE_OK)

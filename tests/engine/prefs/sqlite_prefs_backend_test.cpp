@@ -19,6 +19,7 @@
 #include "engine/prefs/prefs_store.h"
 #include "engine/prefs/sqlite_prefs_backend.h"
 #include "temp_dir.h"
+#include "unprivileged.h"
 
 namespace kolvant {
 namespace {
@@ -248,21 +249,6 @@ TEST(SqlitePrefsBackend, UnusableFolderFallsBackToMemoryWithOneError) {
     EXPECT_EQ(Read(*backend, "Money"), PrefsValue(1));
     EXPECT_EQ(log.Messages(LogLevel::Error).size(), 1u);
     EXPECT_EQ(ReadAll(dir / "blocker"), "a file where a folder should be");
-}
-
-// Runs `body` where file permissions bind: as root, in a child that has given root up.
-void AsUnprivileged(const std::function<void()>& body) {
-    if (::geteuid() != 0) return body();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
-        body();
-        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the unprivileged part failed (2: could not drop root)";
 }
 
 TEST(SqlitePrefsBackend, AFileWeMayNotWriteIsKeptAndReadIntoMemory) {
