@@ -153,6 +153,14 @@ const std::vector<Step>& Steps() {
              "SELECT setval('leaderboard_upload_seq', COALESCE(MAX(seq), 0) + 1, false) FROM "
              "leaderboard_entries"},
         }},
+        // A user's row that no longer reads (damaged on disk, or not a tree this store writes) is
+        // copied here before a write replaces it.
+        {{
+            {"CREATE TABLE IF NOT EXISTS damaged_user_records (id INTEGER PRIMARY KEY, uid TEXT "
+             "NOT NULL, tree TEXT NOT NULL, why TEXT NOT NULL)",
+             "CREATE TABLE IF NOT EXISTS damaged_user_records (id BIGSERIAL PRIMARY KEY, uid TEXT "
+             "NOT NULL, tree TEXT NOT NULL, why TEXT NOT NULL)"},
+        }},
     };
     return steps;
 }

@@ -95,13 +95,23 @@ std::optional<Error> UserData::Check(const std::optional<std::string>& uid, cons
     return DatabaseFailure(DatabaseError::PermissionDenied, "Permission denied");
 }
 
-std::optional<nlohmann::json> UserData::Load(const std::string& uid) {
+std::optional<UserData::Loaded> UserData::Load(const std::string& uid) {
     auto rows = store_.Query("SELECT tree FROM user_records WHERE uid = ?", {uid});
     if (!rows) return std::nullopt;
-    if (rows->empty()) return nlohmann::json();
+    Loaded out;
+    if (rows->empty()) return out;
+    std::string raw = Store::AsText((*rows)[0][0]);
     std::string why;
-    auto parsed = ParseJsonWithin(Store::AsText((*rows)[0][0]), why, kStoredTreeLimits);
-    return parsed ? std::move(*parsed) : nlohmann::json();
+    if (auto parsed = ParseJsonWithin(raw, why, kStoredTreeLimits); !parsed) {
+        out.damaged = "not readable: " + why;
+    } else if (!IsValidValue(*parsed)) {
+        out.damaged = "not a tree this store writes";
+    } else {
+        out.tree = std::move(*parsed);
+        return out;
+    }
+    out.raw = std::move(raw);
+    return out;
 }
 
 nlohmann::json UserData::ValueAt(const DataPath& path) {
@@ -118,7 +128,7 @@ nlohmann::json UserData::ValueAt(const DataPath& path) {
         return all.empty() ? nlohmann::json() : all;
     }
     auto root = Load(path[1]);
-    return root ? Below(*root, path.begin() + 2, path.end()) : nlohmann::json();
+    return root ? Below(root->tree, path.begin() + 2, path.end()) : nlohmann::json();
 }
 
 Result<nlohmann::json> UserData::Get(const std::optional<std::string>& uid, const DataPath& path) {
@@ -127,7 +137,7 @@ Result<nlohmann::json> UserData::Get(const std::optional<std::string>& uid, cons
     if (!root)
         return DatabaseFailure(DatabaseError::Disconnected,
                                "The database could not read the value");
-    return Below(*root, path.begin() + 2, path.end());
+    return Below(root->tree, path.begin() + 2, path.end());
 }
 
 Result<Done> UserData::Set(const std::optional<std::string>& uid, const DataPath& path,
@@ -152,7 +162,7 @@ Result<Done> UserData::Write(const std::vector<std::pair<DataPath, nlohmann::jso
     };
     Transaction tx(store_);
     if (!tx.IsOpen()) return failed();
-    std::map<std::string, nlohmann::json> roots;
+    std::map<std::string, Loaded> roots;
     for (const auto& [path, value] : writes) {
         auto it = roots.find(path[1]);
         if (it == roots.end()) {
@@ -160,18 +170,26 @@ Result<Done> UserData::Write(const std::vector<std::pair<DataPath, nlohmann::jso
             if (!loaded) return failed();
             it = roots.emplace(path[1], std::move(*loaded)).first;
         }
-        Put(it->second, DataPath(path.begin() + 2, path.end()), value);
+        Put(it->second.tree, DataPath(path.begin() + 2, path.end()), value);
     }
     for (const auto& [owner, root] : roots) {
-        const bool ok = root.is_null()
+        // What the write replaces is kept, in the same transaction, so nothing is lost unseen.
+        if (root.damaged &&
+            !store_.Exec("INSERT INTO damaged_user_records(uid, tree, why) VALUES(?, ?, ?)",
+                         {owner, root.raw, *root.damaged}))
+            return failed();
+        const bool ok = root.tree.is_null()
                             ? store_.Exec("DELETE FROM user_records WHERE uid = ?", {owner})
                             : store_.Exec(
                                   "INSERT INTO user_records(uid, tree) VALUES(?, ?) "
                                   "ON CONFLICT(uid) DO UPDATE SET tree = excluded.tree",
-                                  {owner, Dump(root)});
+                                  {owner, Dump(root.tree)});
         if (!ok) return failed();
     }
     if (!tx.Commit()) return failed();
+    if (onReplaced_)
+        for (const auto& [owner, root] : roots)
+            if (root.damaged) onReplaced_(owner, *root.damaged);
     return Result<Done>(Done{});
 }
 

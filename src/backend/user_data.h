@@ -3,6 +3,7 @@
 // users never touch the same data.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -26,7 +27,11 @@ public:
     /// Deeper values are refused.
     static constexpr int MaxDepth = 32;
 
-    explicit UserData(Store& store) : store_(store) {}
+    /// Told once for each damaged row a write replaced: whose, and why it did not read.
+    using DamageReport = std::function<void(const std::string& uid, const std::string& why)>;
+
+    explicit UserData(Store& store, DamageReport onReplaced = {})
+        : store_(store), onReplaced_(std::move(onReplaced)) {}
 
     static bool IsValidKey(const std::string& key);
     static bool IsValidValue(const nlohmann::json& value, int depth = 0);
@@ -45,10 +50,17 @@ public:
     nlohmann::json ValueAt(const DataPath& path);
 
 private:
-    std::optional<nlohmann::json> Load(const std::string& uid);
+    struct Loaded {
+        nlohmann::json tree;
+        std::optional<std::string> damaged;  // why the stored row did not read
+        std::string raw;                     // the row as stored, when damaged
+    };
+    /// The user's tree (a damaged row reads as empty); nullopt when the store failed.
+    std::optional<Loaded> Load(const std::string& uid);
     Result<Done> Write(const std::vector<std::pair<DataPath, nlohmann::json>>& writes);
 
     Store& store_;
+    DamageReport onReplaced_;
 };
 
 Error DatabaseFailure(DatabaseError code, std::string message);

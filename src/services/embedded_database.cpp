@@ -4,6 +4,7 @@
 
 #include "backend/json_limits.h"
 #include "backend/user_data.h"
+#include "engine/core/log.h"
 #include "services/embedded.h"
 
 namespace kolvant {
@@ -101,7 +102,13 @@ bool IsConnectedPath(const Path& p) {
 
 class EmbeddedDatabase final : public RealtimeDatabase {
 public:
-    explicit EmbeddedDatabase(ServiceHub& hub) : hub_(hub), data_(hub.store()) {
+    explicit EmbeddedDatabase(ServiceHub& hub)
+        : hub_(hub), data_(hub.store(), [](const std::string& uid, const std::string& why) {
+              Log::Warning(
+                  "The saved record of player {0} was damaged ({1}); a copy of it is kept in the "
+                  "services' store (damaged_user_records) and a new record replaced it",
+                  uid, why);
+          }) {
         offlineHandle_ = hub_.controls().OfflineChanged.Add([this](bool) { ConnectionChanged(); });
     }
     ~EmbeddedDatabase() override { hub_.controls().OfflineChanged.Remove(offlineHandle_); }

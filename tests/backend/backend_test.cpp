@@ -100,6 +100,40 @@ TEST_F(BackendTest, EachUserReachesOnlyItsOwnRecord) {
     EXPECT_EQ(Store::AsInt((*store->Query("SELECT COUNT(*) FROM user_records"))[0][0]), 0);
 }
 
+TEST_F(BackendTest, ADamagedRecordIsKeptBeforeAWriteReplacesItAndSaidOnce) {
+    const struct {
+        const char* name;
+        std::string stored;
+    } cases[] = {
+        {"cut short", R"({"Data":{"NormalScore":3353,"Money":5)"},
+        {"not JSON", std::string("\x01\xff garbage")},
+        {"a key this store never writes", R"({"Data":{"a.b":1}})"},
+        {"too deep to read", std::string(2000, '[') + std::string(2000, ']')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(path);
+        auto store = Open();
+        ASSERT_TRUE(store->Exec("INSERT INTO user_records(uid, tree) VALUES('u', ?)", {c.stored}));
+        std::vector<std::string> reports;
+        UserData data(*store, [&](const std::string& uid, const std::string& why) {
+            reports.push_back(uid + ": " + why);
+        });
+        EXPECT_TRUE(data.Get("u", {"Users", "u"}).value().is_null()) << "reads as empty";
+        ASSERT_TRUE(data.Set("u", {"Users", "u", "Data", "Money"}, 7).ok());
+        ASSERT_TRUE(data.Set("u", {"Users", "u", "Data", "Coins"}, 8).ok());
+        EXPECT_EQ(data.Get("u", {"Users", "u", "Data"}).value(),
+                  nlohmann::json({{"Money", 7}, {"Coins", 8}}));
+        auto kept = store->Query("SELECT uid, tree FROM damaged_user_records");
+        ASSERT_TRUE(kept);
+        ASSERT_EQ(kept->size(), 1u);
+        EXPECT_EQ(Store::AsText((*kept)[0][0]), "u");
+        EXPECT_TRUE(Store::AsText((*kept)[0][1]) == c.stored) << "kept as it was";
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].rfind("u: ", 0), 0u) << reports[0];
+    }
+}
+
 TEST_F(BackendTest, RanksCountTheWholeBoardWhateverTheFilter) {
     auto store = Open();
     Boards boards(*store);
