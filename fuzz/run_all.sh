@@ -10,21 +10,28 @@ out=build-fuzz
 mkdir -p "$out"
 flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
        -Isrc -DSPDLOG_COMPILED_LIB -DSPDLOG_FMT_EXTERNAL -DSPDLOG_SHARED_LIB -DFMT_SHARED
-       "-DKOLVANT_SOURCE_DIR=\"$PWD\"")
+       "-DKOLVANT_SOURCE_DIR=\"$PWD\"" "-DKOLVANT_VERSION=\"fuzz\"")
 core=(src/engine/core/log.cpp)
 declare -A sources=(
   [json]="src/backend/json_limits.cpp"
   [settings]="src/services/service_settings.cpp src/backend/json_limits.cpp src/engine/core/install_paths.cpp ${core[*]}"
   [prefs_file]="src/engine/prefs/sqlite_prefs_backend.cpp src/engine/prefs/memory_prefs_backend.cpp src/engine/core/file_write.cpp ${core[*]}"
+  [rich_text]="src/engine/render/text.cpp src/engine/render/texture.cpp src/engine/core/math.cpp ${core[*]}"
+  [names]="src/backend/accounts.cpp src/backend/boards.cpp src/backend/sqlite_store.cpp src/backend/store.cpp src/backend/schema.cpp src/backend/json_limits.cpp src/backend/identity_tokens.cpp"
+  [command_line]="src/app/command_line.cpp src/app/option_checks.cpp src/engine/core/file_write.cpp"
 )
-declare -A libs=([json]="" [settings]="-lspdlog -lfmt" [prefs_file]="-lspdlog -lfmt -lsqlite3")
+declare -A libs=([json]="" [settings]="-lspdlog -lfmt" [prefs_file]="-lspdlog -lfmt -lsqlite3"
+  [rich_text]="-lSDL2 -lSDL2_ttf -lspdlog -lfmt" [names]="-lsqlite3 -lsodium" [command_line]="-lfmt")
+# The layout alone is fuzzed: the text component's type information lives with the rest of the
+# engine, so the check of virtual calls (none here) is left out.
+declare -A extra=([rich_text]="-fno-sanitize=vptr $(pkg-config --cflags sdl2 2>/dev/null || echo -I/usr/include/SDL2)")
 status=0
-for name in json settings prefs_file; do
+for name in json settings prefs_file rich_text names command_line; do
   # Rebuilt only when a source or header of ours is newer than the fuzzer.
   if [[ ! -x "$out/fuzz_$name" ]] ||
-     [[ -n "$(find "fuzz/fuzz_$name.cpp" src/backend src/services src/engine/core src/engine/prefs -newer "$out/fuzz_$name" -print -quit)" ]]; then
+     [[ -n "$(find "fuzz/fuzz_$name.cpp" src/backend src/services src/engine/core src/engine/prefs src/engine/render src/app -newer "$out/fuzz_$name" -print -quit)" ]]; then
     # shellcheck disable=SC2086
-    clang++ "${flags[@]}" "fuzz/fuzz_$name.cpp" ${sources[$name]} ${libs[$name]} -o "$out/fuzz_$name"
+    clang++ "${flags[@]}" ${extra[$name]:-} "fuzz/fuzz_$name.cpp" ${sources[$name]} ${libs[$name]} -o "$out/fuzz_$name"
   fi
   work="$out/corpus_$name"
   rm -rf "$work" && mkdir -p "$work" && cp -r "fuzz/corpus/$name/." "$work/"

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/command_line.h"
 #include "app/option_checks.h"
 #include "app/showcase_scene.h"
 #include "engine/core/engine.h"
@@ -50,23 +51,6 @@ using namespace kolvant;
 
 namespace {
 
-struct Options {
-    bool headless = false;
-    int frames = -1;
-    uint32_t seed = 0;
-    bool seeded = false;
-    std::string dataDir;
-    std::string configDir;
-    int width = 540;
-    int height = 1170;
-    std::string screenshot;
-    bool offline = false;
-    bool autoplay = false;
-    std::string mode;
-    std::string statsFile;
-    bool showcase = false;
-};
-
 void SetScreenSize(int w, int h) {
     Camera::SetScreenSize(w, h);
 #ifdef KOLVANT_HAS_INPUT
@@ -100,50 +84,10 @@ bool WriteStats(const std::string& path, int64_t frames, double seconds, std::st
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App cli{"Kolvant: tap left or right to throw the brick up through the gaps."};
-    Options o;
-    std::string window;
-    cli.add_flag("--headless", o.headless,
-                 "Run without a window, a fixed step per frame, as fast as possible");
-    cli.add_option("--frames", o.frames, "Stop after N frames")->check(FrameCount());
-    auto* seedOpt = cli.add_option("--seed", o.seed,
-                                   "Seed of the random generator and the clock (replays a run)")
-                        ->check(SeedNumber());
-    auto* dataDirOpt = cli.add_option("--data-dir", o.dataDir, "Where the player's data is kept");
-    cli.add_option(
-        "--config-dir", o.configDir,
-        std::string("Where the game's settings and templates are read from (default: beside "
-                    "the program, then the XDG data directories; also $") +
-            kConfigDirVariable + ")");
-    cli.set_version_flag("--version", std::string("kolvant ") + KOLVANT_VERSION,
-                         "Print the version and exit");
-    cli.add_option("--window", window, "Window size in pixels, WxH (default 540x1170)");
-    cli.add_option("--screenshot", o.screenshot,
-                   "Save the last frame as a PNG file (works without a display)");
-    cli.add_flag("--offline", o.offline,
-                 "Act as if there were no internet: every online service fails at once");
-    cli.add_flag("--autoplay", o.autoplay,
-                 "Let a bot play runs from the menu: it takes the revive offers and plays again "
-                 "after the results");
-    cli.add_option("--mode", o.mode, "Mode the bot plays: normal (default) or color")
-        ->check(CLI::IsMember({"normal", "color"}));
-    cli.add_option(
-        "--stats", o.statsFile,
-        "Write a JSON summary at exit: frames, simulatedSeconds, runs, scores (the final "
-        "score of every run), deaths and revivesOffered");
-    cli.add_flag("--showcase", o.showcase,
-                 "Show the drawing showcase (sprites, glow, text, effects) instead of the game");
-    CLI11_PARSE(cli, argc, argv);
-
-    if (!window.empty()) {
-        if (const std::string wrong = ParseWindowSize(window, o.width, o.height); !wrong.empty()) {
-            std::fprintf(stderr, "--window: %s\n", wrong.c_str());
-            return 2;
-        }
-    }
-    o.seeded = static_cast<bool>(*seedOpt);
+    CommandLine o;
+    if (auto status = ParseCommandLine(argc, argv, o)) return *status;
     // A game that cannot keep the player's data does not start.
-    if (dataDirOpt->count() > 0) {
+    if (o.dataDirGiven) {
         if (const std::string wrong = PrepareDataFolder(o.dataDir); !wrong.empty()) {
             std::fprintf(stderr, "--data-dir: %s\n", wrong.c_str());
             return 2;
