@@ -24,10 +24,14 @@ void EndPanel::OnEndGameResult(int currentScore, GameMode mode, int streak) {
     const bool color = mode == GameMode::Color;
     // The director has already stored this run's best, so the best includes it.
     PlayerRecords* records = PlayerRecords::Current();
-    const int best =
-        records ? records->StoredBest(color ? UserStatsKey::ColorScore : UserStatsKey::NormalScore)
-                : 0;
-    if (GameModeType) GameModeType->text = color ? "COLOR MODE" : "NORMAL MODE";
+    const Gameplay* director = gameplay ? gameplay.get() : Gameplay::Instance();
+    const bool daily = director && director->dailyRun;
+    const int best = daily     ? director->dailyBest
+                     : records ? records->StoredBest(color ? UserStatsKey::ColorScore
+                                                           : UserStatsKey::NormalScore)
+                               : 0;
+    if (GameModeType)
+        GameModeType->text = daily ? "DAILY RUN" : color ? "COLOR MODE" : "NORMAL MODE";
 
     AudioManager* audio = AudioManager::Instance();
     if (currentScore < best) {

@@ -12,6 +12,7 @@
 #include "engine/render/camera.h"
 #include "run/brick_controller.h"
 #include "run/camera_rig.h"
+#include "run/daily_run.h"
 #include "run/platform_manager.h"
 #include "run/play_column.h"
 #include "run/static_strings.h"
@@ -67,11 +68,28 @@ void Gameplay::UpdateScore(int score) {
 
 void Gameplay::SetGameplayMode(int mode) {
     if (mode == 0 || mode == 1) gameMode = static_cast<GameMode>(mode);
+    dailyRun = false;
+    StartGame();
+    if (gameName) gameName->SetLogoVisible(false);
+}
+
+void Gameplay::StartDaily() {
+    gameMode = GameMode::Normal;
+    dailyRun = true;
     StartGame();
     if (gameName) gameName->SetLogoVisible(false);
 }
 
 void Gameplay::Reseed() {
+    if (dailyRun) {
+        // Every draw of the course comes from the date: the shared generator too, since the
+        // rows and movers draw from it.
+        const uint32_t seed = daily::SeedAfterRevives(
+            dailyDate, std::max(StaticStrings::lifeInterval, 0) - currentLives);
+        Random::InitState(seed);
+        randomGenerator = RandomGenerator(seed);
+        return;
+    }
     // Seeded from the wall clock's milliseconds, which the engine fixes in replayed runs.
     const double now = Engine::Current().WallClock();
     const auto millis = static_cast<int64_t>(std::floor(now * 1000.0));
@@ -88,6 +106,11 @@ void Gameplay::StartGame() {
     UpdatePostProcessState(true);
     ResetCameras();
     if (ratePanel) ratePanel->DecreaseRateInterval();
+    if (dailyRun) {
+        const std::string today = daily::UtcDate(Engine::Current().WallClock());
+        if (today != dailyDate) dailyBest = 0;
+        dailyDate = today;
+    }
     Reseed();
     UpdateCameraState(0.6f);
     if (controller) controller->UpdateBrickState(GameState::Idle);
@@ -253,7 +276,11 @@ void Gameplay::CheckGameOver() {
 
 void Gameplay::ShowEndResult() {
     const int best = controller ? controller->bestMultiplier : 1;
-    if (PlayerRecords* records = PlayerRecords::Current()) {
+    if (dailyRun) {
+        // The day's board keeps Daily scores; Normal's best is for Normal runs.
+        dailyBest = std::max(dailyBest, CurrentScore);
+        if (submitDailyScore) submitDailyScore(dailyDate, CurrentScore);
+    } else if (PlayerRecords* records = PlayerRecords::Current()) {
         const UserStatsKey key =
             gameMode == GameMode::Normal ? UserStatsKey::NormalScore : UserStatsKey::ColorScore;
         if (records->StoredBest(key) < CurrentScore) records->UpdateUserStats(CurrentScore, key);

@@ -3,6 +3,8 @@
 // the revives left, and holds the scene references other components reach through it.
 #pragma once
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -49,6 +51,13 @@ public:
     std::vector<ColorProperty> ColorMode;
 
     GameMode gameMode = GameMode::Color;
+    /// A Daily run: Normal mode on the course of `dailyDate` (UTC, from the engine's clock).
+    bool dailyRun = false;
+    std::string dailyDate;
+    /// The best Daily score of `dailyDate` in this session.
+    int dailyBest = 0;
+    /// Takes a Daily run's final score for the day's board (never a mode's best).
+    std::function<void(const std::string& date, int score)> submitDailyScore;
     /// Revives left in the current run, in [0, lifeInterval].
     int currentLives = 0;
     RandomGenerator randomGenerator;
@@ -82,6 +91,8 @@ public:
 
     /// Bound to the menu's mode buttons; any value but 0 or 1 keeps the mode.
     void SetGameplayMode(int mode);
+    /// Bound to the menu's Daily button: a Daily run of today.
+    void StartDaily();
     void StartGame();
     /// Continues the run after a rewarded advert, score kept.
     void AdRestart();

@@ -53,6 +53,7 @@
 #include "settings/settings.h"
 #include "settings/settings_screens.h"
 #include "social/avatar_art.h"
+#include "social/daily_board.h"
 #include "social/leaderboard_manager.h"
 #include "social/social_screens.h"
 #include "social/user_profile.h"
@@ -279,6 +280,12 @@ void BuildGameScene(const SceneOptions& options) {
         if (screens && screens->selectedPanel != PanelTypes::Menu) return;
         if (director) director->SetGameplayMode(mode);
     };
+    actions.startDaily = [director] {
+        const PanelManager* screens = PanelManager::Instance();
+        if (director && (!screens || screens->selectedPanel == PanelTypes::Menu))
+            director->StartDaily();
+    };
+    if (director) director->submitDailyScore = SubmitDailyScore;
     actions.openLeaderboard = [settingsRef] {
         if (*settingsRef) (*settingsRef)->OpenLeaderboardPanel(true);
     };

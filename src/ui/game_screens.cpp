@@ -43,6 +43,7 @@ constexpr float kScoreCardAlpha = 0.86f;
 // tall); the mode buttons hang below it so the brick waits in the clear between them and the
 // player card, whatever the screen's aspect.
 constexpr float kBrickRestHeight = 0.4f;
+constexpr Color kDailyAccent = Color::FromBytes(0x4C, 0xC4, 0x8A);
 
 Text* LabelOf(Button& b) {
     for (GameObject* child : b.gameObject().Children())
@@ -255,24 +256,33 @@ MainMenuScreen BuildMainMenu(Transform& canvas, const MenuActions& actions) {
             .Bind(m.normalButton),
         ui::Label("Best : 0", Theme::labelSize, Theme::textDim)
             .Anchor({0.5f, kBrickRestHeight})
-            .Pos(0, -406)
+            .Pos(0, -396)
             .Size(760, 64)
             .Bind(m.NormalScoreMM),
         Clicky(ui::Button("COLOR", Theme::accentColorMode))
             .Anchor({0.5f, kBrickRestHeight})
-            .Pos(0, -556)
+            .Pos(0, -526)
             .Size(760, Theme::buttonHeight)
             .OnClick(mode(1))
             .Bind(m.colorButton),
         ui::Label("Best : 0", Theme::labelSize, Theme::textDim)
             .Anchor({0.5f, kBrickRestHeight})
-            .Pos(0, -676)
+            .Pos(0, -636)
             .Size(760, 64)
             .Bind(m.ColorScoreMM),
+        // Today's course, the same for everyone.
+        Clicky(ui::Button("DAILY", kDailyAccent))
+            .Anchor({0.5f, kBrickRestHeight})
+            .Pos(0, -766)
+            .Size(760, 120)
+            .OnClick([start = actions.startDaily] {
+                if (start) start();
+            })
+            .Bind(m.dailyButton),
 
         ui::Label("Tap left or right to jump", 40, Theme::textDim)
             .Anchor({0.5f, 0})
-            .Pos(0, 110)
+            .Pos(0, 56)
             .Size(900, 60),
     });
     m.root = &root.Build(&canvas);
@@ -281,6 +291,7 @@ MainMenuScreen BuildMainMenu(Transform& canvas, const MenuActions& actions) {
     light.shadow = titleShadow;
     for (Button* b : {m.normalButton, m.colorButton})
         if (Text* t = b ? LabelOf(*b) : nullptr) t->fontSize = 72;
+    if (Text* t = m.dailyButton ? LabelOf(*m.dailyButton) : nullptr) t->fontSize = 60;
     return m;
 }
 

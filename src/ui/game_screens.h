@@ -24,6 +24,8 @@ class Warning;
 struct MenuActions {
     /// 0 Normal, 1 Color: the run director's SetGameplayMode.
     std::function<void(int)> setGameplayMode;
+    /// The Daily run: the run director's StartDaily.
+    std::function<void()> startDaily;
     std::function<void()> openProfile;
     std::function<void()> openSettings;
     std::function<void()> openLeaderboard;
@@ -37,6 +39,7 @@ struct MainMenuScreen {
     NameAnimate* titleSweep = nullptr;
     Button* normalButton = nullptr;
     Button* colorButton = nullptr;
+    Button* dailyButton = nullptr;
     Button* profileButton = nullptr;
     Button* settingsButton = nullptr;
     Button* leaderboardButton = nullptr;

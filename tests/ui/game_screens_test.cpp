@@ -39,6 +39,10 @@ protected:
             modes.push_back(m);
             PanelManager::Instance()->SetCanvasState("Game");
         };
+        actions.startDaily = [this] {
+            modes.push_back(-1);
+            PanelManager::Instance()->SetCanvasState("Game");
+        };
         actions.openLeaderboard = [this] { ++leaderboards; };
         return BuildGameScreens(actions, [this] { ++pauses; });
     }
@@ -75,6 +79,9 @@ TEST_F(GameScreensTest, MenuButtonsStartModesAndOpenScreens) {
     s.manager->SetCanvasState("Menu");
     s.menu.normalButton->Press();
     EXPECT_EQ(modes, (std::vector<int>{1, 0}));
+    s.manager->SetCanvasState("Menu");
+    s.menu.dailyButton->Press();
+    EXPECT_EQ(modes, (std::vector<int>{1, 0, -1})) << "-1: the Daily run";
 }
 
 TEST_F(GameScreensTest, TheTitleHopsEveryFewIdlesAndHidesForARun) {
