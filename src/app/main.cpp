@@ -131,6 +131,8 @@ int main(int argc, char** argv) {
         "--stats", o.statsFile,
         "Write a JSON summary at exit: frames, simulatedSeconds, runs, scores (the final "
         "score of every run), deaths and revivesOffered");
+    std::string server;
+    AddServerOption(cli, server);
     cli.add_flag("--showcase", o.showcase,
                  "Show the drawing showcase (sprites, glow, text, effects) instead of the game");
     CLI11_PARSE(cli, argc, argv);
@@ -197,6 +199,7 @@ int main(int argc, char** argv) {
     // Keys, ids and addresses come from the settings file, not from the code.
     serviceOptions.settings = LoadServiceSettings(serviceOptions.configDir + "/kolvant.json");
     serviceOptions.offline = o.offline;
+    ApplyServerOption(server, serviceOptions.settings);
     ServiceHub::Install(engine, serviceOptions);
 #endif
 #ifdef KOLVANT_HAS_UI

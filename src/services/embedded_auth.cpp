@@ -174,6 +174,20 @@ public:
         StateChanged.Invoke();
     }
 
+    Task<Unit> DeleteUserAsync() override {
+        return hub_.Answer<Unit>(
+            "auth.deleteUser", true, Offline(), [this](TaskCompletionSource<Unit>& t) {
+                if (!current_)
+                    return void(t.SetError(ToServiceError(
+                        backend::AuthFailure(AuthError::UserNotFound, "No user is signed in"))));
+                if (!accounts_.Delete(current_->UserId))
+                    return void(t.SetError(ToServiceError(backend::AuthFailure(
+                        AuthError::InternalError, "The account could not be deleted"))));
+                SignOut();
+                t.SetResult({});
+            });
+    }
+
 private:
     static ServiceError Offline() {
         return ToServiceError(

@@ -16,7 +16,8 @@ struct HttpRequest {
     std::string method = "GET";  // GET, POST, PUT, PATCH, DELETE
     std::string path;            // from the base address, "/v1/..."
     std::optional<nlohmann::json> body;
-    std::string bearer;  // the session's access token, when the call needs one
+    std::string bearer;        // the session's access token, when the call needs one
+    bool withSession = false;  // the services' back end fills `bearer` as it sends
 };
 
 struct HttpReply {
