@@ -78,7 +78,10 @@ struct HttpClient::Worker {
 
     std::mutex mutex;
     std::condition_variable wake;
+    std::condition_variable answered;
     std::deque<Job> jobs;
+    int outstanding = 0;  // sent or queued, not yet answered
+    uint64_t answers = 0;
     bool stopping = false;
     std::unique_ptr<httplib::Client> client;
     std::string prefix;
@@ -98,6 +101,12 @@ struct HttpClient::Worker {
                 q->Post([tcs = std::move(job.tcs), reply = std::move(reply)]() mutable {
                     tcs.SetResult(std::move(reply));
                 });
+            {
+                std::lock_guard done(mutex);
+                --outstanding;
+                ++answers;
+            }
+            answered.notify_all();
         }
     }
 
@@ -166,6 +175,15 @@ HttpClient::~HttpClient() {
     worker_->thread.join();
 }
 
+void HttpClient::AwaitAnswer(double seconds) {
+    if (!worker_ || seconds <= 0) return;
+    std::unique_lock lock(worker_->mutex);
+    if (worker_->outstanding == 0) return;
+    const uint64_t before = worker_->answers;
+    worker_->answered.wait_for(lock, std::chrono::duration<double>(seconds),
+                               [&] { return worker_->answers != before || worker_->stopping; });
+}
+
 Task<HttpReply> HttpClient::Send(HttpRequest request) {
     TaskCompletionSource<HttpReply> tcs(queue_);
     if (!worker_) {
@@ -178,6 +196,7 @@ Task<HttpReply> HttpClient::Send(HttpRequest request) {
     {
         std::lock_guard lock(worker_->mutex);
         worker_->jobs.push_back({std::move(request), std::move(tcs)});
+        ++worker_->outstanding;
     }
     worker_->wake.notify_one();
     return task;

@@ -49,6 +49,11 @@ public:
     /// Completes (never faults) with the reply, in a frame after the answer came.
     Task<HttpReply> Send(HttpRequest request);
 
+    /// While requests are out, waits up to `seconds` for an answer: a game stepped faster than
+    /// real time (headless) then meets the server's answers after as many frames as a player
+    /// would, not after thousands.
+    void AwaitAnswer(double seconds);
+
 private:
     struct Worker;
     std::weak_ptr<DispatchQueue> queue_;

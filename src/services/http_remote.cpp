@@ -137,7 +137,9 @@ private:
                         })
             .ContinueWith([this](const Task<Unit>& t) {
                 if (t.IsCompletedSuccessfully())
-                    return TokenReceived.Invoke(TokenReceivedEventArgs{token_});
+                    return hub_.dispatcher().Post(
+                        [this] { TokenReceived.Invoke(TokenReceivedEventArgs{token_}); },
+                        hub_.controls().LatencyFrames());
                 registering_ = false;
                 Log::Warning("The messaging token was not registered: {0}",
                              t.IsFaulted() ? t.Error().ToString() : std::string("cancelled"));
