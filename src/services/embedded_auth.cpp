@@ -2,6 +2,7 @@
 #include "backend/accounts.h"
 #include "backend/analytics_events.h"
 #include "services/embedded.h"
+#include "services/http_session.h"
 #include "services/identity_tokens.h"
 
 namespace kolvant {
@@ -262,7 +263,8 @@ private:
                 user.DisplayName = account->displayName;
                 if (config.RequestEmail) user.Email = account->email;
                 if (config.RequestIdToken && !config.UseGameSignIn) {
-                    const double now = Now();
+                    // A server checks the token by its own clock, not a replay's.
+                    const double now = settings.backend == "http" ? http::RealNow() : Now();
                     user.IdToken = hub_.tokens().Issue(
                         {"accounts", config.WebClientId, user.UserId, account->email,
                          account->displayName, now, now + settings.identityTokenLifetimeSeconds});
