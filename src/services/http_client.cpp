@@ -81,7 +81,6 @@ struct HttpClient::Worker {
     std::condition_variable answered;
     std::deque<Job> jobs;
     int outstanding = 0;  // sent or queued, not yet answered
-    uint64_t answers = 0;
     bool stopping = false;
     std::unique_ptr<httplib::Client> client;
     std::string prefix;
@@ -104,7 +103,6 @@ struct HttpClient::Worker {
             {
                 std::lock_guard done(mutex);
                 --outstanding;
-                ++answers;
             }
             answered.notify_all();
         }
@@ -175,13 +173,10 @@ HttpClient::~HttpClient() {
     worker_->thread.join();
 }
 
-void HttpClient::AwaitAnswer(double seconds) {
-    if (!worker_ || seconds <= 0) return;
+void HttpClient::AwaitAnswers() {
+    if (!worker_) return;
     std::unique_lock lock(worker_->mutex);
-    if (worker_->outstanding == 0) return;
-    const uint64_t before = worker_->answers;
-    worker_->answered.wait_for(lock, std::chrono::duration<double>(seconds),
-                               [&] { return worker_->answers != before || worker_->stopping; });
+    worker_->answered.wait(lock, [&] { return worker_->outstanding == 0 || worker_->stopping; });
 }
 
 Task<HttpReply> HttpClient::Send(HttpRequest request) {

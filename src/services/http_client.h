@@ -49,10 +49,10 @@ public:
     /// Completes (never faults) with the reply, in a frame after the answer came.
     Task<HttpReply> Send(HttpRequest request);
 
-    /// While requests are out, waits up to `seconds` for an answer: a game stepped faster than
-    /// real time (headless) then meets the server's answers after as many frames as a player
-    /// would, not after thousands.
-    void AwaitAnswer(double seconds);
+    /// Waits until every request sent so far has its answer (or its failure, which the
+    /// timeouts bound): a game stepped at a fixed rate (headless) then meets each answer in the
+    /// same frame however fast the server is, so a seeded game plays the same.
+    void AwaitAnswers();
 
 private:
     struct Worker;

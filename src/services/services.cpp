@@ -108,10 +108,10 @@ ServiceHub::~ServiceHub() {
 
 void ServiceHub::BeginFrame() {
     const float dt = Engine::Exists() ? Engine::Current().clock().unscaledDeltaTime : 0.0f;
-    // A headless game runs as fast as it can: while the server has questions to answer, its
-    // frames take the real time they stand for.
+    // A headless game steps as fast as it can: it waits for the server's answers, so they
+    // come in the same frames whatever the server's speed.
     if (http_ && Engine::Exists() && Engine::Current().options().headless)
-        http_->client().AwaitAnswer(dt);
+        http_->client().AwaitAnswers();
     queue_->Pump(dt);
     for (auto& t : tickers_) t(dt);
 }

@@ -40,7 +40,9 @@ int CountLines(const std::string& text, const std::string& what) {
 /// One game process: headless, autoplaying, in its own data folder; its output to a file.
 class Game {
 public:
-    Game(fs::path dir, std::string server, uint32_t seed) : dir_(std::move(dir)) {
+    Game(fs::path dir, std::string server, uint32_t seed, std::vector<std::string> extra = {},
+         int frames = kFrames)
+        : dir_(std::move(dir)) {
         fs::create_directories(dir_);
         std::vector<std::string> args = {KOLVANT_BINARY,
                                          "--headless",
@@ -52,9 +54,10 @@ public:
                                          "--seed",
                                          std::to_string(seed),
                                          "--frames",
-                                         std::to_string(kFrames),
+                                         std::to_string(frames),
                                          "--stats",
                                          (dir_ / "stats.json").string()};
+        args.insert(args.end(), extra.begin(), extra.end());
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -207,6 +210,87 @@ TEST_F(OnlineTest, AServerKilledMidRunAndRestartedLeavesTheGamePlaying) {
     EXPECT_GE(game.Stats()["runs"].get<int>(), 1) << game.Log();
     EXPECT_TRUE(fs::exists(game.SessionFile()));  // an outage is no reason to forget the player
 }
+
+// A server that answers every request but the health check wrongly, in one way.
+enum class Fault { ServerError, Malformed, Slow };
+
+class FaultyServer {
+public:
+    explicit FaultyServer(Fault fault) {
+        http_.Get("/health", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(R"({"status":"ok"})", "application/json");
+        });
+        auto answer = [fault](const httplib::Request&, httplib::Response& res) {
+            switch (fault) {
+                case Fault::ServerError:
+                    res.status = 500;
+                    res.set_content("Internal Server Error", "text/plain");
+                    return;
+                case Fault::Malformed:
+                    res.set_content(R"({"user": {"uid": )", "application/json");
+                    return;
+                case Fault::Slow:
+                    // Well past the game's read timeout, which the test sets to a second.
+                    std::this_thread::sleep_for(std::chrono::seconds(3));
+                    res.set_content("{}", "application/json");
+                    return;
+            }
+        };
+        http_.Get(".*", answer);
+        http_.Post(".*", answer);
+        http_.Put(".*", answer);
+        http_.Patch(".*", answer);
+        http_.Delete(".*", answer);
+        port_ = http_.bind_to_any_port("127.0.0.1");  // listening from here on
+        thread_ = std::thread([this] { http_.listen_after_bind(); });
+    }
+    ~FaultyServer() {
+        http_.stop();
+        thread_.join();
+    }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+private:
+    httplib::Server http_;
+    std::thread thread_;
+    int port_ = 0;
+};
+
+class FaultyServerTest : public OnlineTest, public ::testing::WithParamInterface<Fault> {};
+
+TEST_P(FaultyServerTest, IsReportedOnceAndTheGamePlaysOn) {
+    // The game's own settings with a short read timeout.
+    const fs::path config = dir / "config";
+    fs::create_directories(config);
+    for (const char* name : {"kolvant.json", "remote_config.template.json"})
+        fs::copy_file(fs::path(KOLVANT_SETTINGS_FILE).parent_path() / name, config / name);
+    json settings = ReadJson(config / "kolvant.json");
+    settings["backend"]["readTimeoutSeconds"] = 1;
+    std::ofstream(config / "kolvant.json") << settings.dump(2);
+
+    FaultyServer faulty(GetParam());
+    Game game(dir / "game", faulty.Url(), 6, {"--config-dir", config.string()});
+    ASSERT_EQ(game.Wait(), 0) << game.Log();
+    // Played and lost a run at least: the bot's runs are as long as it is lucky.
+    EXPECT_GE(game.Stats()["deaths"].get<int>(), 1) << game.Log();
+    EXPECT_EQ(CountLines(game.Log(), "SignInAnonymouslyAsync encountered an error"), 1)
+        << game.Log();
+    EXPECT_FALSE(fs::exists(game.SessionFile()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultyServerTest,
+                         ::testing::Values(Fault::ServerError, Fault::Malformed, Fault::Slow),
+                         [](const ::testing::TestParamInfo<Fault>& info) {
+                             switch (info.param) {
+                                 case Fault::ServerError:
+                                     return "ServerError";
+                                 case Fault::Malformed:
+                                     return "Malformed";
+                                 case Fault::Slow:
+                                     return "Slow";
+                             }
+                             return "Unknown";
+                         });
 
 }  // namespace
 }  // namespace kolvant
