@@ -18,7 +18,8 @@ ServiceError Unreachable(std::string why = {}) {
 
 ServiceError ToServiceError(const HttpReply& reply) {
     if (reply.status == 0) return Unreachable(reply.error);
-    return ReplyError(reply, reply.status);
+    // A success whose body is unreadable is a bad answer, not a success code.
+    return ReplyError(reply, reply.status < 300 ? 502 : reply.status);
 }
 
 const char* PeriodName(LeaderboardTimePeriod p) {
