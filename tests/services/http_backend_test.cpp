@@ -276,6 +276,16 @@ TEST_F(HttpBackendTest, TheSessionOutlivesARestartIsRenewedAndEndsWithSignOutOrD
 }
 
 TEST_F(HttpBackendTest, ConfigurationMessagingAnalyticsAndProviderSignInGoToTheServer) {
+    // A server given no provider key takes no provider's word.
+    {
+        auto& provider = hub->accountSignIn();
+        provider.Configuration = {settings.webClientId, true, true, false};
+        auto refused = Wait(hub->auth().SignInWithCredentialAsync(
+            GoogleAuthProvider::GetCredential(Done(provider.SignIn()).IdToken, "")));
+        ASSERT_TRUE(refused.IsFaulted());
+        EXPECT_EQ(refused.Error().code, static_cast<int>(AuthError::InvalidCredential));
+    }
+
     // The provider's key: its seed on the device's side, its public key the server's setting.
     ASSERT_GE(sodium_init(), 0);
     unsigned char seed[32];
