@@ -39,6 +39,7 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CommandLi
         "--stats", o.statsFile,
         "Write a JSON summary at exit: frames, simulatedSeconds, runs, scores (the final "
         "score of every run), deaths and revivesOffered");
+    AddServerOption(cli, o.server);
     cli.add_flag("--showcase", o.showcase,
                  "Show the drawing showcase (sprites, glow, text, effects) instead of the game");
     try {

@@ -23,6 +23,7 @@ struct CommandLine {
     bool autoplay = false;
     std::string mode;
     std::string statsFile;
+    std::string server;
     bool showcase = false;
 };
 

@@ -141,6 +141,7 @@ int main(int argc, char** argv) {
     // Keys, ids and addresses come from the settings file, not from the code.
     serviceOptions.settings = LoadServiceSettings(serviceOptions.configDir + "/kolvant.json");
     serviceOptions.offline = o.offline;
+    ApplyServerOption(o.server, serviceOptions.settings);
     ServiceHub::Install(engine, serviceOptions);
 #endif
 #ifdef KOLVANT_HAS_UI

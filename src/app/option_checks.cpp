@@ -13,6 +13,11 @@
 #include <fmt/format.h>
 
 #include "engine/core/file_write.h"
+#ifdef KOLVANT_HAS_SERVICES
+#include "services/http_client.h"
+#include "services/service_settings.h"
+#endif
+
 namespace kolvant {
 
 namespace {
@@ -79,6 +84,25 @@ std::string PrepareDataFolder(const std::string& folder) {
     fs::remove(probe, ec);
     return {};
 }
+
+CLI::Option* AddServerOption(CLI::App& cli, std::string& url) {
+    auto* option = cli.add_option("--server", url,
+                                  "Play online on the game's server at URL (https, or plain http "
+                                  "to this machine only), instead of the back end in the settings");
+#ifdef KOLVANT_HAS_SERVICES
+    option->check(CLI::Validator(
+        [](std::string& text) { return CheckBaseUrl(text).value_or(std::string()); }, "URL"));
+#endif
+    return option;
+}
+
+#ifdef KOLVANT_HAS_SERVICES
+void ApplyServerOption(const std::string& url, ServiceSettings& settings) {
+    if (url.empty()) return;
+    settings.backend = "http";
+    settings.backendBaseUrl = url;
+}
+#endif
 
 std::string ParseWindowSize(const std::string& text, int& width, int& height) {
     static const std::regex kSize(R"((\d{1,9})x(\d{1,9}))");

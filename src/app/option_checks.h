@@ -19,6 +19,14 @@ CLI::Validator SeedNumber();
 /// written in it. Empty when it can hold the data, else what is wrong.
 std::string PrepareDataFolder(const std::string& folder);
 
+/// Adds --server URL to `cli`, checked as the services check a server address.
+CLI::Option* AddServerOption(CLI::App& cli, std::string& url);
+#ifdef KOLVANT_HAS_SERVICES
+struct ServiceSettings;
+/// With a --server address, the services talk to that server instead of the settings' back end.
+void ApplyServerOption(const std::string& url, ServiceSettings& settings);
+#endif
+
 /// Reads "WxH" into `width` and `height`; empty when it is a size the game takes, else what is
 /// wrong with it.
 std::string ParseWindowSize(const std::string& text, int& width, int& height);

@@ -31,7 +31,32 @@ IdentityTokens::IdentityTokens() {
     crypto_sign_keypair(publicKey_, secretKey_);
 }
 
+std::optional<IdentityTokens> IdentityTokens::FromSeed(const std::string& seed) {
+    auto raw = FromBase64(seed);
+    if (!raw || raw->size() != crypto_sign_SEEDBYTES) return std::nullopt;
+    IdentityTokens t;
+    crypto_sign_seed_keypair(t.publicKey_, t.secretKey_,
+                             reinterpret_cast<const unsigned char*>(raw->data()));
+    sodium_memzero(raw->data(), raw->size());
+    return t;
+}
+
+std::optional<IdentityTokens> IdentityTokens::FromPublicKey(const std::string& publicKey) {
+    auto raw = FromBase64(publicKey);
+    if (!raw || raw->size() != crypto_sign_PUBLICKEYBYTES) return std::nullopt;
+    IdentityTokens t;
+    std::copy(raw->begin(), raw->end(), t.publicKey_);
+    sodium_memzero(t.secretKey_, sizeof t.secretKey_);
+    t.canIssue_ = false;
+    return t;
+}
+
+std::string IdentityTokens::PublicKey() const {
+    return ToBase64(publicKey_, sizeof publicKey_);
+}
+
 std::string IdentityTokens::Issue(const IdentityClaims& c) const {
+    if (!canIssue_) return {};
     nlohmann::json payload = {{"iss", c.issuer},   {"aud", c.audience}, {"sub", c.subject},
                               {"email", c.email},  {"name", c.name},    {"iat", c.issuedAt},
                               {"exp", c.expiresAt}};

@@ -19,7 +19,16 @@ struct IdentityClaims {
 
 class IdentityTokens {
 public:
+    /// A fresh key pair.
     IdentityTokens();
+    /// The key pair of a 32-byte seed, base64url; nullopt when it is not one.
+    static std::optional<IdentityTokens> FromSeed(const std::string& seed);
+    /// Checks tokens only, with the provider's public key (base64url); nullopt when it is not one.
+    static std::optional<IdentityTokens> FromPublicKey(const std::string& publicKey);
+    /// The public key, base64url.
+    std::string PublicKey() const;
+
+    /// Empty when only the public key is known.
     std::string Issue(const IdentityClaims& claims) const;
     /// The claims when the signature holds, the issuer and audience match and the token
     /// has not expired at `now`.
@@ -29,6 +38,7 @@ public:
 private:
     unsigned char publicKey_[32];
     unsigned char secretKey_[64];
+    bool canIssue_ = true;
 };
 
 /// A provider account's stable subject id (a hash of its e-mail address).

@@ -39,7 +39,7 @@ std::string Sessions::Sign(const std::string& payload) const {
 
 SessionTokens Sessions::Issue(const std::string& uid, const std::string& sessionId,
                               const std::string& secret, double now) const {
-    const double expires = std::floor(now + AccessLifetime);
+    const double expires = std::floor(now + accessLifetime_);
     const std::string body =
         nlohmann::json{{"sid", sessionId}, {"uid", uid}, {"exp", expires}}.dump();
     const std::string payload =

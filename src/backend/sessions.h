@@ -27,8 +27,9 @@ public:
     static constexpr double AccessLifetime = 15 * 60;
     static constexpr double RefreshLifetime = 60 * 86400;
 
-    /// `key` holds KeySize secret bytes.
-    Sessions(Store& store, std::string key) : store_(store), key_(std::move(key)) {}
+    /// `key` holds KeySize secret bytes; access tokens last `accessLifetime` seconds.
+    Sessions(Store& store, std::string key, double accessLifetime = AccessLifetime)
+        : store_(store), key_(std::move(key)), accessLifetime_(accessLifetime) {}
 
     Result<SessionTokens> Open(const std::string& uid, double now);
     /// The session an access token stands for; 401 when forged, expired or revoked.
@@ -45,6 +46,7 @@ private:
 
     Store& store_;
     std::string key_;
+    double accessLifetime_;
 };
 
 /// Too many failed passwords for one key (an account, an address): each failure past the

@@ -98,10 +98,11 @@ json AccountJson(const backend::Account& a) {
             {"anonymous", a.anonymous}};
 }
 
-json SessionJson(const backend::SessionTokens& t) {
+json SessionJson(const backend::SessionTokens& t, double now) {
     return {{"accessToken", t.accessToken},
             {"refreshToken", t.refreshToken},
-            {"expiresAt", t.accessExpires}};
+            {"expiresAt", t.accessExpires},
+            {"expiresIn", std::max(0.0, t.accessExpires - now)}};
 }
 
 std::string Lower(std::string s) {
@@ -155,8 +156,7 @@ public:
             Fail(res, 401, {401, "Sign in first"});
             return std::nullopt;
         }
-        auto id = backend::Sessions(store, options_.signingKey)
-                      .Authenticate(header.substr(bearer.size()), Now());
+        auto id = Sessions(store).Authenticate(header.substr(bearer.size()), Now());
         if (!id) {
             Fail(res, id.error().code == 401 ? 401 : 500, id.error());
             return std::nullopt;
@@ -164,12 +164,17 @@ public:
         return std::optional<backend::SessionIdentity>(id.value());
     }
 
+    backend::Sessions Sessions(backend::Store& store) const {
+        return backend::Sessions(store, options_.signingKey, options_.accessLifetime);
+    }
+
     void SignedIn(backend::Store& store, const backend::Result<backend::Account>& account,
                   httplib::Response& res) {
         if (!account) return FailAuth(res, account.error());
-        auto tokens = backend::Sessions(store, options_.signingKey).Open(account->uid, Now());
+        const double now = Now();
+        auto tokens = Sessions(store).Open(account->uid, now);
         if (!tokens) return FailPlain(res, tokens.error());
-        json body = SessionJson(tokens.value());
+        json body = SessionJson(tokens.value(), now);
         body["user"] = AccountJson(account.value());
         Reply(res, 200, body);
     }
@@ -226,17 +231,37 @@ public:
             auto token = Text(*body, "refreshToken", res);
             if (!token) return;
             auto store = pool_.Acquire();
-            auto tokens = backend::Sessions(*store, options_.signingKey).Refresh(*token, Now());
+            const double now = Now();
+            auto tokens = Sessions(*store).Refresh(*token, now);
             if (!tokens) return FailPlain(res, tokens.error());
-            Reply(res, 200, SessionJson(tokens.value()));
+            Reply(res, 200, SessionJson(tokens.value(), now));
+        });
+
+        // The provider's token is checked here with its public key; only its claims are kept.
+        http.Post("/v1/auth/provider", [this](const httplib::Request& req, httplib::Response& res) {
+            auto body = Body(req, res);
+            if (!body) return;
+            auto provider = Text(*body, "provider", res);
+            auto token = provider ? Text(*body, "token", res) : std::nullopt;
+            if (!token) return;
+            if (!options_.providerKey)
+                return FailAuth(res,
+                                backend::AuthFailure(
+                                    AuthError::InvalidCredential,
+                                    "Signing in with a provider is not set up on this server"));
+            auto store = pool_.Acquire();
+            SignedIn(*store,
+                     backend::Accounts(*store, options_.hashCost)
+                         .SignInWithProvider(*provider, *token, *options_.providerKey,
+                                             options_.providerAudience, Now()),
+                     res);
         });
 
         http.Post("/v1/auth/sign-out", [this](const httplib::Request& req, httplib::Response& res) {
             auto store = pool_.Acquire();
             auto session = Session(*store, req, res);
             if (!session) return;
-            auto done =
-                backend::Sessions(*store, options_.signingKey).Revoke((*session)->sessionId);
+            auto done = Sessions(*store).Revoke((*session)->sessionId);
             if (!done) return FailPlain(res, done.error());
             Reply(res, 200, json::object());
         });

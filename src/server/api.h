@@ -2,9 +2,12 @@
 // every fact lives in the store, so any number of servers may share one.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "backend/accounts.h"
+#include "backend/identity_tokens.h"
+#include "backend/sessions.h"
 #include "server/store_pool.h"
 
 namespace httplib {
@@ -17,6 +20,11 @@ struct ApiOptions {
     std::string signingKey;
     backend::HashCost hashCost = backend::HashCost::Interactive;
     size_t maxBodyBytes = 64 * 1024;
+    double accessLifetime = backend::Sessions::AccessLifetime;
+    /// The identity provider's public key and this game's client id at it; without a key,
+    /// provider sign-in is refused.
+    std::optional<IdentityTokens> providerKey;
+    std::string providerAudience;
 };
 
 /// Routes every path of the API onto `http`, and logs one line per request.

@@ -55,6 +55,16 @@ int main(int argc, char** argv) {
     app.add_option("--hash-cost", hashCost, "Password hashing cost")
         ->check(CLI::IsMember({"interactive", "minimum"}))
         ->capture_default_str();
+    double accessLifetime = kolvant::backend::Sessions::AccessLifetime;
+    app.add_option("--access-lifetime", accessLifetime, "Seconds an access token lasts")
+        ->check(CLI::Range(1.0, 86400.0))
+        ->capture_default_str();
+    std::string providerKey, providerAudience;
+    app.add_option("--provider-key", providerKey,
+                   "The identity provider's public key (base64url) that signs its tokens; "
+                   "without it, provider sign-in is refused");
+    app.add_option("--provider-audience", providerAudience,
+                   "The game's client id at the identity provider (the tokens' audience)");
     app.set_version_flag("--version", std::string("kolvant-server ") + KOLVANT_VERSION);
 
     std::string configFile;
@@ -145,6 +155,16 @@ int main(int argc, char** argv) {
     options.signingKey = *key;
     options.hashCost = hashCost == "minimum" ? kolvant::backend::HashCost::Minimum
                                              : kolvant::backend::HashCost::Interactive;
+    options.accessLifetime = accessLifetime;
+    if (!providerKey.empty()) {
+        options.providerKey = kolvant::IdentityTokens::FromPublicKey(providerKey);
+        if (!options.providerKey || providerAudience.empty()) {
+            std::cerr << "kolvant-server: --provider-key must be a base64url public key, given "
+                         "with --provider-audience\n";
+            return 1;
+        }
+        options.providerAudience = providerAudience;
+    }
     kolvant::server::InstallApi(*http, *pool, options);
 
     const int bound =

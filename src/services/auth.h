@@ -76,6 +76,9 @@ public:
                                                                  const std::string& password) = 0;
     virtual Task<AuthUser> SignInWithCredentialAsync(const Credential& credential) = 0;
     virtual void SignOut() = 0;
+    /// Deletes the signed-in account and everything the service holds of it (its sessions,
+    /// records, board entries), then signs out.
+    virtual Task<Unit> DeleteUserAsync() = 0;
 
     /// Raised on the main thread whenever the signed-in user changes.
     Event<> StateChanged;

@@ -2,6 +2,7 @@
 #include "backend/accounts.h"
 #include "backend/analytics_events.h"
 #include "services/embedded.h"
+#include "services/http_session.h"
 #include "services/identity_tokens.h"
 
 namespace kolvant {
@@ -174,6 +175,20 @@ public:
         StateChanged.Invoke();
     }
 
+    Task<Unit> DeleteUserAsync() override {
+        return hub_.Answer<Unit>(
+            "auth.deleteUser", true, Offline(), [this](TaskCompletionSource<Unit>& t) {
+                if (!current_)
+                    return void(t.SetError(ToServiceError(
+                        backend::AuthFailure(AuthError::UserNotFound, "No user is signed in"))));
+                if (!accounts_.Delete(current_->UserId))
+                    return void(t.SetError(ToServiceError(backend::AuthFailure(
+                        AuthError::InternalError, "The account could not be deleted"))));
+                SignOut();
+                t.SetResult({});
+            });
+    }
+
 private:
     static ServiceError Offline() {
         return ToServiceError(
@@ -248,7 +263,8 @@ private:
                 user.DisplayName = account->displayName;
                 if (config.RequestEmail) user.Email = account->email;
                 if (config.RequestIdToken && !config.UseGameSignIn) {
-                    const double now = Now();
+                    // A server checks the token by its own clock, not a replay's.
+                    const double now = settings.backend == "http" ? http::RealNow() : Now();
                     user.IdToken = hub_.tokens().Issue(
                         {"accounts", config.WebClientId, user.UserId, account->email,
                          account->displayName, now, now + settings.identityTokenLifetimeSeconds});

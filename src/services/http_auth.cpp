@@ -22,34 +22,37 @@ std::string TextOf(const json& j, const char* key) {
 }
 
 /// The user and tokens of a sign-in answer; nullopt when they are not all there.
-std::optional<std::pair<AuthUser, Session>> ParseSignedIn(const json& body) {
+std::optional<Session> ParseSignedIn(const json& body) {
     if (!body.is_object()) return std::nullopt;
     auto user = body.find("user");
-    auto expires = body.find("expiresAt");
-    if (user == body.end() || !user->is_object() || expires == body.end() || !expires->is_number())
-        return std::nullopt;
-    AuthUser u{TextOf(*user, "uid"), TextOf(*user, "displayName"), TextOf(*user, "email"),
-               TextOf(*user, "provider"), false};
+    if (user == body.end() || !user->is_object()) return std::nullopt;
+    Session s;
+    s.user = {TextOf(*user, "uid"), TextOf(*user, "displayName"), TextOf(*user, "email"),
+              TextOf(*user, "provider"), false};
     if (auto a = user->find("anonymous"); a != user->end() && a->is_boolean())
-        u.IsAnonymous = a->get<bool>();
-    Session s{TextOf(body, "accessToken"), TextOf(body, "refreshToken"), expires->get<double>()};
-    if (u.UserId.empty() || s.accessToken.empty() || s.refreshToken.empty()) return std::nullopt;
-    return std::make_pair(std::move(u), std::move(s));
+        s.user.IsAnonymous = a->get<bool>();
+    if (s.user.UserId.empty() || !ReadTokens(body, s)) return std::nullopt;
+    return s;
 }
 
 class HttpAuth final : public AuthService {
 public:
-    HttpAuth(ServiceHub& hub, Backend& backend) : hub_(hub), backend_(backend) {}
+    HttpAuth(ServiceHub& hub, Backend& backend) : hub_(hub), backend_(backend) {
+        if (backend_.session()) current_ = backend_.session()->user;
+        // The back end goes first when the hub closes, and never calls after that.
+        backend_.onSessionLost = [this] { Forget(); };
+    }
 
     std::optional<AuthUser> CurrentUser() const override { return current_; }
 
     Task<AuthResult> SignInAnonymouslyAsync() override {
-        if (current_ && current_->IsAnonymous) {
+        if (current_ && current_->IsAnonymous && confirmed_) {
             TaskCompletionSource<AuthResult> tcs(hub_.queue());
             hub_.dispatcher().Post([tcs, user = *current_]() mutable { tcs.SetResult({user}); },
                                    hub_.controls().LatencyFrames());
             return tcs.GetTask();
         }
+        if (current_ && current_->IsAnonymous) return ResumeGuest();
         return SignIn("auth.signInAnonymously", "/v1/auth/guest", json::object());
     }
 
@@ -65,26 +68,80 @@ public:
                       {{"email", email}, {"password", password}});
     }
 
-    Task<AuthUser> SignInWithCredentialAsync(const Credential&) override {
-        // The server's API has no provider sign-in yet: say so rather than pretend.
-        return Task<AuthUser>::FromError(
-            hub_.queue(), {static_cast<int>(AuthError::Failure),
-                           "Signing in with a provider is not available on this server",
-                           {}});
+    Task<AuthUser> SignInWithCredentialAsync(const Credential& credential) override {
+        // The server checks the token; only its claims come back.
+        TaskCompletionSource<AuthUser> tcs(hub_.queue());
+        SignIn(
+            "auth.signInWithCredential", "/v1/auth/provider",
+            {{"provider", credential.Provider()}, {"token", CredentialAccess::Token(credential)}})
+            .ContinueWith([tcs](const Task<AuthResult>& t) mutable {
+                if (t.IsCompletedSuccessfully()) return void(tcs.SetResult(t.Result().User));
+                if (t.IsCanceled()) return void(tcs.SetCancelled());
+                tcs.SetError(t.Error());
+            });
+        return tcs.GetTask();
     }
 
     void SignOut() override {
         if (!current_) return;
-        // Revoke the session on the server; the answer changes nothing here.
-        if (!hub_.controls().IsOffline() && !backend_.session.accessToken.empty())
-            backend_.client().Send(
-                {"POST", "/v1/auth/sign-out", json::object(), backend_.session.accessToken});
-        backend_.session = {};
+        backend_.CloseSession(true);
+        Forget();
+    }
+
+    Task<Unit> DeleteUserAsync() override {
+        if (!current_)
+            return Task<Unit>::FromError(
+                hub_.queue(),
+                {static_cast<int>(AuthError::UserNotFound), "No user is signed in", {}});
+        return backend_.Call<Unit>(
+            "auth.deleteUser", NetworkError(), {"DELETE", "/v1/account", std::nullopt, {}, true},
+            [this](const HttpReply& reply, TaskCompletionSource<Unit>& t) {
+                if (reply.status == 0) return void(t.SetError(NetworkError(reply.error)));
+                if (!reply.Ok())
+                    return void(
+                        t.SetError(ReplyError(reply, static_cast<int>(AuthError::InternalError))));
+                // The server dropped the account's sessions with it.
+                backend_.CloseSession(false);
+                Forget();
+                t.SetResult({});
+            });
+    }
+
+private:
+    void Forget() {
+        confirmed_ = false;
+        if (!current_) return;
         current_.reset();
         StateChanged.Invoke();
     }
 
-private:
+    /// The guest of an earlier start, when the server still knows its session; else a new guest.
+    Task<AuthResult> ResumeGuest() {
+        return backend_.Call<AuthResult>(
+            "auth.signInAnonymously", NetworkError(),
+            {"GET", "/v1/account", std::nullopt, {}, true},
+            [this](const HttpReply& reply, TaskCompletionSource<AuthResult>& t) {
+                if (reply.status == 0) return void(t.SetError(NetworkError(reply.error)));
+                if (reply.status == 401) {
+                    backend_.CloseSession(false);
+                    Forget();
+                    SignIn("auth.signInAnonymously", "/v1/auth/guest", json::object())
+                        .ContinueWith([t](const Task<AuthResult>& fresh) mutable {
+                            if (fresh.IsCompletedSuccessfully())
+                                return void(t.SetResult(fresh.Result()));
+                            if (fresh.IsCanceled()) return void(t.SetCancelled());
+                            t.SetError(fresh.Error());
+                        });
+                    return;
+                }
+                if (!reply.Ok() || !current_)
+                    return void(
+                        t.SetError(ReplyError(reply, static_cast<int>(AuthError::InternalError))));
+                confirmed_ = true;
+                t.SetResult({*current_});
+            });
+    }
+
     Task<AuthResult> SignIn(const char* operation, const char* path, json body) {
         return backend_.Call<AuthResult>(
             operation, NetworkError(), {"POST", path, std::move(body), {}},
@@ -98,9 +155,12 @@ private:
                     return void(t.SetError({static_cast<int>(AuthError::InternalError),
                                             "The server's sign-in answer is incomplete",
                                             {}}));
-                const bool changed = !current_ || current_->UserId != signedIn->first.UserId;
-                backend_.session = std::move(signedIn->second);
-                current_ = std::move(signedIn->first);
+                const bool changed = !current_ || current_->UserId != signedIn->user.UserId;
+                // Another account's session ends on the server as this one begins.
+                if (changed) backend_.CloseSession(true);
+                current_ = signedIn->user;
+                confirmed_ = true;
+                backend_.OpenSession(std::move(*signedIn));
                 if (changed) StateChanged.Invoke();
                 t.SetResult({*current_});
             });
@@ -109,6 +169,7 @@ private:
     ServiceHub& hub_;
     Backend& backend_;
     std::optional<AuthUser> current_;
+    bool confirmed_ = false;  // the server has answered for this session since the start
 };
 
 }  // namespace

@@ -78,7 +78,9 @@ struct HttpClient::Worker {
 
     std::mutex mutex;
     std::condition_variable wake;
+    std::condition_variable answered;
     std::deque<Job> jobs;
+    int outstanding = 0;  // sent or queued, not yet answered
     bool stopping = false;
     std::unique_ptr<httplib::Client> client;
     std::string prefix;
@@ -98,6 +100,11 @@ struct HttpClient::Worker {
                 q->Post([tcs = std::move(job.tcs), reply = std::move(reply)]() mutable {
                     tcs.SetResult(std::move(reply));
                 });
+            {
+                std::lock_guard done(mutex);
+                --outstanding;
+            }
+            answered.notify_all();
         }
     }
 
@@ -166,6 +173,12 @@ HttpClient::~HttpClient() {
     worker_->thread.join();
 }
 
+void HttpClient::AwaitAnswers() {
+    if (!worker_) return;
+    std::unique_lock lock(worker_->mutex);
+    worker_->answered.wait(lock, [&] { return worker_->outstanding == 0 || worker_->stopping; });
+}
+
 Task<HttpReply> HttpClient::Send(HttpRequest request) {
     TaskCompletionSource<HttpReply> tcs(queue_);
     if (!worker_) {
@@ -178,6 +191,7 @@ Task<HttpReply> HttpClient::Send(HttpRequest request) {
     {
         std::lock_guard lock(worker_->mutex);
         worker_->jobs.push_back({std::move(request), std::move(tcs)});
+        ++worker_->outstanding;
     }
     worker_->wake.notify_one();
     return task;

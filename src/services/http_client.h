@@ -16,7 +16,8 @@ struct HttpRequest {
     std::string method = "GET";  // GET, POST, PUT, PATCH, DELETE
     std::string path;            // from the base address, "/v1/..."
     std::optional<nlohmann::json> body;
-    std::string bearer;  // the session's access token, when the call needs one
+    std::string bearer;        // the session's access token, when the call needs one
+    bool withSession = false;  // the services' back end fills `bearer` as it sends
 };
 
 struct HttpReply {
@@ -47,6 +48,11 @@ public:
 
     /// Completes (never faults) with the reply, in a frame after the answer came.
     Task<HttpReply> Send(HttpRequest request);
+
+    /// Waits until every request sent so far has its answer (or its failure, which the
+    /// timeouts bound): a game stepped at a fixed rate (headless) then meets each answer in the
+    /// same frame however fast the server is, so a seeded game plays the same.
+    void AwaitAnswers();
 
 private:
     struct Worker;

@@ -60,8 +60,7 @@ public:
         }
         if (auto e = Check(path)) return Task<DataSnapshot>::FromError(hub_.queue(), *e);
         return backend_.Call<DataSnapshot>(
-            "database.get", Disconnected(),
-            {"GET", Encode(path), std::nullopt, backend_.session.accessToken},
+            "database.get", Disconnected(), {"GET", Encode(path), std::nullopt, {}, true},
             [path](const HttpReply& reply, TaskCompletionSource<DataSnapshot>& t) {
                 if (!reply.Ok()) return void(t.SetError(ToServiceError(reply)));
                 auto value = reply.body.is_object() ? reply.body.find("value") : reply.body.end();
@@ -76,8 +75,7 @@ public:
         if (!backend::UserData::IsValidValue(value))
             return Fail(DbFail(DatabaseError::InvalidData, "Invalid key in data"));
         if (auto e = Check(path)) return Task<Unit>::FromError(hub_.queue(), *e);
-        return Write("database.set",
-                     {"PUT", Encode(path), std::move(value), backend_.session.accessToken});
+        return Write("database.set", {"PUT", Encode(path), std::move(value), {}, true});
     }
 
     Task<Unit> Update(const Path& path, const std::map<std::string, json>& children) override {
@@ -90,8 +88,7 @@ public:
             if (auto e = Check(full)) return Task<Unit>::FromError(hub_.queue(), *e);
             body[key] = value;
         }
-        return Write("database.update",
-                     {"PATCH", Encode(path), std::move(body), backend_.session.accessToken});
+        return Write("database.update", {"PATCH", Encode(path), std::move(body), {}, true});
     }
 
     EventHandle Listen(const Path& path,

@@ -18,7 +18,8 @@ ServiceError Unreachable(std::string why = {}) {
 
 ServiceError ToServiceError(const HttpReply& reply) {
     if (reply.status == 0) return Unreachable(reply.error);
-    return ReplyError(reply, reply.status);
+    // A success whose body is unreadable is a bad answer, not a success code.
+    return ReplyError(reply, reply.status < 300 ? 502 : reply.status);
 }
 
 const char* PeriodName(LeaderboardTimePeriod p) {
@@ -68,9 +69,11 @@ public:
     Task<bool> UploadNewEntry(const std::string& key, const std::string& username, int64_t score,
                               const std::string& extra) override {
         return Done("leaderboard.upload",
-                    {"POST", Board(key) + "/entries",
+                    {"POST",
+                     Board(key) + "/entries",
                      json{{"username", username}, {"score", score}, {"extra", extra}},
-                     backend_.session.accessToken});
+                     {},
+                     true});
     }
 
     Task<std::vector<LeaderboardEntry>> GetEntries(const std::string& key,
@@ -81,8 +84,7 @@ public:
         if (!q.Username.empty()) path += "&username=" + EncodeComponent(q.Username);
         using Entries = std::vector<LeaderboardEntry>;
         return backend_.Call<Entries>(
-            "leaderboard.entries", Unreachable(),
-            {"GET", path, std::nullopt, backend_.session.accessToken},
+            "leaderboard.entries", Unreachable(), {"GET", path, std::nullopt, {}, true},
             [](const HttpReply& reply, TaskCompletionSource<Entries>& t) {
                 if (!reply.Ok()) return void(t.SetError(ToServiceError(reply)));
                 auto list = reply.body.is_object() ? reply.body.find("entries") : reply.body.end();
@@ -101,7 +103,7 @@ public:
     Task<LeaderboardEntry> GetPersonalEntry(const std::string& key) override {
         return backend_.Call<LeaderboardEntry>(
             "leaderboard.personal", Unreachable(),
-            {"GET", Board(key) + "/me", std::nullopt, backend_.session.accessToken},
+            {"GET", Board(key) + "/me", std::nullopt, {}, true},
             [](const HttpReply& reply, TaskCompletionSource<LeaderboardEntry>& t) {
                 if (!reply.Ok()) return void(t.SetError(ToServiceError(reply)));
                 auto e = ParseEntry(reply.body);
@@ -123,8 +125,7 @@ public:
     }
 
     Task<bool> DeleteEntry(const std::string& key) override {
-        return Done("leaderboard.delete",
-                    {"DELETE", Board(key) + "/me", std::nullopt, backend_.session.accessToken});
+        return Done("leaderboard.delete", {"DELETE", Board(key) + "/me", std::nullopt, {}, true});
     }
 
 private:

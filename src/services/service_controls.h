@@ -19,6 +19,7 @@ enum class InjectedFailure {
 /// Operation names accepted by Inject (one per service call):
 ///   app.checkDependencies
 ///   auth.signInAnonymously auth.signInWithEmail auth.createUser auth.signInWithCredential
+///   auth.deleteUser
 ///   provider.signIn provider.signInSilently
 ///   database.get database.set database.update
 ///   remoteConfig.fetch remoteConfig.activate

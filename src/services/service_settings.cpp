@@ -82,6 +82,7 @@ ServiceSettings ParseServiceSettings(const std::string& text, bool* ok, std::str
     const auto& identity = Section(j, "identity");
     Read(identity, "webClientId", s.webClientId);
     ReadInRange(identity, "tokenLifetimeSeconds", s.identityTokenLifetimeSeconds, 60, 604800);
+    Read(identity, "providerKeyFile", s.providerKeyFile);
     if (auto it = identity.find("accounts"); it != identity.end() && it->is_array()) {
         for (const auto& a : *it) {
             if (!a.is_object()) continue;

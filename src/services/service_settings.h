@@ -30,6 +30,9 @@ struct ServiceSettings {
         "000000000000-0123456789abcdef0123456789abcdef.accounts.kolvant-login.dev";
     std::vector<ProviderAccount> providerAccounts;
     int identityTokenLifetimeSeconds = 3600;
+    /// The device's stand-in provider signs with the key of this file's seed (base64url), so a
+    /// server given its public key trusts the tokens; empty: a fresh key each start.
+    std::string providerKeyFile;
 
     // Password hashing cost: "interactive" for play, "minimum" for tests.
     std::string passwordHashCost = "interactive";

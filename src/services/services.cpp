@@ -3,6 +3,7 @@
 #include <cassert>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 
 #include <fmt/format.h>
 
@@ -51,6 +52,16 @@ ServiceHub::ServiceHub(ServiceOptions options)
     }
     store_ = ServiceStore::Open(dbPath);
     tokens_ = std::make_unique<IdentityTokens>();
+    if (!options_.settings.providerKeyFile.empty()) {
+        std::ifstream in(options_.settings.providerKeyFile);
+        std::string seed;
+        std::getline(in, seed);
+        if (auto keyed = IdentityTokens::FromSeed(seed))
+            *tokens_ = std::move(*keyed);
+        else
+            Log::Warning("The provider key file {0} holds no key; provider tokens use a fresh one",
+                         options_.settings.providerKeyFile);
+    }
 
     app_ = embedded::MakeApp(*this);
     analytics_ = embedded::MakeAnalytics(*this);
@@ -58,14 +69,16 @@ ServiceHub::ServiceHub(ServiceOptions options)
         if (auto why = CheckBaseUrl(options_.settings.backendBaseUrl))
             Log::Warning("Server {0}: {1}", options_.settings.backendBaseUrl, *why);
         http_ = std::make_unique<http::Backend>(*this);
+        analytics_ = http::MakeAnalytics(*this, *http_, std::move(analytics_));
         auth_ = http::MakeAuth(*this, *http_);
     } else {
         auth_ = embedded::MakeAuth(*this);
     }
     accountSignIn_ = embedded::MakeAccountSignIn(*this);
     database_ = http_ ? http::MakeDatabase(*this, *http_) : embedded::MakeDatabase(*this);
-    remoteConfig_ = embedded::MakeRemoteConfig(*this);
-    messaging_ = embedded::MakeMessaging(*this);
+    remoteConfig_ =
+        http_ ? http::MakeRemoteConfig(*this, *http_) : embedded::MakeRemoteConfig(*this);
+    messaging_ = http_ ? http::MakeMessaging(*this, *http_) : embedded::MakeMessaging(*this);
     leaderboards_ =
         http_ ? http::MakeLeaderboards(*this, *http_) : embedded::MakeLeaderboards(*this);
     ads_ = embedded::MakeAds(*this);
@@ -95,6 +108,10 @@ ServiceHub::~ServiceHub() {
 
 void ServiceHub::BeginFrame() {
     const float dt = Engine::Exists() ? Engine::Current().clock().unscaledDeltaTime : 0.0f;
+    // A headless game steps as fast as it can: it waits for the server's answers, so they
+    // come in the same frames whatever the server's speed.
+    if (http_ && Engine::Exists() && Engine::Current().options().headless)
+        http_->client().AwaitAnswers();
     queue_->Pump(dt);
     for (auto& t : tickers_) t(dt);
 }

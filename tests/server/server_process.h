@@ -32,7 +32,8 @@ public:
     std::filesystem::path dir() const { return dir_; }
 
     /// Starts the server and waits for the line that gives its port; false when it exits.
-    bool Start() {
+    /// `port` 0: any free one; a restart may ask for the port it had.
+    bool Start(int port = 0, std::vector<std::string> extra = {}) {
         int out[2];
         if (pipe2(out, O_CLOEXEC) != 0) return false;
         posix_spawn_file_actions_t actions;
@@ -46,13 +47,14 @@ public:
                                          "--db",
                                          db(),
                                          "--listen",
-                                         "127.0.0.1:0",
+                                         "127.0.0.1:" + std::to_string(port),
                                          "--hash-cost",
                                          "minimum",
                                          "--threads",
                                          "4",
                                          "--signing-key",
                                          (dir_ / "kolvant-server.key").string()};
+        args.insert(args.end(), extra.begin(), extra.end());
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);

@@ -2,19 +2,23 @@
 #include <fstream>
 #include <sstream>
 
+#include "backends_fixture.h"
 #include "services/identity_tokens.h"
-#include "services_fixture.h"
 
 namespace kolvant {
 namespace {
 
+using testing::BackendTest;
 using testing::ServicesTest;
+
+// Every BackendTest of the services' tests, on both back ends.
+KOLVANT_ON_BOTH_BACKENDS(BackendTest);
 
 int Code(const ServiceError& e) {
     return e.code;
 }
 
-TEST_F(ServicesTest, EmailFlowsAnswerWithTheServiceErrorCodes) {
+TEST_P(BackendTest, EmailFlowsAnswerWithTheServiceErrorCodes) {
     Ok(hub->auth().CreateUserWithEmailAndPasswordAsync("taken@kolvant.local", "secret1"));
     struct Case {
         bool create;
@@ -44,7 +48,7 @@ TEST_F(ServicesTest, EmailFlowsAnswerWithTheServiceErrorCodes) {
     }
 }
 
-TEST_F(ServicesTest, AccountsAndTheGuestSessionSurviveARestart) {
+TEST_P(BackendTest, AccountsAndTheGuestSessionSurviveARestart) {
     const AuthUser guest = SignInGuest();
     EXPECT_TRUE(guest.IsAnonymous);
     EXPECT_EQ(SignInGuest().UserId, guest.UserId);  // signed in already: the same guest
@@ -67,7 +71,7 @@ TEST_F(ServicesTest, AccountsAndTheGuestSessionSurviveARestart) {
     EXPECT_NE(SignInGuest().UserId, guest.UserId);  // after signing out, a new guest
 }
 
-TEST_F(ServicesTest, OfflineSignInFailsWithANetworkError) {
+TEST_P(BackendTest, OfflineSignInFailsWithANetworkError) {
     hub->controls().SetOffline(true);
     auto task = hub->auth().SignInAnonymouslyAsync();
     Await(task);

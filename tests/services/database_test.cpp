@@ -1,12 +1,13 @@
 // The realtime database: rules, reads and writes, merges, events, persistence.
-#include "services_fixture.h"
+#include "backends_fixture.h"
 
 namespace kolvant {
 namespace {
 
+using testing::BackendTest;
 using testing::ServicesTest;
 
-TEST_F(ServicesTest, ASignedInUserReachesOnlyItsOwnSubtree) {
+TEST_P(BackendTest, ASignedInUserReachesOnlyItsOwnSubtree) {
     auto& db = hub->database();
     auto denied = [&](auto task) {
         Await(task);
@@ -28,7 +29,7 @@ TEST_F(ServicesTest, ASignedInUserReachesOnlyItsOwnSubtree) {
     EXPECT_FALSE(Ok(mine.Parent().Child("x").GetValueAsync()).Exists());
 }
 
-TEST_F(ServicesTest, RecordsAreWrittenMergedAndReadAgainAfterARestart) {
+TEST_P(BackendTest, RecordsAreWrittenMergedAndReadAgainAfterARestart) {
     const std::string uid = SignInGuest().UserId;
     auto ref = hub->database().GetReference("Users/" + uid + "/Data");
     EXPECT_FALSE(Ok(ref.GetValueAsync()).Exists());
@@ -53,7 +54,7 @@ TEST_F(ServicesTest, RecordsAreWrittenMergedAndReadAgainAfterARestart) {
     EXPECT_FALSE(Ok(again.GetValueAsync()).HasChild("UserPowers"));
 }
 
-TEST_F(ServicesTest, BadWritesFailWithoutChangingAnything) {
+TEST_P(BackendTest, BadWritesFailWithoutChangingAnything) {
     const std::string uid = SignInGuest().UserId;
     auto ref = hub->database().GetReference("Users/" + uid);
     Ok(ref.SetValueAsync({{"keep", 1}}));

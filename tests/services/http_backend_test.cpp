@@ -1,7 +1,13 @@
 // The services on the game's server: a real kolvant-server on loopback, reached through the
 // same interfaces the game uses.
+#include <sodium.h>
+#include <sys/stat.h>
+
 #include <chrono>
+#include <fstream>
 #include <thread>
+
+#include "backend/identity_tokens.h"
 
 #include "server/server_process.h"
 #include "services_fixture.h"
@@ -46,6 +52,28 @@ protected:
         Wait(task);
         EXPECT_TRUE(task.IsFaulted());
         return task.Error().code;
+    }
+
+    /// The server again, with `extra` options, and the game's hub pointed at it.
+    void RestartServer(std::vector<std::string> extra) {
+        engine.reset();
+        server->Kill();
+        ASSERT_TRUE(server->Start(0, std::move(extra))) << server->Log();
+        settings.backendBaseUrl = "http://127.0.0.1:" + std::to_string(server->port());
+        Restart();
+    }
+    std::filesystem::path SessionFile() const { return dir / "session.json"; }
+    nlohmann::json KeptSession() const {
+        std::ifstream in(SessionFile());
+        return nlohmann::json::parse(in, nullptr, false);
+    }
+    int Status(const char* method, const std::string& path, const std::string& token) {
+        auto client = server->Client();
+        httplib::Headers headers{{"Authorization", "Bearer " + token}};
+        auto res = std::string(method) == "GET"
+                       ? client.Get(path, headers)
+                       : client.Post(path, headers, "{}", "application/json");
+        return res ? res->status : 0;
     }
 
     std::unique_ptr<testing::ServerProcess> server;
@@ -181,6 +209,141 @@ TEST_F(HttpBackendTest, EachPlayersRecordAndTheSharedBoardLiveOnTheServer) {
     auto refused = Wait(boards.UploadNewEntry(board, "nobody", 1, "{}"));
     ASSERT_TRUE(refused.IsFaulted());
     EXPECT_EQ(refused.Error().code, 401);
+}
+
+TEST_F(HttpBackendTest, TheSessionOutlivesARestartIsRenewedAndEndsWithSignOutOrDeletion) {
+    RestartServer({"--access-lifetime", "1"});
+    const AuthUser guest = Done(hub->auth().SignInAnonymouslyAsync()).User;
+    struct stat st {};
+    ASSERT_EQ(::stat(SessionFile().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // The next start is the same account, asked of the server once.
+    Restart();
+    ASSERT_TRUE(hub->auth().CurrentUser());
+    EXPECT_EQ(hub->auth().CurrentUser()->UserId, guest.UserId);
+    EXPECT_EQ(Done(hub->auth().SignInAnonymouslyAsync()).User.UserId, guest.UserId);
+
+    // Past its lifetime the access token is traded for a new one before the request goes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const std::vector<std::string> own = {"Users", guest.UserId, "Data"};
+    Done(hub->database().Get(own));
+    EXPECT_NE(server->Log().find("POST /v1/auth/refresh 200"), std::string::npos);
+    const std::string renewed = KeptSession()["accessToken"];
+
+    // Signing out revokes it on the server and forgets it here.
+    const std::string oldRefresh = KeptSession()["refreshToken"];
+    hub->auth().SignOut();
+    EXPECT_FALSE(std::filesystem::exists(SessionFile()));
+    Done(hub->auth().SignInAnonymouslyAsync());  // the sign-out went out before this
+    {
+        auto client = server->Client();
+        auto res =
+            client.Post("/v1/auth/refresh", nlohmann::json{{"refreshToken", oldRefresh}}.dump(),
+                        "application/json");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 401);
+    }
+
+    // Ended elsewhere (here: revoked behind the game's back), the session is refused; the
+    // player is signed out once, and nothing is tried twice.
+    int changes = 0;
+    hub->auth().StateChanged += [&] { ++changes; };
+    const std::string uid = hub->auth().CurrentUser()->UserId;
+    ASSERT_EQ(Status("POST", "/v1/auth/sign-out", KeptSession()["accessToken"]), 200);
+    const std::vector<std::string> mine = {"Users", uid, "Data"};
+    EXPECT_EQ(Wait(hub->database().Get(mine)).Error().code, 401);
+    EXPECT_TRUE(Wait(hub->database().Get(mine)).IsFaulted());
+    EXPECT_FALSE(hub->auth().CurrentUser());
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(std::filesystem::exists(SessionFile()));
+
+    // Deleting the account ends its sessions with it.
+    const AuthUser doomed = Done(hub->auth().SignInAnonymouslyAsync()).User;
+    const std::string token = KeptSession()["accessToken"];
+    Done(hub->auth().DeleteUserAsync());
+    EXPECT_FALSE(hub->auth().CurrentUser());
+    EXPECT_FALSE(std::filesystem::exists(SessionFile()));
+    EXPECT_EQ(Status("GET", "/v1/account", token), 401);
+    EXPECT_EQ(Wait(hub->auth().DeleteUserAsync()).Error().code,
+              static_cast<int>(AuthError::UserNotFound));
+    (void)doomed;
+    (void)renewed;
+
+    const std::string log = server->Log();
+    for (const std::string& secret : {renewed, oldRefresh, token})
+        EXPECT_EQ(log.find(secret), std::string::npos);
+}
+
+TEST_F(HttpBackendTest, ConfigurationMessagingAnalyticsAndProviderSignInGoToTheServer) {
+    // A server given no provider key takes no provider's word.
+    {
+        auto& provider = hub->accountSignIn();
+        provider.Configuration = {settings.webClientId, true, true, false};
+        auto refused = Wait(hub->auth().SignInWithCredentialAsync(
+            GoogleAuthProvider::GetCredential(Done(provider.SignIn()).IdToken, "")));
+        ASSERT_TRUE(refused.IsFaulted());
+        EXPECT_EQ(refused.Error().code, static_cast<int>(AuthError::InvalidCredential));
+    }
+
+    // The provider's key: its seed on the device's side, its public key the server's setting.
+    ASSERT_GE(sodium_init(), 0);
+    unsigned char seed[32];
+    randombytes_buf(seed, sizeof seed);
+    const std::string seedText = ToBase64(seed, sizeof seed);
+    const auto keyFile = dir / "provider.key";
+    std::ofstream(keyFile) << seedText << "\n";
+    settings.providerKeyFile = keyFile.string();
+    const auto document = dir / "config.json";
+    std::ofstream(document) << R"({"Game_Data":{"Version":"9.9","AdInterval":6,"liveInterval":3}})";
+    ASSERT_EQ(
+        testing::RunServerCommand({"publish", document.string(), "--db", server->db()}).exitCode,
+        0);
+    RestartServer({"--provider-key", IdentityTokens::FromSeed(seedText)->PublicKey(),
+                   "--provider-audience", settings.webClientId});
+
+    auto& config = hub->remoteConfig();
+    Done(config.FetchAsync(0));
+    EXPECT_EQ(config.Info().LastFetchStatus, FetchStatus::Success);
+    EXPECT_TRUE(Done(config.ActivateAsync()));
+    EXPECT_NE(config.GetValue("Game_Data").StringValue.find("9.9"), std::string::npos);
+    EXPECT_FALSE(Done(config.ActivateAsync()));  // nothing new
+
+    // The device's token reaches the server once the hub is up.
+    EXPECT_FALSE(Done(hub->messaging().GetTokenAsync()).empty());
+    auto logged = [this](const char* line) {
+        for (int i = 0; i < 200 && server->Log().find(line) == std::string::npos; ++i)
+            Wait(hub->messaging().GetTokenAsync());
+        return server->Log().find(line) != std::string::npos;
+    };
+    EXPECT_TRUE(logged("POST /v1/messaging/tokens 200"));
+
+    hub->analytics().LogEvent("level_end", {{"score", 3}});
+    ASSERT_EQ(hub->analytics().StoredEvents().size(), 1u);  // the device keeps its copy
+    EXPECT_TRUE(logged("POST /v1/analytics/events 200"));
+
+    // A provider token the server can check signs in; the same account each time.
+    auto& provider = hub->accountSignIn();
+    provider.Configuration = {settings.webClientId, true, true, false};
+    const SignInUser chosen = Done(provider.SignIn());
+    const auto credential = GoogleAuthProvider::GetCredential(chosen.IdToken, "");
+    const AuthUser user = Done(hub->auth().SignInWithCredentialAsync(credential));
+    EXPECT_EQ(user.ProviderId, "google.com");
+    EXPECT_FALSE(user.IsAnonymous);
+    EXPECT_EQ(Done(hub->auth().SignInWithCredentialAsync(credential)).UserId, user.UserId);
+    // One signed by another key, or a forged text, is refused.
+    const IdentityTokens stranger;
+    const double now =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    for (const std::string& bad : {stranger.Issue({"accounts", settings.webClientId, "x",
+                                                   "x@kolvant.local", "X", now, now + 600}),
+                                   std::string("not.a-token")}) {
+        auto refused =
+            Wait(hub->auth().SignInWithCredentialAsync(GoogleAuthProvider::GetCredential(bad, "")));
+        ASSERT_TRUE(refused.IsFaulted());
+        EXPECT_EQ(refused.Error().code, static_cast<int>(AuthError::InvalidCredential));
+    }
+    EXPECT_EQ(hub->auth().CurrentUser()->UserId, user.UserId);
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ protected:
         options.seed = 1234;
         options.wallClockStart = 1'700'000'000.0;
         options.dataDir = dir.string();
+        options.headless = headless;
         engine = std::make_unique<Engine>(options);
         ServiceOptions so;
         so.settings = settings;
@@ -68,6 +69,7 @@ protected:
     std::filesystem::path dir;
     ServiceSettings settings;
     ServiceHub* hub = nullptr;
+    bool headless = false;
 };
 
 }  // namespace kolvant::testing
