@@ -215,8 +215,12 @@ TEST_F(LifecycleTest, SetParentKeepsWorldOrLocalPose) {
     EXPECT_NEAR(c.transform().position().y, 2, 1e-5);
 }
 
-struct PlainSystem : EngineSystem {};
-struct OtherSystem : EngineSystem {};
+struct PlainSystem : EngineSystem {
+    static constexpr SystemOrder kOrder{FramePhase::Input, 0};
+};
+struct OtherSystem : EngineSystem {
+    static constexpr SystemOrder kOrder{FramePhase::Input, 0};
+};
 struct DerivedSystem : PlainSystem {};
 
 TEST_F(LifecycleTest, SystemLookupsAreRememberedButSeeSystemsAddedLater) {
