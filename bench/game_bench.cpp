@@ -1,5 +1,5 @@
 // The game as a player runs it, headless: the whole game scene in play (the run, every screen
-// and its layout, the feedback, the audio system on its null back end, the embedded services),
+// and its layout, the feedback, the audio system on its silent back end, the embedded services),
 // a seeded session whose taps were recorded from the bot and are played back, so the bot's
 // look-ahead is not in the frame. What is left out: drawing (the render benchmarks), the bot
 // (BM_BotDecide), the start-up scene and the first seconds of the menu (played before timing).
