@@ -1,11 +1,13 @@
 // The game as a player runs it, headless: the whole game scene in play (the run, every screen
-// and its layout, the feedback, the audio system on its null back end, the embedded services),
+// and its layout, the feedback, the audio system on its silent back end, the embedded services),
 // a seeded session whose taps were recorded from the bot and are played back, so the bot's
 // look-ahead is not in the frame. What is left out: drawing (the render benchmarks), the bot
 // (BM_BotDecide), the start-up scene and the first seconds of the menu (played before timing).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
+#include <vector>
 
 #include "alloc_counter.h"
 #include "engine/core/time.h"
@@ -140,5 +142,48 @@ BENCHMARK(BM_BotDecide)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+// A headless session with the bot, as `--headless --autoplay` plays it: the whole game and the
+// bot's look-ahead. One iteration is one minute of play (6000 frames of 0.01 s), the first one
+// after `range(1)` minutes of the same session played untimed. The counter `x_real_time` is
+// the minute's 60 s over the median time of the five minutes timed, in the thread's CPU time
+// (the machine may be shared; a wall clock would count the others' work). Leaves out start-up
+// and drawing.
+double ThreadSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+void BM_BotSession(benchmark::State& state) {
+    const int mode = static_cast<int>(state.range(0));
+    const int64_t minutes = state.range(1);
+    constexpr int64_t kMinute = 60 * 100;
+    GameInPlay game(mode, nullptr);
+    const int64_t start = game.frame() + minutes * kMinute;
+    while (game.frame() < start) game.Frame();
+    std::vector<double> seconds;
+    for (auto _ : state) {
+        const double t0 = ThreadSeconds();
+        for (int64_t i = 0; i < kMinute; ++i) game.Frame();
+        seconds.push_back(ThreadSeconds() - t0);
+        state.SetIterationTime(seconds.back());
+    }
+    std::sort(seconds.begin(), seconds.end());
+    state.counters["x_real_time"] = 60.0 / std::max(seconds[seconds.size() / 2], 1e-9);
+}
+BENCHMARK(BM_BotSession)
+    ->Args({0, 1})
+    ->Args({0, 100})
+    ->Args({1, 1})
+    ->Args({1, 100})
+    ->ArgNames({"mode", "minute"})
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

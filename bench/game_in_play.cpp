@@ -76,7 +76,8 @@ GameInPlay::GameInPlay(int mode, const std::vector<Action>* script, void (*befor
     engine_->targetFrameRate = 100;
     if (beforeScenes) beforeScenes(*engine_);
     PrefsStore::InstallInMemory(*engine_);
-    AudioSystem::Install(*engine_, AudioBackendKind::Null);
+    // As the game runs headless: nothing reads what was played, so nothing is kept of it.
+    AudioSystem::Install(*engine_, AudioBackendKind::Silent);
     ServiceOptions so;
     so.settings = LoadServiceSettings(DefaultConfigDir() + "/kolvant.json");
     so.settings.passwordHashCost = "minimum";  // the sign-in's hash is start-up, not play

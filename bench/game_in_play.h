@@ -1,5 +1,5 @@
 // The whole game as the app runs it headless, for the benchmarks: the start-up scene, then the
-// game scene with every screen, the feedback, the audio on its null back end and the embedded
+// game scene with every screen, the feedback, the audio on its silent back end and the embedded
 // services, a run of the chosen mode in play. Its taps come either from the bot (which plays
 // and is recorded) or from such a recording played back, so the game itself runs without the
 // bot's look-ahead while playing as the bot did.

@@ -29,14 +29,16 @@ bool SameFilter(const b2Filter& a, const b2Filter& b) {
            a.groupIndex == b.groupIndex;
 }
 
-// The recorder's two halves: one steps before the physics world, one after it.
+// The recorder's two halves: one steps just before the physics world, one just after it.
 struct StepOpening final : EngineSystem {
+    static constexpr SystemOrder kOrder{FramePhase::FixedStep, PhysicsWorld::kOrder.rank - 1};
     PhysicsTrace* trace = nullptr;
     void FixedStep(float) override {
         if (PhysicsWorld* w = PhysicsWorld::Find(); trace && w) trace->BeforeStep(w->box2d());
     }
 };
 struct StepClosing final : EngineSystem {
+    static constexpr SystemOrder kOrder{FramePhase::FixedStep, PhysicsWorld::kOrder.rank + 1};
     PhysicsTrace* trace = nullptr;
     int recorded = 0;
     void FixedStep(float dt) override {

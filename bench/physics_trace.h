@@ -42,8 +42,8 @@ public:
         std::vector<BodyRecord> bodies;
     };
 
-    /// Call on a fresh engine before the physics world is made: half of the recorder must step
-    /// before it.
+    /// Call on a fresh engine: the recorder's opening half, which steps just before the physics
+    /// world, waits there from the first step.
     static void InstallRecorder(Engine& engine);
     /// Calls `frame` (one frame of play on `engine`) until `steps` fixed steps are recorded.
     static PhysicsTrace Record(Engine& engine, const std::function<void()>& frame, int steps);

@@ -229,37 +229,57 @@ float AutoplayBot::TargetX(float y, float t, const Color& color, uint64_t taken,
     return 0.0f;
 }
 
-float AutoplayBot::Rollout(float firstAt, int firstSide, float period, float bias) const {
+AutoplayBot::Flight AutoplayBot::Launch(float firstAt) const {
     const Rigidbody2D* body = brick->_rigidbody2D.get();
     const Vector3 start = brick->GetBrickPosition();
-    float x = start.x, y = start.y;
-    float vx = body ? body->velocity().x : 0.0f;
-    float vy = body ? body->velocity().y : 0.0f;
-    float camY = camera_ ? camera_->transform().position().y : 0.0f;
+    Flight f;
+    f.x = start.x;
+    f.y = start.y;
+    f.startY = start.y;
+    f.vx = body ? body->velocity().x : 0.0f;
+    f.vy = body ? body->velocity().y : 0.0f;
+    f.camY = camera_ ? camera_->transform().position().y : 0.0f;
+    f.color = brick->colorId;
+    f.nextTap = firstAt;
+    f.lastRowY = -1e9f;
+    for (const RowInfo& row : rows_)
+        if (row.y < f.y) f.lastRowY = std::fmax(f.lastRowY, row.y);
+
+    // Bands the brick is inside already: it entered them with the right colour.
+    for (size_t i = 0; i < boxes_.size() && i < 64; ++i) {
+        const Box& b = boxes_[i];
+        if (b.kind == Box::Band && std::fabs(f.y - b.y) < b.halfH + kHalfBrick &&
+            std::fabs(f.x - b.x) < b.halfW + kHalfBrick)
+            f.inside |= uint64_t{1} << i;
+    }
+    return f;
+}
+
+float AutoplayBot::Fly(const Flight& from, int firstSide, float period, float bias,
+                       Trail* trail) const {
     const float size = camera_ ? camera_->orthographicSize : 12.0f;
     const float halfWidth = camera_ ? size * camera_->aspect() : 5.5f;
-    Color color = brick->colorId;
-    uint64_t taken = 0;
-    int rowsPassed = 0;
-    float bonus = 0;
     const float jumpY = brick->VerticalJumpForce;
     const float jumpX = brick->HorizontalJumpForce;
     const float follow = 1.0f - std::exp(-kStep / 0.4f);
-    float nextTap = firstAt;
-    float lastRowY = -1e9f;
-    for (const RowInfo& row : rows_)
-        if (row.y < y) lastRowY = std::fmax(lastRowY, row.y);
-
-    // Bands the brick is inside already: it entered them with the right colour.
-    uint64_t inside = 0;
-    for (size_t i = 0; i < boxes_.size() && i < 64; ++i) {
-        const Box& b = boxes_[i];
-        if (b.kind == Box::Band && std::fabs(y - b.y) < b.halfH + kHalfBrick &&
-            std::fabs(x - b.x) < b.halfW + kHalfBrick)
-            inside |= uint64_t{1} << i;
-    }
-    float t = 0;
-    for (int step = 0; step < kSteps; ++step, t += kStep) {
+    float x = from.x, y = from.y, vx = from.vx, vy = from.vy, camY = from.camY;
+    Color color = from.color;
+    uint64_t taken = from.taken, inside = from.inside;
+    int rowsPassed = from.rowsPassed;
+    float bonus = from.bonus, nextTap = from.nextTap, lastRowY = from.lastRowY, t = from.t;
+    int step = from.step;
+    if (trail) trail->reached = step;
+    auto finish = [&](float value) {
+        if (trail) trail->value = value;
+        return value;
+    };
+    for (; step < kSteps; ++step, t += kStep) {
+        if (trail) {
+            trail->starts[static_cast<size_t>(step)] = {
+                x,      y,          from.startY, vx,      vy,       camY, color, taken,
+                inside, rowsPassed, bonus,       nextTap, lastRowY, t,    step};
+            trail->reached = step + 1;
+        }
         if (nextTap >= 0.0f && t + kStep / 2 >= nextTap) {
             int side = firstSide;
             if (t > 0.0f || firstSide == 0) {
@@ -291,7 +311,7 @@ float AutoplayBot::Rollout(float firstAt, int firstSide, float period, float bia
         }
         const float target = y + size;
         if (target > camY) camY += (target - camY) * follow;
-        if (y - kHalfBrick < camY - size - 0.5f + 0.15f) return kDead + t * 100.0f;
+        if (y - kHalfBrick < camY - size - 0.5f + 0.15f) return finish(kDead + t * 100.0f);
         // Whether the brick, now at (x, y), dies on box i; takes orbs and enters bands.
         auto dies = [&](size_t i) {
             const Box& b = boxes_[i];
@@ -318,7 +338,7 @@ float AutoplayBot::Rollout(float firstAt, int firstSide, float period, float bia
         };
         if (boxes_.size() > 64) {
             for (size_t i = 0; i < boxes_.size(); ++i)
-                if (dies(i)) return kDead + t * 100.0f;
+                if (dies(i)) return finish(kDead + t * 100.0f);
         } else {
             // Only boxes level with the brick can touch it; the others just drop out of
             // `inside`. The near ones are visited in their own order: the flight is the same
@@ -330,7 +350,8 @@ float AutoplayBot::Rollout(float firstAt, int firstSide, float period, float bia
                 near |= uint64_t{1} << it->index;
             inside &= near;
             for (uint64_t left = near; left; left &= left - 1)
-                if (dies(static_cast<size_t>(std::countr_zero(left)))) return kDead + t * 100.0f;
+                if (dies(static_cast<size_t>(std::countr_zero(left))))
+                    return finish(kDead + t * 100.0f);
         }
         for (const RowInfo& row : rows_)
             if (row.y > lastRowY && y > row.y + 0.6f) {
@@ -340,8 +361,24 @@ float AutoplayBot::Rollout(float firstAt, int firstSide, float period, float bia
     }
     const float room = std::fmin(y - (camY - size), 6.0f);
     const float aim = std::fabs(x - TargetX(y, t, color, taken, nullptr));
-    return 0.3f * (y - start.y) + 25.0f * static_cast<float>(rowsPassed) + bonus + room -
-           0.5f * aim;
+    return finish(0.3f * (y - from.startY) + 25.0f * static_cast<float>(rowsPassed) + bonus + room -
+                  0.5f * aim);
+}
+
+float AutoplayBot::FlyOn(const Trail& trail, int from, float nextTap, int firstSide, float period,
+                         float bias, Trail* record) const {
+    // Up to its next tap a flight is the one recorded; it parts from it at that tap's step.
+    for (int k = from; k < trail.reached; ++k) {
+        const Flight& at = trail.starts[static_cast<size_t>(k)];
+        if (at.t + kStep / 2 >= nextTap) {
+            Flight f = at;
+            f.nextTap = nextTap;
+            if (record) record->parted = k;
+            return Fly(f, firstSide, period, bias, record);
+        }
+    }
+    if (record) record->parted = -1;  // it never parted: nothing of its own to fly on from
+    return trail.value;
 }
 
 int AutoplayBot::Decide() {
@@ -351,23 +388,39 @@ int AutoplayBot::Decide() {
         gravity_ = world->gravity().y * scale;
     }
     CollectObstacles();
+    untapped_.starts.resize(kSteps);
+    tapped_.starts.resize(kSteps);
     static constexpr float kFirst[] = {0.1f, 0.2f, 0.3f, 0.45f, 0.6f};
     static constexpr float kPeriods[] = {0.25f, 0.35f, 0.5f};
     static constexpr float kBias[] = {0.0f, -2.0f, 2.0f};
+    // Flights that tap alike at first share those steps: each is flown on from the one it
+    // follows at the step it taps otherwise, the same flight as flown from the start.
     // Waiting: the best flight whose first tap comes later.
-    float wait = Rollout(-1.0f, 0, 0.0f, 0.0f);
+    float wait = Fly(Launch(-1.0f), 0, 0.0f, 0.0f, &untapped_);
     for (float at : kFirst)
-        for (float period : kPeriods)
-            for (float bias : kBias) wait = std::fmax(wait, Rollout(at, 0, period, bias));
+        for (float bias : kBias) {
+            // The first tap alone, then each rhythm of taps after it.
+            const float once = FlyOn(untapped_, 0, at, 0, 0.0f, bias, &tapped_);
+            for (float period : kPeriods) {
+                const float value =
+                    tapped_.parted < 0
+                        ? once
+                        : FlyOn(tapped_, tapped_.parted + 1, at + period, 0, period, bias, nullptr);
+                wait = std::fmax(wait, value);
+            }
+        }
     float best = wait;
     int choice = 0;
-    for (int side : {-1, 1})
+    for (int side : {-1, 1}) {
+        Fly(Launch(0.0f), side, 0.0f, 0.0f, &tapped_);  // tapping now, then no more
         for (float period : kPeriods)
             for (float bias : kBias)
-                if (float value = Rollout(0.0f, side, period, bias); value > best + 1e-3f) {
+                if (float value = FlyOn(tapped_, 1, 0.0f + period, side, period, bias, nullptr);
+                    value > best + 1e-3f) {
                     best = value;
                     choice = side;
                 }
+    }
     return choice;
 }
 

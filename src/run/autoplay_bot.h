@@ -70,9 +70,32 @@ private:
     };
     /// Where the brick should head at height y: the next gap, or first the orb it needs.
     float TargetX(float y, float t, const Color& color, uint64_t taken, bool* orb) const;
-    /// The value of a flight: a first tap at `firstAt` (never when < 0) to `firstSide` (0:
-    /// aimed), then aimed taps every `period` seconds, swinging `bias` wide far below a row.
-    float Rollout(float firstAt, int firstSide, float period, float bias) const;
+    /// A flight of the brick at the start of one step of the look-ahead.
+    struct Flight {
+        float x = 0, y = 0, startY = 0, vx = 0, vy = 0, camY = 0;
+        Color color = Color::White();
+        uint64_t taken = 0, inside = 0;  // orbs taken, bands entered (bits of boxes_)
+        int rowsPassed = 0;
+        float bonus = 0, nextTap = -1, lastRowY = 0, t = 0;
+        int step = 0;
+    };
+    /// The steps one flight went through, and what it was worth.
+    struct Trail {
+        std::vector<Flight> starts;  // by step, up to `reached`
+        int reached = 0;
+        int parted = -1;  // the step it parted from the flight it was flown on from
+        float value = 0;
+    };
+    /// The brick as it stands, its first tap at `firstAt` (never when < 0).
+    Flight Launch(float firstAt) const;
+    /// The value of flying on from `from`: a tap when `nextTap` comes, to `firstSide` at the
+    /// start (0: aimed), then aimed taps every `period` seconds (none when 0), swinging `bias`
+    /// wide far below a row. `trail`, when given, records the steps.
+    float Fly(const Flight& from, int firstSide, float period, float bias, Trail* trail) const;
+    /// The value of the flight that follows `trail` from step `from` on until it taps at
+    /// `nextTap`, then flies on as `Fly` does.
+    float FlyOn(const Trail& trail, int from, float nextTap, int firstSide, float period,
+                float bias, Trail* record) const;
     void Tap(int side);
 
     std::vector<Box> boxes_;
@@ -84,6 +107,7 @@ private:
     std::vector<HeightIndex> byHeight_;
     float reach_ = 0;
     std::vector<RowInfo> rows_;
+    Trail untapped_, tapped_;  // the look-ahead's scratch, kept from one decision to the next
     Ref<Camera> camera_;
     float sinceTap_ = 10.0f;
     float sinceDeath_ = 0.0f;

@@ -32,12 +32,11 @@ void BackdropFit::LateUpdate() {
 }
 
 void BackdropFit::Cover(SpriteRenderer& part, float left, float right, float halfHeight,
-                        Vector4 st) const {
+                        Vector4 st) {
     Span(part.transform(), left, right, halfHeight);
-    MaterialPropertyBlock block;
-    part.GetPropertyBlock(block);
-    block.SetVector(TextureStId(), st);
-    part.SetPropertyBlock(block);
+    part.GetPropertyBlock(block_);
+    block_.SetVector(TextureStId(), st);
+    part.SetPropertyBlock(block_);
 }
 
 void BackdropFit::Fit() {

@@ -8,6 +8,7 @@
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
+#include "engine/render/shader.h"
 
 namespace kolvant {
 
@@ -41,7 +42,9 @@ protected:
     void LateUpdate() override;
 
 private:
-    void Cover(SpriteRenderer& part, float left, float right, float halfHeight, Vector4 st) const;
+    void Cover(SpriteRenderer& part, float left, float right, float halfHeight, Vector4 st);
+
+    MaterialPropertyBlock block_;  // kept, so fitting every frame allocates nothing
 };
 
 }  // namespace kolvant

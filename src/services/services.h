@@ -44,6 +44,9 @@ struct ServiceOptions {
 
 class ServiceHub : public EngineSystem {
 public:
+    // Answers that came in between frames are handed out before the frame reads its input.
+    static constexpr SystemOrder kOrder{FramePhase::Input, 10};
+
     /// Adds the hub to `engine` (once).
     static ServiceHub& Install(Engine& engine, ServiceOptions options = {});
     /// The current engine's hub; asserts that one is installed.

@@ -17,6 +17,8 @@ class LoopbackAudioBackend;
 
 class AudioSystem final : public EngineSystem {
 public:
+    // Hands what the frame played to the device once the frame is over.
+    static constexpr SystemOrder kOrder{FramePhase::EndFrame, 0};
     /// Adds the system to `engine` (or returns the one already there). When the chosen device
     /// cannot be opened the game goes on silent, and says so once in the log. `device` names an
     /// output device; empty is the system's default.

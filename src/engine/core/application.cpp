@@ -13,6 +13,9 @@ namespace {
 // first phase, so listeners act inside a frame like any other input.
 class ApplicationFocus final : public EngineSystem {
 public:
+    // A change is announced after the frame's input was read, like any other input event.
+    static constexpr SystemOrder kOrder{FramePhase::Input, 40};
+
     static ApplicationFocus& Get() {
         Engine& engine = Engine::Current();
         if (auto* s = engine.GetSystem<ApplicationFocus>()) return *s;

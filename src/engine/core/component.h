@@ -55,6 +55,7 @@ private:
     friend struct detail::Lifecycle;
 
     GameObject* gameObject_ = nullptr;
+    const void* madeAs_ = nullptr;  // the type AddComponent made, when it made this one
     bool enabled_ = true;
     bool awoken_ = false;
     bool running_ = false;

@@ -15,6 +15,9 @@ class Transform;
 
 class DrawPoses final : public EngineSystem {
 public:
+    // Shown over the physics world's drawn poses (a camera following a drawn body).
+    static constexpr SystemOrder kOrder{FramePhase::Draw, 0};
+
     /// The current engine's, added on first use.
     static DrawPoses& Get();
 

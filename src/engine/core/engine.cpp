@@ -36,6 +36,7 @@ Engine::~Engine() {
     while (!systems_.empty()) {
         auto system = std::move(systems_.back());
         systems_.pop_back();
+        std::erase(ordered_, system.get());
         systemCache_.clear();
     }
     current_ = nullptr;
@@ -59,9 +60,47 @@ double Engine::WallClock() const {
     return wallClockStart_ + clock_.unscaledTime;
 }
 
-// One frame. The order here is what every component relies on.
+void Engine::Register(std::unique_ptr<EngineSystem> system) {
+    EngineSystem* s = system.get();
+    systems_.push_back(std::move(system));
+    systemCache_.clear();  // a new system may answer a lookup that found nothing before
+    const auto at = std::upper_bound(
+        ordered_.begin(), ordered_.end(), s,
+        [](const EngineSystem* a, const EngineSystem* b) { return a->order_ < b->order_; });
+    const size_t index = static_cast<size_t>(at - ordered_.begin());
+    ordered_.insert(at, s);
+    // A walk under way keeps its place: what was added behind it waits for the next frame.
+    for (Walk* w = walks_; w; w = w->outer)
+        if (index < w->next) ++w->next;
+}
+
+// One frame, in order. Every component relies on this order, and every system runs at the
+// place it declared.
 void Engine::Step(float realDeltaTime) {
-    // 1. The clock: scaled delta is capped so a hitch cannot explode the simulation.
+    // 1. The clock.
+    AdvanceClock(realDeltaTime);
+    // 2. Input: service answers, the input snapshot, the UI's pointer routing.
+    ForEachSystem([&](EngineSystem& s) { s.BeginFrame(); });
+    // 3. Behaviours enabled since the last frame start before any of their updates.
+    RunPendingStarts();
+    // 4. Fixed steps from the scaled accumulator: FixedUpdate, physics, contact callbacks.
+    RunFixedSteps();
+    // 5. Update (behaviours enabled during the fixed steps start first).
+    RunPendingStarts();
+    RunUpdate();
+    // 6. Tweens.
+    ForEachSystem([&](EngineSystem& s) { s.AfterUpdate(); });
+    // 7. Routines whose wait is over.
+    routines_.Tick();
+    // 8. LateUpdate (camera follow and the like see this frame's final positions).
+    RunLateUpdate();
+    // 9. End of frame: deferred destroys, a requested scene load, then the systems (audio).
+    EndOfFrame();
+    // 10. Drawing is the app's, after the step, inside a DrawScope.
+}
+
+void Engine::AdvanceClock(float realDeltaTime) {
+    // The scaled delta is capped so a hitch cannot explode the simulation.
     realDeltaTime = std::max(0.0f, realDeltaTime);
     ++clock_.frameCount;
     clock_.unscaledDeltaTime = realDeltaTime;
@@ -70,35 +109,13 @@ void Engine::Step(float realDeltaTime) {
     clock_.time += clock_.deltaTime;
     clock_.frameDeltaTime = clock_.deltaTime;
     clock_.frameTime = clock_.time;
+}
 
-    // 2. Input snapshot and other per-frame system work.
-    ForEachSystem([&](EngineSystem& s) { s.BeginFrame(); });
-
-    // 3. Behaviours enabled since the last frame start before any of their updates.
-    RunPendingStarts();
-
-    // 4. Fixed steps from the scaled accumulator; physics and its callbacks inside each.
-    RunFixedSteps();
-
-    // 5. Update (behaviours enabled during the fixed steps start first).
-    RunPendingStarts();
-    RunUpdate();
-
-    // 6. Tweens and other post-update systems.
-    ForEachSystem([&](EngineSystem& s) { s.AfterUpdate(); });
-
-    // 7. Routines whose wait is over.
-    routines_.Tick();
-
-    // 8. LateUpdate (camera follow and the like see this frame's final positions).
-    RunLateUpdate();
-
-    // 9. End of frame: deferred destroys, then a requested scene load.
+void Engine::EndOfFrame() {
     ProcessDestroys();
     scenes_.ApplyPendingLoad();
     ProcessDestroys();
     CompactBehaviours();
-
     ForEachSystem([&](EngineSystem& s) { s.EndFrame(); });
 }
 
@@ -117,8 +134,9 @@ Engine::DrawScope::DrawScope(Engine& engine) : engine_(engine) {
 }
 
 Engine::DrawScope::~DrawScope() {
-    // Newest system first: poses that stack come off in the reverse of the order they went on.
-    for (size_t i = engine_.systems_.size(); i-- > 0;) engine_.systems_[i]->EndDraw();
+    // Last in frame order first: poses that stack come off in the reverse of the order they went
+    // on.
+    for (size_t i = engine_.ordered_.size(); i-- > 0;) engine_.ordered_[i]->EndDraw();
 }
 
 void Engine::RunPendingStarts() {

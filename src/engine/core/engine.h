@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/random.h"
@@ -15,7 +16,28 @@
 
 namespace kolvant {
 
+/// The parts of a frame a system can belong to, in the order `Engine::Step` runs them.
+enum class FramePhase : uint8_t {
+    Input,        // first, after the clock: what the frame starts from (answers, input, UI)
+    FixedStep,    // inside each fixed step, after the behaviours' FixedUpdate (physics)
+    AfterUpdate,  // after the behaviours' Update (tweens)
+    EndFrame,     // after destroys and the scene load (audio)
+    Draw,         // only around a drawn frame
+};
+
+/// A system's place in the frame. Systems are driven sorted by phase, then rank, in every hook
+/// they take part in (EndDraw in reverse), whatever order they were made in; two systems of one
+/// place keep the order they were added.
+struct SystemOrder {
+    FramePhase phase;
+    int rank = 0;
+    constexpr bool operator<(const SystemOrder& o) const {
+        return phase != o.phase ? phase < o.phase : rank < o.rank;
+    }
+};
+
 /// A subsystem the engine drives at fixed points of the frame (input, physics, tweens, ...).
+/// Every system type states where it runs: `static constexpr SystemOrder kOrder{...};`.
 class EngineSystem {
 public:
     virtual ~EngineSystem() = default;
@@ -33,6 +55,10 @@ public:
     virtual void BeginDraw(float /*fraction*/) {}
     /// After it is drawn: put back the poses gameplay works with.
     virtual void EndDraw() {}
+
+private:
+    friend class Engine;
+    SystemOrder order_{FramePhase::Input, 0};
 };
 
 namespace detail {
@@ -100,15 +126,20 @@ public:
     /// `token` is cancelled (checked before each resume), never by deactivation.
     RoutineHandle StartRoutine(Routine routine, CancellationToken token = {});
 
-    /// Adds a system; the engine owns it. Systems are driven in the order added.
+    /// Adds a system; the engine owns it and drives it at its `T::kOrder`.
     template <class T, class... Args>
     T& AddSystem(Args&&... args) {
+        static_assert(
+            std::is_same_v<std::remove_cv_t<decltype(T::kOrder)>, SystemOrder>,
+            "a system states its place in the frame: static constexpr SystemOrder kOrder");
         auto owned = std::make_unique<T>(std::forward<Args>(args)...);
         T& ref = *owned;
-        systems_.push_back(std::move(owned));
-        systemCache_.clear();  // a new system may answer a lookup that found nothing before
+        owned->order_ = T::kOrder;
+        Register(std::move(owned));
         return ref;
     }
+    /// The systems in the order the frame drives them.
+    const std::vector<EngineSystem*>& systemsInOrder() const { return ordered_; }
     /// The first system that is a T. Resolved once per type and cached (the screen size and
     /// the UI reach their systems many times a frame); adding a system forgets the cache.
     template <class T>
@@ -140,11 +171,21 @@ private:
     friend class SceneManager;
     friend class Object;
 
-    /// Index by index: a system may be added while the others run (it joins at once).
+    /// In frame order. A system added meanwhile joins this walk if its place is still ahead.
     template <class Fn>
     void ForEachSystem(Fn&& fn) {
-        for (size_t i = 0; i < systems_.size(); ++i) fn(*systems_[i]);
+        Walk walk{0, walks_};
+        walks_ = &walk;
+        struct Done {
+            Engine& e;
+            Walk& w;
+            ~Done() { e.walks_ = w.outer; }
+        } done{*this, walk};
+        while (walk.next < ordered_.size()) fn(*ordered_[walk.next++]);
     }
+    void Register(std::unique_ptr<EngineSystem> system);
+    void AdvanceClock(float realDeltaTime);
+    void EndOfFrame();
     void RunPendingStarts();
     void RunFixedSteps();
     void RunUpdate();
@@ -170,7 +211,13 @@ private:
     RandomGenerator random_;
     SceneManager scenes_;
     RoutineScheduler routines_;
-    std::vector<std::unique_ptr<EngineSystem>> systems_;
+    std::vector<std::unique_ptr<EngineSystem>> systems_;  // in the order added
+    std::vector<EngineSystem*> ordered_;                  // in frame order
+    struct Walk {
+        size_t next;
+        Walk* outer;
+    };
+    Walk* walks_ = nullptr;  // the walks over `ordered_` under way, innermost first
     struct CachedSystem {
         void* system = nullptr;  // the T* of the type at this index
         bool known = false;

@@ -8,6 +8,7 @@ namespace kolvant {
 
 GameObject::GameObject(std::string name, Scene* scene) : name_(std::move(name)), scene_(scene) {
     auto t = std::make_unique<Transform>();
+    MadeAs(*t, &detail::kComponentType<Transform>);
     transform_ = t.get();
     t->gameObject_ = this;
     components_.push_back(std::move(t));

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/object.h"
@@ -15,6 +16,12 @@ namespace kolvant {
 class Component;
 class Transform;
 class Scene;
+
+namespace detail {
+/// One address per component type: what a component was made as, compared without RTTI.
+template <class T>
+inline constexpr char kComponentType = 0;
+}  // namespace detail
 
 class GameObject final : public Object {
 public:
@@ -41,6 +48,7 @@ public:
     T& AddComponent(Args&&... args) {
         auto owned = std::make_unique<T>(std::forward<Args>(args)...);
         T& ref = *owned;
+        MadeAs(*owned, &detail::kComponentType<T>);
         Attach(std::move(owned));
         return ref;
     }
@@ -48,13 +56,13 @@ public:
     template <class T>
     T* GetComponent() const {
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !IsDestroyed(*c)) return t;
+            if (T* t = As<T>(*c); t && !IsDestroyed(*c)) return t;
         return nullptr;
     }
     template <class T>
     void GetComponents(std::vector<T*>& out) const {
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !IsDestroyed(*c)) out.push_back(t);
+            if (T* t = As<T>(*c); t && !IsDestroyed(*c)) out.push_back(t);
     }
     /// Depth first, this object first; inactive objects only when asked.
     template <class T>
@@ -124,6 +132,21 @@ private:
     GameObject(std::string name, Scene* scene);
     void Attach(std::unique_ptr<Component> component);
     static bool IsDestroyed(const Component& c);
+    template <class C>
+    static void MadeAs(C& c, const void* type) {
+        c.madeAs_ = type;
+    }
+    /// `c` as a T, or null. Most lookups are for a final type, which a component is exactly
+    /// or not at all: the type it was made as answers without a dynamic_cast (the layout
+    /// passes ask every object of a canvas, every frame something moved).
+    template <class T, class C>
+    static T* As(C& c) {
+        if constexpr (std::is_final_v<T>) {
+            if (c.madeAs_ == &detail::kComponentType<T>) return static_cast<T*>(&c);
+            if (c.madeAs_) return nullptr;
+        }
+        return dynamic_cast<T*>(&c);
+    }
     template <class T>
     void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
         if (!includeInactive && !activeInHierarchy_) return;

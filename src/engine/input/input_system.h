@@ -27,6 +27,8 @@ public:
 
 class InputSystem final : public EngineSystem {
 public:
+    static constexpr SystemOrder kOrder{FramePhase::Input, 20};
+
     static constexpr int kDefaultWidth = 1080;
     static constexpr int kDefaultHeight = 2340;
 

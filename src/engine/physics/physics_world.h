@@ -25,6 +25,7 @@ class Rigidbody2D;
 
 class PhysicsWorld final : public EngineSystem {
 public:
+    static constexpr SystemOrder kOrder{FramePhase::FixedStep, 0};
     static constexpr float kDefaultGravity = -9.81f;
 
     PhysicsWorld();

@@ -14,6 +14,8 @@ namespace kolvant {
 
 class PrefsStore final : public EngineSystem {
 public:
+    // Driven by no hook: its place only orders it among the others.
+    static constexpr SystemOrder kOrder{FramePhase::EndFrame, 10};
     explicit PrefsStore(std::unique_ptr<PrefsBackend> backend);
     ~PrefsStore() override;
     PrefsStore(const PrefsStore&) = delete;

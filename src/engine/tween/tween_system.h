@@ -11,6 +11,7 @@ namespace kolvant::detail {
 
 class TweenSystem final : public EngineSystem {
 public:
+    static constexpr SystemOrder kOrder{FramePhase::AfterUpdate, 0};
     static TweenSystem& Get();
 
     void Add(std::shared_ptr<TweenBase> tween);

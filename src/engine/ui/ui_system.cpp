@@ -136,7 +136,7 @@ void UISystem::CollectGraphics(std::vector<Graphic*>& out) const {
 constexpr int kUIPainterOrder = 100;
 
 UISystem::UISystem() {
-    // Made first, the input system runs before this one in every frame.
+    // The input system answers whether a touch is over the UI by asking us.
     InputSystem::Get().SetPointerOverUIHook([](Vector2 p) {
         UISystem* s = UISystem::Find();
         return s && s->IsPointerOverUI(p);

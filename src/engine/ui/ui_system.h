@@ -63,6 +63,9 @@ public:
 
 class UISystem final : public EngineSystem {
 public:
+    // Routes the pointer from the input system's snapshot, so it runs after it.
+    static constexpr SystemOrder kOrder{FramePhase::Input, 30};
+
     /// The system of the current engine, added on first use.
     static UISystem& Get();
     static UISystem* Find();

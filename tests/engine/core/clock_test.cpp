@@ -233,6 +233,7 @@ namespace {
 // A system that adds another while the engine walks its systems (a store opened on first use
 // from a frame callback): the walk must survive the list growing.
 struct Spawner : EngineSystem {
+    static constexpr SystemOrder kOrder{FramePhase::Input, 0};
     int added = 0;
     void BeginFrame() override {
         if (added < 40) {

@@ -194,6 +194,29 @@ TEST_F(LifecycleTest, FindsComponentsUpAndDownTheTree) {
     EXPECT_EQ(GameObject::FindObjectOfType<Recorder>(true), &r);
 }
 
+struct Part : Component {};
+struct Wheel final : Part {};
+struct Door final : Part {};
+
+TEST_F(LifecycleTest, ComponentLookupsTellFinalTypesApartAndSkipDestroyedOnes) {
+    GameObject& car = GameObject::Create("car");
+    auto& door = car.AddComponent<Door>();
+    auto& first = car.AddComponent<Wheel>();
+    auto& second = car.AddComponent<Wheel>();
+    EXPECT_EQ(car.GetComponent<Transform>(), &car.transform());
+    EXPECT_EQ(car.GetComponent<Wheel>(), &first);
+    EXPECT_EQ(car.GetComponent<Door>(), &door);
+    EXPECT_EQ(car.GetComponent<Part>(), &door) << "a base type finds the first of any kind";
+    std::vector<Wheel*> wheels;
+    car.GetComponents(wheels);
+    EXPECT_EQ(wheels, (std::vector<Wheel*>{&first, &second}));
+
+    Object::Destroy(first);
+    Frames(1);
+    EXPECT_EQ(car.GetComponent<Wheel>(), &second);
+    EXPECT_EQ(GameObject::Create("bare").GetComponent<Wheel>(), nullptr);
+}
+
 TEST_F(LifecycleTest, SetParentKeepsWorldOrLocalPose) {
     GameObject& a = GameObject::Create("a");
     a.transform().SetPosition({10, 0, 0});
@@ -215,8 +238,12 @@ TEST_F(LifecycleTest, SetParentKeepsWorldOrLocalPose) {
     EXPECT_NEAR(c.transform().position().y, 2, 1e-5);
 }
 
-struct PlainSystem : EngineSystem {};
-struct OtherSystem : EngineSystem {};
+struct PlainSystem : EngineSystem {
+    static constexpr SystemOrder kOrder{FramePhase::Input, 0};
+};
+struct OtherSystem : EngineSystem {
+    static constexpr SystemOrder kOrder{FramePhase::Input, 0};
+};
 struct DerivedSystem : PlainSystem {};
 
 TEST_F(LifecycleTest, SystemLookupsAreRememberedButSeeSystemsAddedLater) {
