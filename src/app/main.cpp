@@ -13,38 +13,24 @@
 
 #include "app/option_checks.h"
 #include "app/showcase_scene.h"
+#include "engine/audio/audio_system.h"
 #include "engine/core/engine.h"
 #include "engine/core/file_write.h"
 #include "engine/core/frame_pacer.h"
 #include "engine/core/install_paths.h"
 #include "engine/core/log.h"
-#include "engine/render/camera.h"
-#include "engine/render/render_context.h"
-#ifdef KOLVANT_HAS_INPUT
 #include "engine/input/screen.h"
 #include "engine/input/sdl_input.h"
-#endif
-#ifdef KOLVANT_HAS_AUDIO
-#include "engine/audio/audio_system.h"
-#endif
-#ifdef KOLVANT_HAS_PREFS
-#include "engine/prefs/prefs_store.h"
-#endif
-#ifdef KOLVANT_HAS_UI
-#include "engine/ui/ui_system.h"
-#endif
-#ifdef KOLVANT_HAS_SERVICES
-#include "services/services.h"
-#endif
-#ifdef KOLVANT_HAS_SCENES
 #include "engine/physics/physics_world.h"
+#include "engine/prefs/prefs_store.h"
+#include "engine/render/camera.h"
+#include "engine/render/render_context.h"
 #include "engine/tween/tween_system.h"
+#include "engine/ui/ui_system.h"
 #include "scenes/run_recorder.h"
 #include "scenes/scenes.h"
-#endif
-#ifdef KOLVANT_HAS_SETTINGS
+#include "services/services.h"
 #include "settings/vsync_setting.h"
-#endif
 
 using namespace kolvant;
 
@@ -69,9 +55,7 @@ struct Options {
 
 void SetScreenSize(int w, int h) {
     Camera::SetScreenSize(w, h);
-#ifdef KOLVANT_HAS_INPUT
     Screen::SetSize(w, h);
-#endif
 }
 
 bool WriteStats(const std::string& path, int64_t frames, double seconds, std::string& error) {
@@ -82,7 +66,6 @@ bool WriteStats(const std::string& path, int64_t frames, double seconds, std::st
     j["scores"] = nlohmann::json::array();
     j["deaths"] = 0;
     j["revivesOffered"] = 0;
-#ifdef KOLVANT_HAS_SCENES
     // The game scene's counters; they stay empty when the game scene was never reached.
     if (const RunRecorder* recorder = RunRecorder::Instance()) {
         j["runs"] = recorder->runs;
@@ -90,7 +73,6 @@ bool WriteStats(const std::string& path, int64_t frames, double seconds, std::st
         j["deaths"] = recorder->deaths;
         j["revivesOffered"] = recorder->revivesOffered;
     }
-#endif
     namespace fs = std::filesystem;
     return WriteFileAtomically(path, j.dump(2) + "\n", error,
                                fs::perms::owner_read | fs::perms::owner_write |
@@ -153,10 +135,8 @@ int main(int argc, char** argv) {
     EngineOptions options;
     options.headless = o.headless;
     options.dataDir = o.dataDir;
-#ifdef KOLVANT_HAS_PREFS
     // One data directory for the preferences and the services' local data.
     if (options.dataDir.empty()) options.dataDir = PrefsStore::DataDirectory(options).string();
-#endif
     if (o.seeded) {
         options.seeded = true;
         options.seed = o.seed;
@@ -182,15 +162,10 @@ int main(int argc, char** argv) {
 
     Engine engine(options);
     engine.targetFrameRate = 100;
-#ifdef KOLVANT_HAS_PREFS
     // Opened before the first frame: systems must not be added while a frame walks them.
     PrefsStore::Of(engine);
-#endif
-#ifdef KOLVANT_HAS_AUDIO
     // Without a window nothing reads what was played, so nothing is kept of it.
     AudioSystem::Install(engine, o.headless ? AudioBackendKind::Silent : AudioBackendKind::OpenAL);
-#endif
-#ifdef KOLVANT_HAS_SERVICES
     ServiceOptions serviceOptions;
     serviceOptions.configDir = FindConfigDir(o.configDir).string();
     Log::Info("Settings from {}", serviceOptions.configDir);
@@ -198,8 +173,6 @@ int main(int argc, char** argv) {
     serviceOptions.settings = LoadServiceSettings(serviceOptions.configDir + "/kolvant.json");
     serviceOptions.offline = o.offline;
     ServiceHub::Install(engine, serviceOptions);
-#endif
-#ifdef KOLVANT_HAS_UI
     if (windowed) {
         // Text fields ask the platform for text input; pasting reads its clipboard.
         UISystem& ui = UISystem::Get();
@@ -219,12 +192,10 @@ int main(int argc, char** argv) {
         };
         SDL_StopTextInput();  // SDL starts with text input on; only a focused field wants it
     }
-#endif
     SetScreenSize(o.width, o.height);
     if (o.showcase) {
         BuildShowcaseScene();
     } else {
-#ifdef KOLVANT_HAS_SCENES
         SceneOptions scenes;
         scenes.autoplay = o.autoplay;
         scenes.autoplayMode = o.mode == "color" ? GameMode::Color : GameMode::Normal;
@@ -235,15 +206,12 @@ int main(int argc, char** argv) {
         detail::TweenSystem::Get();
         PhysicsWorld::Get();
         UISystem::Get();
-#endif
     }
 
     FramePacer pacer;
     if (windowed) {
         bool vsync = true;
-#ifdef KOLVANT_HAS_SETTINGS
         vsync = LoadVSync();
-#endif
         // Refused by the driver, the loop holds the cap itself.
         pacer.vsync = context->SetVSync(vsync);
         auto report = [&pacer](bool wanted) {
@@ -254,13 +222,11 @@ int main(int argc, char** argv) {
                           wanted ? "refused" : "off");
         };
         report(vsync);
-#ifdef KOLVANT_HAS_SETTINGS
         // The settings' switch takes effect on the next frame.
         VSyncChanged().Add([&pacer, &context, report](bool on) {
             pacer.vsync = context->SetVSync(on);
             report(on);
         });
-#endif
     }
 
     int64_t ran = 0;
@@ -273,9 +239,7 @@ int main(int argc, char** argv) {
             SDL_Event e;
             while (SDL_PollEvent(&e)) {
                 if (e.type == SDL_QUIT) quit = true;
-#ifdef KOLVANT_HAS_INPUT
                 HandleSdlEvent(e);
-#endif
             }
             int w, h;
             context->DrawableSize(w, h);
@@ -322,9 +286,7 @@ int main(int argc, char** argv) {
         status = 1;
     }
     std::printf("frames: %lld\n", static_cast<long long>(ran));
-#ifdef KOLVANT_HAS_INPUT
     if (windowed) CloseSdlControllers();
-#endif
     context.reset();
     SDL_Quit();
     return status;
