@@ -79,11 +79,10 @@ bool WriteStats(const std::string& path, int64_t frames, double seconds, std::st
                                    fs::perms::group_read | fs::perms::others_read);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The command line. Returns the exit status when the program stops here (help, version, a wrong
+// value); nothing when the game runs.
+std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
     CLI::App cli{"Kolvant: tap left or right to throw the brick up through the gaps."};
-    Options o;
     std::string window;
     cli.add_flag("--headless", o.headless,
                  "Run without a window, a fixed step per frame, as fast as possible");
@@ -131,7 +130,10 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    return std::nullopt;
+}
 
+EngineOptions EngineOptionsFor(const Options& o) {
     EngineOptions options;
     options.headless = o.headless;
     options.dataDir = o.dataDir;
@@ -142,8 +144,12 @@ int main(int argc, char** argv) {
         options.seed = o.seed;
         options.wallClockStart = 1'767'225'600.0 + o.seed;  // a fixed clock replays with the seed
     }
+    return options;
+}
 
-    // A window unless headless; a hidden offscreen context when only a screenshot is wanted.
+// A window unless headless; a hidden offscreen context when only a screenshot is wanted. Without
+// one the game runs headless.
+std::unique_ptr<RenderContext> OpenContext(Options& o) {
     std::unique_ptr<RenderContext> context;
     if (!o.headless || !o.screenshot.empty()) {
         ContextOptions co;
@@ -156,12 +162,11 @@ int main(int argc, char** argv) {
             o.headless = true;
         }
     }
-    const bool windowed = context && !context->offscreen();
-    const bool fixedStep = !windowed;
-    if (windowed) SDL_InitSubSystem(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
+    return context;
+}
 
-    Engine engine(options);
-    engine.targetFrameRate = 100;
+// The engine's systems and the services, in place before the first frame.
+void InstallSystems(Engine& engine, const Options& o, bool windowed) {
     // Opened before the first frame: systems must not be added while a frame walks them.
     PrefsStore::Of(engine);
     // Without a window nothing reads what was played, so nothing is kept of it.
@@ -192,6 +197,9 @@ int main(int argc, char** argv) {
         };
         SDL_StopTextInput();  // SDL starts with text input on; only a focused field wants it
     }
+}
+
+void BuildScenes(Engine& engine, const Options& o) {
     SetScreenSize(o.width, o.height);
     if (o.showcase) {
         BuildShowcaseScene();
@@ -207,28 +215,31 @@ int main(int argc, char** argv) {
         PhysicsWorld::Get();
         UISystem::Get();
     }
+}
 
-    FramePacer pacer;
-    if (windowed) {
-        bool vsync = true;
-        vsync = LoadVSync();
-        // Refused by the driver, the loop holds the cap itself.
-        pacer.vsync = context->SetVSync(vsync);
-        auto report = [&pacer](bool wanted) {
-            if (pacer.vsync)
-                Log::Info("Frames wait for the display's refresh");
-            else
-                Log::Info("Frames are held at the frame-rate cap (vsync {})",
-                          wanted ? "refused" : "off");
-        };
-        report(vsync);
-        // The settings' switch takes effect on the next frame.
-        VSyncChanged().Add([&pacer, &context, report](bool on) {
-            pacer.vsync = context->SetVSync(on);
-            report(on);
-        });
-    }
+// The settings' vsync switch drives the pacer; refused by the driver, the loop holds the cap.
+void FollowVSync(FramePacer& pacer, RenderContext& context) {
+    const bool vsync = LoadVSync();
+    pacer.vsync = context.SetVSync(vsync);
+    auto report = [&pacer](bool wanted) {
+        if (pacer.vsync)
+            Log::Info("Frames wait for the display's refresh");
+        else
+            Log::Info("Frames are held at the frame-rate cap (vsync {})",
+                      wanted ? "refused" : "off");
+    };
+    report(vsync);
+    // The settings' switch takes effect on the next frame.
+    VSyncChanged().Add([&pacer, &context, report](bool on) {
+        pacer.vsync = context.SetVSync(on);
+        report(on);
+    });
+}
 
+// Steps and draws frames until the window closes, the game quits or the frame count is reached.
+int64_t RunFrames(Engine& engine, const Options& o, RenderContext* context, FramePacer& pacer,
+                  bool windowed) {
+    const bool fixedStep = !windowed;
     int64_t ran = 0;
     bool quit = false;
     while (!quit && !engine.quitRequested && (o.frames < 0 || ran < o.frames)) {
@@ -266,7 +277,11 @@ int main(int argc, char** argv) {
         }
         if (!windowed && o.frames < 0 && ran >= 100 * 60) break;  // without a window, a minute
     }
+    return ran;
+}
 
+// The screenshot and the stats of the session; the program's exit status.
+int Finish(Engine& engine, const Options& o, RenderContext* context, int64_t ran, bool windowed) {
     int status = 0;
     if (!o.screenshot.empty()) {
         if (!context) {
@@ -286,6 +301,28 @@ int main(int argc, char** argv) {
         status = 1;
     }
     std::printf("frames: %lld\n", static_cast<long long>(ran));
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (const std::optional<int> exit = ParseOptions(argc, argv, o)) return *exit;
+    const EngineOptions options = EngineOptionsFor(o);
+    std::unique_ptr<RenderContext> context = OpenContext(o);
+    const bool windowed = context && !context->offscreen();
+    if (windowed) SDL_InitSubSystem(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
+
+    Engine engine(options);
+    engine.targetFrameRate = 100;
+    InstallSystems(engine, o, windowed);
+    BuildScenes(engine, o);
+
+    FramePacer pacer;
+    if (windowed) FollowVSync(pacer, *context);
+    const int64_t ran = RunFrames(engine, o, context.get(), pacer, windowed);
+    const int status = Finish(engine, o, context.get(), ran, windowed);
     if (windowed) CloseSdlControllers();
     context.reset();
     SDL_Quit();
