@@ -83,21 +83,14 @@ ui::Node Icon(std::string name, float x, float y) {
         ui::Image(std::move(name), Theme::text).Anchor({0.5f, 1}).Pos(x, y).Size(96, 96));
 }
 
-}  // namespace
-
-PausePanels BuildPausePanels(Transform& canvas, const PausePanelsSetup& setup) {
-    PausePanels out;
-    // The buttons are built before the components' references exist; they reach them through these.
+// The pause panel with its sound and jump pages; the brick's pause link is set here.
+InGameSetting& BuildPauseDialog(Transform& canvas, const PausePanelsSetup& setup,
+                                PausePanels& out) {
+    // The buttons are built before the panel's component exists; they reach it through this.
     auto settings = std::make_shared<Ref<InGameSetting>>();
-    auto end = std::make_shared<Ref<EndPanel>>();
     auto status = [settings](int type) {
         return [settings, type] {
             if (*settings) (*settings)->PanelStatus(type);
-        };
-    };
-    auto close = [end](bool restart) {
-        return [end, restart] {
-            if (*end) (*end)->AnimateClosePanel(restart);
         };
     };
 
@@ -237,7 +230,11 @@ PausePanels BuildPausePanels(Transform& canvas, const PausePanelsSetup& setup) {
     // active while the panel is hidden.
     canvas.gameObject().AddComponent<FocusPause>().pausePanel = pause;
 
-    // The countdown: its component stays active so it hears the brick while the number is hidden.
+    return *pause;
+}
+
+// The countdown: its component stays active so it hears the brick while the number is hidden.
+void BuildResumeTimer(Transform& canvas, const PausePanelsSetup& setup, PausePanels& out) {
     GameObject* timerPanel = nullptr;
     Ref<Image> bar;
     ui::Empty("ResumeTimer")
@@ -274,9 +271,18 @@ PausePanels BuildPausePanels(Transform& canvas, const PausePanelsSetup& setup) {
     out.timer->timerText = out.timerAnimation;
     out.timer->TimerPanel = timerPanel;
     out.timer->TimerBar = bar;
-    pause->resumeTimer = out.timer;
+}
 
-    // The results.
+// The results, with their ways to play again or back to the menu.
+void BuildEndPanel(Transform& canvas, const PausePanelsSetup& setup, PausePanels& out) {
+    // The buttons are built before the panel's component exists; they reach it through this.
+    auto end = std::make_shared<Ref<EndPanel>>();
+    auto close = [end](bool restart) {
+        return [end, restart] {
+            if (*end) (*end)->AnimateClosePanel(restart);
+        };
+    };
+
     Ref<Text> title;
     Stats* rows[3] = {nullptr, nullptr, nullptr};
     GameObject* endRoot = nullptr;
@@ -359,26 +365,40 @@ PausePanels BuildPausePanels(Transform& canvas, const PausePanelsSetup& setup) {
     results.lavaWall = setup.lava;
     results.fireworks = setup.fireworks;
     *end = &results;
-    pause->endPanel = &results;
+}
 
-    // The jump page's own way in, beside the HUD's pause button.
-    if (setup.hud) {
-        ui::Button("", Color::FromBytes(0x16, 0x1D, 0x2E, 235))
-            .Anchor({0, 1})
-            .Pos(130, -140)
-            .Size(150, 150)
-            .OnClick(status(1))
-            .Children({
-                ui::Image("Line", Theme::text, 4).Pos(0, 28).Size(86, 8),
-                ui::Image("Line", Theme::text, 4).Pos(0, 0).Size(86, 8),
-                ui::Image("Line", Theme::text, 4).Pos(0, -28).Size(86, 8),
-                ui::Image("Knob", Theme::text, 12).Pos(-18, 28).Size(24, 24),
-                ui::Image("Knob", Theme::text, 12).Pos(20, 0).Size(24, 24),
-                ui::Image("Knob", Theme::text, 12).Pos(-4, -28).Size(24, 24),
-            })
-            .Bind(out.tuneButton)
-            .Build(setup.hud);
-    }
+// The jump page's own way in, beside the HUD's pause button.
+void BuildTuneButton(Transform& hud, InGameSetting& pause, PausePanels& out) {
+    Ref<InGameSetting> settings = &pause;
+    ui::Button("", Color::FromBytes(0x16, 0x1D, 0x2E, 235))
+        .Anchor({0, 1})
+        .Pos(130, -140)
+        .Size(150, 150)
+        .OnClick([settings] {
+            if (settings) settings->PanelStatus(1);
+        })
+        .Children({
+            ui::Image("Line", Theme::text, 4).Pos(0, 28).Size(86, 8),
+            ui::Image("Line", Theme::text, 4).Pos(0, 0).Size(86, 8),
+            ui::Image("Line", Theme::text, 4).Pos(0, -28).Size(86, 8),
+            ui::Image("Knob", Theme::text, 12).Pos(-18, 28).Size(24, 24),
+            ui::Image("Knob", Theme::text, 12).Pos(20, 0).Size(24, 24),
+            ui::Image("Knob", Theme::text, 12).Pos(-4, -28).Size(24, 24),
+        })
+        .Bind(out.tuneButton)
+        .Build(&hud);
+}
+
+}  // namespace
+
+PausePanels BuildPausePanels(Transform& canvas, const PausePanelsSetup& setup) {
+    PausePanels out;
+    InGameSetting& pause = BuildPauseDialog(canvas, setup, out);
+    BuildResumeTimer(canvas, setup, out);
+    pause.resumeTimer = out.timer;
+    BuildEndPanel(canvas, setup, out);
+    pause.endPanel = out.end;
+    if (setup.hud) BuildTuneButton(*setup.hud, pause, out);
     return out;
 }
 
