@@ -1,53 +1,17 @@
 // How the run core reaches components of the layers above it (sound, haptics, the shield, the
 // trail, the lava, the pause panel, the camera shake) without depending on them: each of those
-// implements one of the small interfaces below, and the run holds it through a Link, which reads
-// as null once the implementing object is destroyed.
+// implements one of the small interfaces below, and the run holds it through a Link (run/link.h
+// says who sets one and when it may be null).
 #pragma once
 
-#include <concepts>
 #include <functional>
 #include <string>
 
 #include "engine/core/math.h"
-#include "engine/core/object.h"
 #include "run/game_enums.h"
+#include "run/link.h"
 
 namespace kolvant {
-
-/// A liveness-checked handle to a component seen through interface I.
-template <class I>
-class Link {
-public:
-    Link() = default;
-    Link(std::nullptr_t) {}
-    template <class T>
-    requires std::derived_from<T, Object> && std::convertible_to<T*, I*> Link(T* object)
-        : ref_(object), iface_(object) {}
-
-    /// From an interface pointer found by a cross-cast (FindObjectOfType<I>, GetComponent<I>).
-    static Link FromInterface(I* iface) {
-        Link link;
-        if (Object* object = dynamic_cast<Object*>(iface)) {
-            link.ref_ = Ref<Object>(object);
-            link.iface_ = iface;
-        }
-        return link;
-    }
-
-    I* get() const { return ref_ ? iface_ : nullptr; }
-    I* operator->() const { return get(); }
-    explicit operator bool() const { return get() != nullptr; }
-    /// Set to an object that has since been destroyed (not merely left empty).
-    bool expired() const { return iface_ && !ref_; }
-    void reset() {
-        ref_.reset();
-        iface_ = nullptr;
-    }
-
-private:
-    Ref<Object> ref_;
-    I* iface_ = nullptr;
-};
 
 /// The sound-effect channels of the audio manager.
 class SoundPlayer {
