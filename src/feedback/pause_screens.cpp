@@ -110,8 +110,6 @@ InGameSetting& BuildPauseDialog(Transform& canvas, const PausePanelsSetup& setup
     pauseRoot.Child(
         ui::Panel("Dialog")
             .Size(kDialogWidth, 1400)
-            .With<FeedbackCallbacks>()
-            .Bind(out.pausePopUp)
             .BindObject(out.pauseDialog)
             .Children({
                 ui::Empty("SoundPage")
@@ -196,7 +194,6 @@ InGameSetting& BuildPauseDialog(Transform& canvas, const PausePanelsSetup& setup
     pause->brick = setup.brick;
     pause->shield = setup.shield;
     pause->lavaWall = setup.lava;
-    pause->popupPanel = out.pausePopUp;
     pause->gameManager = out.vibration;
     pause->settingPanel = &pause->gameObject();
     pause->soundPage = soundPage;
@@ -329,8 +326,6 @@ void BuildEndPanel(Transform& canvas, const PausePanelsSetup& setup, PausePanels
     };
     endNode.Child(ui::Panel("Dialog")
                       .Size(kDialogWidth, 1130)
-                      .With<FeedbackCallbacks>()
-                      .Bind(out.endPopUp)
                       .BindObject(out.endDialog)
                       .Children({
                           Title("NORMAL MODE", -80).Bind(title),
@@ -361,7 +356,6 @@ void BuildEndPanel(Transform& canvas, const PausePanelsSetup& setup, PausePanels
     results.CurrentScore = rows[0];
     results.BestScore = rows[1];
     results.BestStreak = rows[2];
-    results.popup = out.endPopUp;
     results.lavaWall = setup.lava;
     results.fireworks = setup.fireworks;
     *end = &results;

@@ -2,9 +2,10 @@
 // pages, the resume countdown, the end-of-run panel, and a jump-tuning button for the HUD.
 //
 // The pop-up animations, the countdown's text animation and the vibration switch belong to the
-// layers above; each is reached through a FeedbackCallbacks placed here, whose functions the
-// scene binds (pausePopUp and endPopUp to a pop-up animator on their dialogs, timerAnimation to
-// a text animation on the countdown's label, vibration to the game manager).
+// layers above: the scene gives the dialogs (pauseDialog, endDialog) their pop-up and links the
+// panels to it; the countdown's text animation and the vibration switch are reached through a
+// FeedbackCallbacks placed here, whose functions the scene binds (timerAnimation to a text
+// animation on the countdown's label, vibration to the game manager).
 #pragma once
 
 #include <vector>
@@ -48,8 +49,6 @@ struct PausePanels {
     GameObject* pauseDialog = nullptr;
     GameObject* endDialog = nullptr;
     Text* timerText = nullptr;
-    FeedbackCallbacks* pausePopUp = nullptr;
-    FeedbackCallbacks* endPopUp = nullptr;
     FeedbackCallbacks* timerAnimation = nullptr;
     FeedbackCallbacks* vibration = nullptr;
     Button* tuneButton = nullptr;

@@ -13,6 +13,18 @@
 
 namespace kolvant {
 
+/// A dialog that scales up to open and down to close (the screens' pop-up animation).
+class PopUpPanel {
+public:
+    /// Plays the opening animation; `onPoped` (may be empty) runs when it ends.
+    virtual void PopUp(std::function<void(bool)> onPoped) = 0;
+    /// Plays the closing animation; `onDisabled` (may be empty) gets false when it ends.
+    virtual void Disable(std::function<void(bool)> onDisabled) = 0;
+
+protected:
+    ~PopUpPanel() = default;
+};
+
 /// The sound-effect channels of the audio manager.
 class SoundPlayer {
 public:

@@ -147,24 +147,6 @@ void BuildHints(Transform& hud, BrickController& brick) {
     brick.ColorHTP = color;
 }
 
-// The in-run panels' dialogs scale in and out with the screens' pop-up animation.
-void BindPopUp(FeedbackCallbacks* callbacks, GameObject* dialog) {
-    if (!callbacks || !dialog) return;
-    Ref<PanelPopUp> popUp(&AddPopUp(*dialog));
-    callbacks->popUp = [popUp](std::function<void(bool)> done) {
-        if (popUp)
-            popUp->PopUp(std::move(done));
-        else if (done)
-            done(true);
-    };
-    callbacks->disable = [popUp](std::function<void(bool)> done) {
-        if (popUp)
-            popUp->Disable(std::move(done));
-        else if (done)
-            done(false);
-    };
-}
-
 // The HUD's labels become the run's score label and the multiplier's label.
 Counting& WireHud(const GameHud& hud, TrailMultiplier* trail) {
     auto& counting = hud.scoreLabel->gameObject().AddComponent<Counting>();
@@ -426,8 +408,10 @@ void BuildInRunPanels(GameSceneParts& g) {
     }
     g.pause = BuildPausePanels(g.screens.canvas->transform(), pauseSetup);
     PausePanels& pause = g.pause;
-    BindPopUp(pause.pausePopUp, pause.pauseDialog);
-    BindPopUp(pause.endPopUp, pause.endDialog);
+    // The dialogs scale in and out with the screens' pop-up animation.
+    if (pause.settings && pause.pauseDialog)
+        pause.settings->popupPanel = &AddPopUp(*pause.pauseDialog);
+    if (pause.end && pause.endDialog) pause.end->popup = &AddPopUp(*pause.endDialog);
     if (pause.timerAnimation && pause.timerText) {
         auto& animate = pause.timerText->gameObject().AddComponent<TextAnimate>();
         animate.animatedText = pause.timerText;

@@ -38,8 +38,8 @@ public:
     Ref<Image> MenuButtonProfilePic;
     Ref<Image> SelectionPP;
     Ref<GameObject> profilePicPanel;
-    Link<PopUpAnimator> ProfilePanelPopup;
-    Link<PopUpAnimator> AvatarSelectionPopup;
+    Link<PopUpPanel> ProfilePanelPopup;
+    Link<PopUpPanel> AvatarSelectionPopup;
     Ref<Text> NormalScore;
     Ref<Text> ColorScore;
     Ref<Text> Multiplier;
