@@ -1,16 +1,23 @@
-// How the pause panel, the resume countdown and the results panel reach the screen widgets and
-// the game manager above them: each is a small interface held through a Link (run/link.h); their
-// dialogs' pop-up is the run's PopUpPanel. FeedbackCallbacks implements the two below with plain
-// functions, so the scene can bind the widgets of the layer above.
+// What the layers above ask of the in-run panels (the back key pausing a run), and what the
+// countdown asks of the screens' text animation; held through a Link (run/link.h). The panels'
+// pop-up and the vibration switch are the run's PopUpPanel and VibrationSwitch.
 #pragma once
 
-#include <functional>
 #include <string>
 
-#include "engine/core/component.h"
 #include "run/run_links.h"
 
 namespace kolvant {
+
+/// The pause panel as the back key sees it.
+class PausePanelToggle {
+public:
+    /// 0: the sound page, 1: the jump-tuning page; closes the panel when it is open.
+    virtual void PanelStatus(int type) = 0;
+
+protected:
+    ~PausePanelToggle() = default;
+};
 
 /// A text that changes with its pop animation.
 class AnimatedText {
@@ -20,28 +27,6 @@ public:
 
 protected:
     ~AnimatedText() = default;
-};
-
-/// The game manager's vibration switch.
-class VibrationSwitch {
-public:
-    virtual void SetCanVibrate(bool on) = 0;
-
-protected:
-    ~VibrationSwitch() = default;
-};
-
-class FeedbackCallbacks : public Behaviour, public AnimatedText, public VibrationSwitch {
-public:
-    std::function<void(const std::string&)> textAnimation;
-    std::function<void(bool)> setCanVibrate;
-
-    void TextAnimation(const std::string& value) override {
-        if (textAnimation) textAnimation(value);
-    }
-    void SetCanVibrate(bool on) override {
-        if (setCanVibrate) setCanVibrate(on);
-    }
 };
 
 }  // namespace kolvant

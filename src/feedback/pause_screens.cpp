@@ -105,8 +105,7 @@ InGameSetting& BuildPauseDialog(Transform& canvas, const PausePanelsSetup& setup
     const float musicVolume = 0.4f, soundVolume = 1.0f;
 
     ui::Node pauseRoot = Shade("PausePanel");
-    pauseRoot.Active(false).With<InGameSetting>().Bind(pause).With<FeedbackCallbacks>().Bind(
-        out.vibration);
+    pauseRoot.Active(false).With<InGameSetting>().Bind(pause);
     pauseRoot.Child(
         ui::Panel("Dialog")
             .Size(kDialogWidth, 1400)
@@ -194,7 +193,6 @@ InGameSetting& BuildPauseDialog(Transform& canvas, const PausePanelsSetup& setup
     pause->brick = setup.brick;
     pause->shield = setup.shield;
     pause->lavaWall = setup.lava;
-    pause->gameManager = out.vibration;
     pause->settingPanel = &pause->gameObject();
     pause->soundPage = soundPage;
     pause->jumpPage = jumpPage;
@@ -248,8 +246,6 @@ void BuildResumeTimer(Transform& canvas, const PausePanelsSetup& setup, PausePan
                     ui::Label("3", 240, Theme::accent)
                         .Pos(0, 520)
                         .Size(500, 320)
-                        .With<FeedbackCallbacks>()
-                        .Bind(out.timerAnimation)
                         .Bind(out.timerText),
                     ui::Image("BarTrack", Theme::track, 18).Pos(0, 300).Size(kBarWidth, 36),
                     ui::Image("Bar", Theme::accent, 18)
@@ -265,7 +261,6 @@ void BuildResumeTimer(Transform& canvas, const PausePanelsSetup& setup, PausePan
         })
         .Build(&canvas);
     out.timer->brick = setup.brick;
-    out.timer->timerText = out.timerAnimation;
     out.timer->TimerPanel = timerPanel;
     out.timer->TimerBar = bar;
 }

@@ -23,6 +23,15 @@ protected:
     ~ProfilePanel() = default;
 };
 
+/// The game manager's reset of the player's results (sign-out and account deletion).
+class AccountReset {
+public:
+    virtual void LogOutUser(bool deleteAccount) = 0;
+
+protected:
+    ~AccountReset() = default;
+};
+
 /// The one notice box of the game; it survives scene loads.
 class NoticeBox {
 public:

@@ -25,6 +25,25 @@ protected:
     ~PopUpPanel() = default;
 };
 
+/// What showing the main menu asks of the run director.
+class MenuCameraReset {
+public:
+    /// Disables the virtual camera and puts both cameras back at the start.
+    virtual void ResetCameraOnMenu() = 0;
+
+protected:
+    ~MenuCameraReset() = default;
+};
+
+/// The game manager's vibration switch.
+class VibrationSwitch {
+public:
+    virtual void SetCanVibrate(bool on) = 0;
+
+protected:
+    ~VibrationSwitch() = default;
+};
+
 /// The sound-effect channels of the audio manager.
 class SoundPlayer {
 public:

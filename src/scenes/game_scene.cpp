@@ -61,7 +61,6 @@
 #include "ui/panel_manager.h"
 #include "ui/panel_pop_up.h"
 #include "ui/panel_slide.h"
-#include "ui/screen_callbacks.h"
 #include "ui/text_animate.h"
 #include "ui/warning.h"
 
@@ -240,7 +239,6 @@ struct GameSceneParts {
     PanelSlide* leaderboardSlide = nullptr;
     SettingsInGame inGame;
     GameManager* manager = nullptr;
-    ScreenCallbacks* callbacks = nullptr;
     Fireworks* fireworks = nullptr;
     WatchAd* offer = nullptr;
     RunRecorder* recorder = nullptr;
@@ -284,6 +282,8 @@ void BuildScreens(GameSceneParts& g) {
     g.screens = BuildGameScreens(actions, [pauseRef = g.pauseRef] {
         if (*pauseRef) (*pauseRef)->PanelStatus(0);
     });
+    // Showing the menu puts the run director's cameras back at the start.
+    g.screens.manager->cameraReset = g.area.gameplay;
 }
 
 void BuildProfile(GameSceneParts& g) {
@@ -363,14 +363,8 @@ void BuildGameManager(GameSceneParts& g) {
     Camera* camera = g.area.camera;
     g.fireworks = &BuildFireworks(camera ? &camera->transform() : nullptr);
     manager.fireWorks = &g.fireworks->gameObject();
-    auto& callbacks = managerObject.AddComponent<ScreenCallbacks>();
-    g.callbacks = &callbacks;
-    Ref<GameManager> managerRef(&manager);
-    callbacks.logOutUser = [managerRef](bool deleteAccount) {
-        if (managerRef) managerRef->LogOutUser(deleteAccount);
-    };
-    if (g.screens.quit.warning) g.screens.quit.warning->gameManager = &callbacks;
-    if (g.inGame.settings.warning) g.inGame.settings.warning->gameManager = &callbacks;
+    if (g.screens.quit.warning) g.screens.quit.warning->gameManager = &manager;
+    if (g.inGame.settings.warning) g.inGame.settings.warning->gameManager = &manager;
 }
 
 // Adverts and the revive offer; every run's end passes the recorder.
@@ -412,27 +406,16 @@ void BuildInRunPanels(GameSceneParts& g) {
     if (pause.settings && pause.pauseDialog)
         pause.settings->popupPanel = &AddPopUp(*pause.pauseDialog);
     if (pause.end && pause.endDialog) pause.end->popup = &AddPopUp(*pause.endDialog);
-    if (pause.timerAnimation && pause.timerText) {
+    if (pause.timer && pause.timerText) {
         auto& animate = pause.timerText->gameObject().AddComponent<TextAnimate>();
         animate.animatedText = pause.timerText;
-        Ref<TextAnimate> animateRef(&animate);
-        pause.timerAnimation->textAnimation = [animateRef](const std::string& value) {
-            if (animateRef) animateRef->TextAnimation(value, 0);
-        };
+        pause.timer->timerText = &animate;
     }
-    if (pause.vibration) {
-        pause.vibration->setCanVibrate = [managerRef = Ref<GameManager>(g.manager)](bool on) {
-            if (managerRef) managerRef->canVibrate = on;
-        };
-    }
+    if (pause.settings) pause.settings->gameManager = g.manager;
     if (pause.settings) {
         *g.pauseRef = pause.settings;
         pause.settings->watchAdPanel = g.offer;
-        Ref<InGameSetting> pauseSettings(pause.settings);
-        g.callbacks->panelStatus = [pauseSettings](int type) {
-            if (pauseSettings) pauseSettings->PanelStatus(type);
-        };
-        g.screens.manager->ExitPanel = g.callbacks;
+        g.screens.manager->ExitPanel = pause.settings;
     }
     if (pause.end) {
         pause.end->gameplay = &gameplay;

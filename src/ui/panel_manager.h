@@ -10,6 +10,7 @@
 #include "engine/core/component.h"
 #include "engine/core/event.h"
 #include "engine/core/object.h"
+#include "feedback/feedback_links.h"
 #include "run/game_enums.h"
 #include "run/run_links.h"
 #include "social/social_links.h"
