@@ -162,15 +162,6 @@ Counting& WireHud(const GameHud& hud, TrailMultiplier* trail) {
     return counting;
 }
 
-// Replaces the stand-in screen at `index` of the panel list with `screen`.
-void PlaceScreen(PanelManager& manager, size_t index, GameObject& screen) {
-    if (index >= manager._panels.size()) return;
-    if (GameObject* standIn = manager._panels[index].get(); standIn && standIn != &screen)
-        Object::Destroy(*standIn);
-    screen.SetActive(false);
-    manager._panels[index] = &screen;
-}
-
 QualitySetting& WireQuality(const PlayArea& area) {
     GameObject& object = GameObject::Create("QualitySetting");
     auto& quality = object.AddComponent<QualitySetting>();
@@ -299,7 +290,7 @@ void BuildProfile(GameSceneParts& g) {
     if (profile.dialog) profile.profile->ProfilePanelPopup = &AddPopUp(*profile.dialog);
     if (profile.pickerDialog)
         profile.profile->AvatarSelectionPopup = &AddPopUp(*profile.pickerDialog);
-    PlaceScreen(*g.screens.manager, 1, *profile.root);
+    g.screens.manager->PlaceScreen(1, *profile.root);
 }
 
 void BuildLeaderboard(GameSceneParts& g) {
@@ -313,7 +304,7 @@ void BuildLeaderboard(GameSceneParts& g) {
             if (slideRef) slideRef->BackButton();
         };
     }
-    PlaceScreen(*g.screens.manager, 3, *leaderboard.root);
+    g.screens.manager->PlaceScreen(3, *leaderboard.root);
 }
 
 // The settings dialog with its pages, the graphics quality and the rating prompt.

@@ -573,12 +573,7 @@ SettingsInGame BuildSettingsForGame(Transform& canvas, PanelManager& panels, Gam
     SettingsInGame g;
     g.settings = BuildSettingsScreen(canvas, links);
     g.settings.settings->lavaRise = lava;
-    if (panels._panels.size() > kSettingsPanel) {
-        if (GameObject* standIn = panels._panels[kSettingsPanel].get();
-            standIn && standIn != g.settings.root)
-            Object::Destroy(*standIn);
-        panels._panels[kSettingsPanel] = g.settings.root;
-    }
+    panels.PlaceScreen(kSettingsPanel, *g.settings.root);
     // The boards open over the dialog.
     if (GameObject* board = links.leaderboardPanel; board && board->transform().parent() == &canvas)
         board->transform().SetAsLastSibling();

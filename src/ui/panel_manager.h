@@ -53,6 +53,9 @@ public:
     bool SetSceneState(PanelTypes canvas);
     void SetObjectState(GameObject* canvas, bool state);
     void QuitGame();
+    /// Puts `screen`, hidden, at `index` of the list in place of the empty stand-in the screens
+    /// were built with, which goes. Nothing happens for an index past the list.
+    void PlaceScreen(size_t index, GameObject& screen);
 
 protected:
     void Awake() override;
