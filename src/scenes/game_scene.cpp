@@ -33,6 +33,7 @@
 #include "feedback/rising_wall.h"
 #include "feedback/run_feedback_scene.h"
 #include "feedback/trail_multiplier.h"
+#include "player/db_manager.h"
 #include "player/game_manager.h"
 #include "player/google_manager.h"
 #include "run/autoplay_bot.h"
@@ -348,6 +349,7 @@ void BuildGameManager(GameSceneParts& g) {
     GameManager& manager = managerObject.AddComponent<GameManager>();
     g.manager = &manager;
     manager.userProfile = g.profile.profile;
+    if (DBManager* record = DBManager::Instance()) record->profilePanel = g.profile.profile;
     manager.leaderboardManager = g.leaderboard.manager;
     manager.VersionCanvas = g.screens.update.root;
     for (const SpritePtr& icon : GenerateRankIcons()) manager.RankIcons.push_back(icon);

@@ -55,7 +55,9 @@ public:
     void SetProfilePicture();
     void OnDisableProfilePanel();
     void OnDisableAvatarSelectionPanel();
-    void UpdateUserStats(int statsValue, UserStatsKey key) override;
+    /// Stores a new best result, then as OnBestStored.
+    void UpdateUserStats(int statsValue, UserStatsKey key);
+    void OnBestStored() override;
     void UpdateStatsUI();
     void OnStatsUpdated(int normal, int color, int multiplier);
     void ResetLeaderboardEntry() override;

@@ -115,6 +115,7 @@ protected:
         gm.SetActive(false);
         game = &gm.AddComponent<GameManager>();
         game->userProfile = profile;
+        db->profilePanel = profile;
         game->leaderboardManager = boards;
         game->RankIcons = rankIcons;
         gm.SetActive(true);
