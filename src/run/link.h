@@ -1,18 +1,18 @@
 // How one part of the game reaches another that it does not own or cannot include: through a
 // small interface held by a Link<I>, the one way the game's folders wire across.
 //
-// - Where the interface lives: in the links header (*_links.h) of the lowest folder whose code
-//   calls it, or of the folder below all its callers when they are in different folders; the
-//   component that answers, usually in a folder above, implements it.
+// - Where the interface lives: in the links header (*_links.h) of the lowest folder that both the
+//   caller and the component that answers can see: the caller's when the answer comes from a
+//   folder above, the answerer's when it comes from below, the run's when neither sees the other.
+//   The answering component implements it; no function bundle stands in between.
 // - Who sets a link: the scene builders (src/scenes) for links between folders, and a folder's
-//   own builder (the pause panels, the settings dialog) for links inside that folder. Components
-//   never look their peers up.
+//   own builder (the pause panels, the settings dialog) for links inside that folder.
 // - When it may be null: before the scene that wires it is built, once the object behind it is
 //   destroyed, and in tests that build one folder alone. Every caller checks and does without:
 //   no sound, an animation that ends at once.
 // - What the game keeps one of (the game manager, the record, the audio manager, the notice box,
-//   the screen flow, ...) is reached through a static slot: Instance() for a component of the
-//   game's own folder, Current() on the interface for callers in the folders below. The component
+//   the screen flow, ...) is reached through a static slot: Instance() for callers that can see
+//   the component, Current() on the interface for callers in the folders below. The component
 //   fills its slot as it wakes or is enabled and empties it as it goes, so it too reads null when
 //   there is none.
 #pragma once
