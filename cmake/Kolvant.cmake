@@ -15,9 +15,42 @@ if(KOLVANT_SANITIZE)
   target_link_options(kolvant_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+# Which folder defines each of the game's libraries, read from the folders themselves, so a
+# partial build can name the folder a library is missing from.
+file(GLOB kolvant_folder_lists ${PROJECT_SOURCE_DIR}/src/*/CMakeLists.txt
+  ${PROJECT_SOURCE_DIR}/src/*/*/CMakeLists.txt)
+foreach(list_file IN LISTS kolvant_folder_lists)
+  file(STRINGS ${list_file} defined REGEX "kolvant_library\\([A-Za-z0-9_]+")
+  get_filename_component(folder ${list_file} DIRECTORY)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${folder})
+  foreach(line IN LISTS defined)
+    string(REGEX MATCH "kolvant_library\\(([A-Za-z0-9_]+)" _ "${line}")
+    set_property(GLOBAL PROPERTY KOLVANT_FOLDER_OF_${CMAKE_MATCH_1} ${folder})
+  endforeach()
+endforeach()
+
+# kolvant_require(<who> <libraries or other link items>...): every library of the game that
+# <who> links must be part of this build; otherwise the configure stops, naming the folders to
+# add to KOLVANT_ONLY. Link items that are not the game's libraries pass unchecked.
+function(kolvant_require who)
+  set(missing "")
+  foreach(item IN LISTS ARGN)
+    get_property(folder GLOBAL PROPERTY KOLVANT_FOLDER_OF_${item})
+    if(folder AND NOT TARGET ${item})
+      list(APPEND missing "${folder} (library ${item})")
+    endif()
+  endforeach()
+  if(missing)
+    list(JOIN missing ", " missing)
+    message(FATAL_ERROR "${who} needs ${missing}, which KOLVANT_ONLY leaves out: add the "
+      "folder to KOLVANT_ONLY")
+  endif()
+endfunction()
+
 # kolvant_library(<name> SOURCES ... DEPS ...)
 function(kolvant_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  kolvant_require("Library ${name}" ${ARG_DEPS})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_link_libraries(${name} PUBLIC kolvant_options ${ARG_DEPS})
 endfunction()
@@ -25,6 +58,7 @@ endfunction()
 # kolvant_test(<name> SOURCES ... DEPS ...): one GoogleTest program, its cases run by CTest.
 function(kolvant_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  kolvant_require("Test ${name} (KOLVANT_TESTS=OFF builds no tests)" ${ARG_DEPS})
   add_executable(${name} ${ARG_SOURCES})
   kolvant_sanitizer_suppressions(${name})
   target_link_libraries(${name} PRIVATE kolvant_options kolvant_test_support ${ARG_DEPS}

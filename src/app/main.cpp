@@ -2,7 +2,6 @@
 // (input → engine step → render → present), or runs headless at a fixed step.
 #include <SDL.h>
 
-#include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
 #include <chrono>
@@ -14,38 +13,24 @@
 #include "app/command_line.h"
 #include "app/option_checks.h"
 #include "app/showcase_scene.h"
+#include "engine/audio/audio_system.h"
 #include "engine/core/engine.h"
 #include "engine/core/file_write.h"
 #include "engine/core/frame_pacer.h"
 #include "engine/core/install_paths.h"
 #include "engine/core/log.h"
-#include "engine/render/camera.h"
-#include "engine/render/render_context.h"
-#ifdef KOLVANT_HAS_INPUT
 #include "engine/input/screen.h"
 #include "engine/input/sdl_input.h"
-#endif
-#ifdef KOLVANT_HAS_AUDIO
-#include "engine/audio/audio_system.h"
-#endif
-#ifdef KOLVANT_HAS_PREFS
-#include "engine/prefs/prefs_store.h"
-#endif
-#ifdef KOLVANT_HAS_UI
-#include "engine/ui/ui_system.h"
-#endif
-#ifdef KOLVANT_HAS_SERVICES
-#include "services/services.h"
-#endif
-#ifdef KOLVANT_HAS_SCENES
 #include "engine/physics/physics_world.h"
+#include "engine/prefs/prefs_store.h"
+#include "engine/render/camera.h"
+#include "engine/render/render_context.h"
 #include "engine/tween/tween_system.h"
+#include "engine/ui/ui_system.h"
 #include "scenes/run_recorder.h"
 #include "scenes/scenes.h"
-#endif
-#ifdef KOLVANT_HAS_SETTINGS
+#include "services/services.h"
 #include "settings/vsync_setting.h"
-#endif
 
 using namespace kolvant;
 
@@ -53,9 +38,7 @@ namespace {
 
 void SetScreenSize(int w, int h) {
     Camera::SetScreenSize(w, h);
-#ifdef KOLVANT_HAS_INPUT
     Screen::SetSize(w, h);
-#endif
 }
 
 bool WriteStats(const std::string& path, int64_t frames, double seconds, std::string& error) {
@@ -66,7 +49,6 @@ bool WriteStats(const std::string& path, int64_t frames, double seconds, std::st
     j["scores"] = nlohmann::json::array();
     j["deaths"] = 0;
     j["revivesOffered"] = 0;
-#ifdef KOLVANT_HAS_SCENES
     // The game scene's counters; they stay empty when the game scene was never reached.
     if (const RunRecorder* recorder = RunRecorder::Instance()) {
         j["runs"] = recorder->runs;
@@ -74,17 +56,15 @@ bool WriteStats(const std::string& path, int64_t frames, double seconds, std::st
         j["deaths"] = recorder->deaths;
         j["revivesOffered"] = recorder->revivesOffered;
     }
-#endif
     namespace fs = std::filesystem;
     return WriteFileAtomically(path, j.dump(2) + "\n", error,
                                fs::perms::owner_read | fs::perms::owner_write |
                                    fs::perms::group_read | fs::perms::others_read);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    CommandLine o;
+// The command line, then the data folder it names. Returns the exit status when the program
+// stops here (help, version, a wrong value); nothing when the game runs.
+std::optional<int> ParseOptions(int argc, char** argv, CommandLine& o) {
     if (auto status = ParseCommandLine(argc, argv, o)) return *status;
     // A game that cannot keep the player's data does not start.
     if (o.dataDirGiven) {
@@ -93,21 +73,26 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    return std::nullopt;
+}
 
+EngineOptions EngineOptionsFor(const CommandLine& o) {
     EngineOptions options;
     options.headless = o.headless;
     options.dataDir = o.dataDir;
-#ifdef KOLVANT_HAS_PREFS
     // One data directory for the preferences and the services' local data.
     if (options.dataDir.empty()) options.dataDir = PrefsStore::DataDirectory(options).string();
-#endif
     if (o.seeded) {
         options.seeded = true;
         options.seed = o.seed;
         options.wallClockStart = 1'767'225'600.0 + o.seed;  // a fixed clock replays with the seed
     }
+    return options;
+}
 
-    // A window unless headless; a hidden offscreen context when only a screenshot is wanted.
+// A window unless headless; a hidden offscreen context when only a screenshot is wanted. Without
+// one the game runs headless.
+std::unique_ptr<RenderContext> OpenContext(CommandLine& o) {
     std::unique_ptr<RenderContext> context;
     if (!o.headless || !o.screenshot.empty()) {
         ContextOptions co;
@@ -120,21 +105,15 @@ int main(int argc, char** argv) {
             o.headless = true;
         }
     }
-    const bool windowed = context && !context->offscreen();
-    const bool fixedStep = !windowed;
-    if (windowed) SDL_InitSubSystem(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
+    return context;
+}
 
-    Engine engine(options);
-    engine.targetFrameRate = 100;
-#ifdef KOLVANT_HAS_PREFS
+// The engine's systems and the services, in place before the first frame.
+void InstallSystems(Engine& engine, const CommandLine& o, bool windowed) {
     // Opened before the first frame: systems must not be added while a frame walks them.
     PrefsStore::Of(engine);
-#endif
-#ifdef KOLVANT_HAS_AUDIO
     // Without a window nothing reads what was played, so nothing is kept of it.
     AudioSystem::Install(engine, o.headless ? AudioBackendKind::Silent : AudioBackendKind::OpenAL);
-#endif
-#ifdef KOLVANT_HAS_SERVICES
     ServiceOptions serviceOptions;
     serviceOptions.configDir = FindConfigDir(o.configDir).string();
     Log::Info("Settings from {}", serviceOptions.configDir);
@@ -143,8 +122,6 @@ int main(int argc, char** argv) {
     serviceOptions.offline = o.offline;
     ApplyServerOption(o.server, serviceOptions.settings);
     ServiceHub::Install(engine, serviceOptions);
-#endif
-#ifdef KOLVANT_HAS_UI
     if (windowed) {
         // Text fields ask the platform for text input; pasting reads its clipboard.
         UISystem& ui = UISystem::Get();
@@ -164,12 +141,13 @@ int main(int argc, char** argv) {
         };
         SDL_StopTextInput();  // SDL starts with text input on; only a focused field wants it
     }
-#endif
+}
+
+void BuildScenes(Engine& engine, const CommandLine& o) {
     SetScreenSize(o.width, o.height);
     if (o.showcase) {
         BuildShowcaseScene();
     } else {
-#ifdef KOLVANT_HAS_SCENES
         SceneOptions scenes;
         scenes.autoplay = o.autoplay;
         scenes.autoplayMode = o.mode == "color" ? GameMode::Color : GameMode::Normal;
@@ -180,34 +158,32 @@ int main(int argc, char** argv) {
         detail::TweenSystem::Get();
         PhysicsWorld::Get();
         UISystem::Get();
-#endif
     }
+}
 
-    FramePacer pacer;
-    if (windowed) {
-        bool vsync = true;
-#ifdef KOLVANT_HAS_SETTINGS
-        vsync = LoadVSync();
-#endif
-        // Refused by the driver, the loop holds the cap itself.
-        pacer.vsync = context->SetVSync(vsync);
-        auto report = [&pacer](bool wanted) {
-            if (pacer.vsync)
-                Log::Info("Frames wait for the display's refresh");
-            else
-                Log::Info("Frames are held at the frame-rate cap (vsync {})",
-                          wanted ? "refused" : "off");
-        };
-        report(vsync);
-#ifdef KOLVANT_HAS_SETTINGS
-        // The settings' switch takes effect on the next frame.
-        VSyncChanged().Add([&pacer, &context, report](bool on) {
-            pacer.vsync = context->SetVSync(on);
-            report(on);
-        });
-#endif
-    }
+// The settings' vsync switch drives the pacer; refused by the driver, the loop holds the cap.
+void FollowVSync(FramePacer& pacer, RenderContext& context) {
+    const bool vsync = LoadVSync();
+    pacer.vsync = context.SetVSync(vsync);
+    auto report = [&pacer](bool wanted) {
+        if (pacer.vsync)
+            Log::Info("Frames wait for the display's refresh");
+        else
+            Log::Info("Frames are held at the frame-rate cap (vsync {})",
+                      wanted ? "refused" : "off");
+    };
+    report(vsync);
+    // The settings' switch takes effect on the next frame.
+    VSyncChanged().Add([&pacer, &context, report](bool on) {
+        pacer.vsync = context.SetVSync(on);
+        report(on);
+    });
+}
 
+// Steps and draws frames until the window closes, the game quits or the frame count is reached.
+int64_t RunFrames(Engine& engine, const CommandLine& o, RenderContext* context, FramePacer& pacer,
+                  bool windowed) {
+    const bool fixedStep = !windowed;
     int64_t ran = 0;
     bool quit = false;
     while (!quit && !engine.quitRequested && (o.frames < 0 || ran < o.frames)) {
@@ -218,9 +194,7 @@ int main(int argc, char** argv) {
             SDL_Event e;
             while (SDL_PollEvent(&e)) {
                 if (e.type == SDL_QUIT) quit = true;
-#ifdef KOLVANT_HAS_INPUT
                 HandleSdlEvent(e);
-#endif
             }
             int w, h;
             context->DrawableSize(w, h);
@@ -247,7 +221,12 @@ int main(int argc, char** argv) {
         }
         if (!windowed && o.frames < 0 && ran >= 100 * 60) break;  // without a window, a minute
     }
+    return ran;
+}
 
+// The screenshot and the stats of the session; the program's exit status.
+int Finish(Engine& engine, const CommandLine& o, RenderContext* context, int64_t ran,
+           bool windowed) {
     int status = 0;
     if (!o.screenshot.empty()) {
         if (!context) {
@@ -267,9 +246,29 @@ int main(int argc, char** argv) {
         status = 1;
     }
     std::printf("frames: %lld\n", static_cast<long long>(ran));
-#ifdef KOLVANT_HAS_INPUT
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CommandLine o;
+    if (const std::optional<int> exit = ParseOptions(argc, argv, o)) return *exit;
+    const EngineOptions options = EngineOptionsFor(o);
+    std::unique_ptr<RenderContext> context = OpenContext(o);
+    const bool windowed = context && !context->offscreen();
+    if (windowed) SDL_InitSubSystem(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
+
+    Engine engine(options);
+    engine.targetFrameRate = 100;
+    InstallSystems(engine, o, windowed);
+    BuildScenes(engine, o);
+
+    FramePacer pacer;
+    if (windowed) FollowVSync(pacer, *context);
+    const int64_t ran = RunFrames(engine, o, context.get(), pacer, windowed);
+    const int status = Finish(engine, o, context.get(), ran, windowed);
     if (windowed) CloseSdlControllers();
-#endif
     context.reset();
     SDL_Quit();
     return status;

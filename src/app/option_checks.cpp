@@ -11,12 +11,11 @@
 #include <system_error>
 
 #include <fmt/format.h>
+#include <CLI/CLI.hpp>
 
 #include "engine/core/file_write.h"
-#ifdef KOLVANT_HAS_SERVICES
 #include "services/http_client.h"
 #include "services/service_settings.h"
-#endif
 
 namespace kolvant {
 
@@ -89,20 +88,16 @@ CLI::Option* AddServerOption(CLI::App& cli, std::string& url) {
     auto* option = cli.add_option("--server", url,
                                   "Play online on the game's server at URL (https, or plain http "
                                   "to this machine only), instead of the back end in the settings");
-#ifdef KOLVANT_HAS_SERVICES
     option->check(CLI::Validator(
         [](std::string& text) { return CheckBaseUrl(text).value_or(std::string()); }, "URL"));
-#endif
     return option;
 }
 
-#ifdef KOLVANT_HAS_SERVICES
 void ApplyServerOption(const std::string& url, ServiceSettings& settings) {
     if (url.empty()) return;
     settings.backend = "http";
     settings.backendBaseUrl = url;
 }
-#endif
 
 std::string ParseWindowSize(const std::string& text, int& width, int& height) {
     static const std::regex kSize(R"((\d{1,9})x(\d{1,9}))");

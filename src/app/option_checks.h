@@ -1,9 +1,14 @@
 // Checks of the command-line values, with messages a player can act on.
 #pragma once
 
-#include <CLI/CLI.hpp>
-
 #include <string>
+
+// Only the command line's own file includes the parser's header: it is slow to compile.
+namespace CLI {
+class App;
+class Option;
+class Validator;
+}  // namespace CLI
 
 namespace kolvant {
 
@@ -21,11 +26,9 @@ std::string PrepareDataFolder(const std::string& folder);
 
 /// Adds --server URL to `cli`, checked as the services check a server address.
 CLI::Option* AddServerOption(CLI::App& cli, std::string& url);
-#ifdef KOLVANT_HAS_SERVICES
 struct ServiceSettings;
 /// With a --server address, the services talk to that server instead of the settings' back end.
 void ApplyServerOption(const std::string& url, ServiceSettings& settings);
-#endif
 
 /// Reads "WxH" into `width` and `height`; empty when it is a size the game takes, else what is
 /// wrong with it.

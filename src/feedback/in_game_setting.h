@@ -32,7 +32,7 @@ float RoundToEvenTenth(float value);
 /// One decimal, halves away from zero, of the value as written in shortest form.
 std::string FormatOneDecimal(float value);
 
-class InGameSetting : public Behaviour, public PauseControl {
+class InGameSetting : public Behaviour, public PauseControl, public PausePanelToggle {
 public:
     InGameSetting();
 
@@ -89,7 +89,7 @@ public:
     std::vector<Color> statusColors;
 
     /// 0: the sound page, 1: the jump page. Closes the panel when it is open.
-    void PanelStatus(int type);
+    void PanelStatus(int type) override;
     /// The end of the panel's closing animation.
     void ClosePanel(bool parent);
     void ExitMatch();

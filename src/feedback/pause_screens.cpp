@@ -83,21 +83,14 @@ ui::Node Icon(std::string name, float x, float y) {
         ui::Image(std::move(name), Theme::text).Anchor({0.5f, 1}).Pos(x, y).Size(96, 96));
 }
 
-}  // namespace
-
-PausePanels BuildPausePanels(Transform& canvas, const PausePanelsSetup& setup) {
-    PausePanels out;
-    // The buttons are built before the components' references exist; they reach them through these.
+// The pause panel with its sound and jump pages; the brick's pause link is set here.
+InGameSetting& BuildPauseDialog(Transform& canvas, const PausePanelsSetup& setup,
+                                PausePanels& out) {
+    // The buttons are built before the panel's component exists; they reach it through this.
     auto settings = std::make_shared<Ref<InGameSetting>>();
-    auto end = std::make_shared<Ref<EndPanel>>();
     auto status = [settings](int type) {
         return [settings, type] {
             if (*settings) (*settings)->PanelStatus(type);
-        };
-    };
-    auto close = [end](bool restart) {
-        return [end, restart] {
-            if (*end) (*end)->AnimateClosePanel(restart);
         };
     };
 
@@ -112,13 +105,10 @@ PausePanels BuildPausePanels(Transform& canvas, const PausePanelsSetup& setup) {
     const float musicVolume = 0.4f, soundVolume = 1.0f;
 
     ui::Node pauseRoot = Shade("PausePanel");
-    pauseRoot.Active(false).With<InGameSetting>().Bind(pause).With<FeedbackCallbacks>().Bind(
-        out.vibration);
+    pauseRoot.Active(false).With<InGameSetting>().Bind(pause);
     pauseRoot.Child(
         ui::Panel("Dialog")
             .Size(kDialogWidth, 1400)
-            .With<FeedbackCallbacks>()
-            .Bind(out.pausePopUp)
             .BindObject(out.pauseDialog)
             .Children({
                 ui::Empty("SoundPage")
@@ -203,8 +193,6 @@ PausePanels BuildPausePanels(Transform& canvas, const PausePanelsSetup& setup) {
     pause->brick = setup.brick;
     pause->shield = setup.shield;
     pause->lavaWall = setup.lava;
-    pause->popupPanel = out.pausePopUp;
-    pause->gameManager = out.vibration;
     pause->settingPanel = &pause->gameObject();
     pause->soundPage = soundPage;
     pause->jumpPage = jumpPage;
@@ -237,7 +225,11 @@ PausePanels BuildPausePanels(Transform& canvas, const PausePanelsSetup& setup) {
     // active while the panel is hidden.
     canvas.gameObject().AddComponent<FocusPause>().pausePanel = pause;
 
-    // The countdown: its component stays active so it hears the brick while the number is hidden.
+    return *pause;
+}
+
+// The countdown: its component stays active so it hears the brick while the number is hidden.
+void BuildResumeTimer(Transform& canvas, const PausePanelsSetup& setup, PausePanels& out) {
     GameObject* timerPanel = nullptr;
     Ref<Image> bar;
     ui::Empty("ResumeTimer")
@@ -254,8 +246,6 @@ PausePanels BuildPausePanels(Transform& canvas, const PausePanelsSetup& setup) {
                     ui::Label("3", 240, Theme::accent)
                         .Pos(0, 520)
                         .Size(500, 320)
-                        .With<FeedbackCallbacks>()
-                        .Bind(out.timerAnimation)
                         .Bind(out.timerText),
                     ui::Image("BarTrack", Theme::track, 18).Pos(0, 300).Size(kBarWidth, 36),
                     ui::Image("Bar", Theme::accent, 18)
@@ -271,12 +261,20 @@ PausePanels BuildPausePanels(Transform& canvas, const PausePanelsSetup& setup) {
         })
         .Build(&canvas);
     out.timer->brick = setup.brick;
-    out.timer->timerText = out.timerAnimation;
     out.timer->TimerPanel = timerPanel;
     out.timer->TimerBar = bar;
-    pause->resumeTimer = out.timer;
+}
 
-    // The results.
+// The results, with their ways to play again or back to the menu.
+void BuildEndPanel(Transform& canvas, const PausePanelsSetup& setup, PausePanels& out) {
+    // The buttons are built before the panel's component exists; they reach it through this.
+    auto end = std::make_shared<Ref<EndPanel>>();
+    auto close = [end](bool restart) {
+        return [end, restart] {
+            if (*end) (*end)->AnimateClosePanel(restart);
+        };
+    };
+
     Ref<Text> title;
     Stats* rows[3] = {nullptr, nullptr, nullptr};
     GameObject* endRoot = nullptr;
@@ -323,8 +321,6 @@ PausePanels BuildPausePanels(Transform& canvas, const PausePanelsSetup& setup) {
     };
     endNode.Child(ui::Panel("Dialog")
                       .Size(kDialogWidth, 1130)
-                      .With<FeedbackCallbacks>()
-                      .Bind(out.endPopUp)
                       .BindObject(out.endDialog)
                       .Children({
                           Title("NORMAL MODE", -80).Bind(title),
@@ -355,30 +351,43 @@ PausePanels BuildPausePanels(Transform& canvas, const PausePanelsSetup& setup) {
     results.CurrentScore = rows[0];
     results.BestScore = rows[1];
     results.BestStreak = rows[2];
-    results.popup = out.endPopUp;
     results.lavaWall = setup.lava;
     results.fireworks = setup.fireworks;
     *end = &results;
-    pause->endPanel = &results;
+}
 
-    // The jump page's own way in, beside the HUD's pause button.
-    if (setup.hud) {
-        ui::Button("", Color::FromBytes(0x16, 0x1D, 0x2E, 235))
-            .Anchor({0, 1})
-            .Pos(130, -140)
-            .Size(150, 150)
-            .OnClick(status(1))
-            .Children({
-                ui::Image("Line", Theme::text, 4).Pos(0, 28).Size(86, 8),
-                ui::Image("Line", Theme::text, 4).Pos(0, 0).Size(86, 8),
-                ui::Image("Line", Theme::text, 4).Pos(0, -28).Size(86, 8),
-                ui::Image("Knob", Theme::text, 12).Pos(-18, 28).Size(24, 24),
-                ui::Image("Knob", Theme::text, 12).Pos(20, 0).Size(24, 24),
-                ui::Image("Knob", Theme::text, 12).Pos(-4, -28).Size(24, 24),
-            })
-            .Bind(out.tuneButton)
-            .Build(setup.hud);
-    }
+// The jump page's own way in, beside the HUD's pause button.
+void BuildTuneButton(Transform& hud, InGameSetting& pause, PausePanels& out) {
+    Ref<InGameSetting> settings = &pause;
+    ui::Button("", Color::FromBytes(0x16, 0x1D, 0x2E, 235))
+        .Anchor({0, 1})
+        .Pos(130, -140)
+        .Size(150, 150)
+        .OnClick([settings] {
+            if (settings) settings->PanelStatus(1);
+        })
+        .Children({
+            ui::Image("Line", Theme::text, 4).Pos(0, 28).Size(86, 8),
+            ui::Image("Line", Theme::text, 4).Pos(0, 0).Size(86, 8),
+            ui::Image("Line", Theme::text, 4).Pos(0, -28).Size(86, 8),
+            ui::Image("Knob", Theme::text, 12).Pos(-18, 28).Size(24, 24),
+            ui::Image("Knob", Theme::text, 12).Pos(20, 0).Size(24, 24),
+            ui::Image("Knob", Theme::text, 12).Pos(-4, -28).Size(24, 24),
+        })
+        .Bind(out.tuneButton)
+        .Build(&hud);
+}
+
+}  // namespace
+
+PausePanels BuildPausePanels(Transform& canvas, const PausePanelsSetup& setup) {
+    PausePanels out;
+    InGameSetting& pause = BuildPauseDialog(canvas, setup, out);
+    BuildResumeTimer(canvas, setup, out);
+    pause.resumeTimer = out.timer;
+    BuildEndPanel(canvas, setup, out);
+    pause.endPanel = out.end;
+    if (setup.hud) BuildTuneButton(*setup.hud, pause, out);
     return out;
 }
 

@@ -2,9 +2,8 @@
 // pages, the resume countdown, the end-of-run panel, and a jump-tuning button for the HUD.
 //
 // The pop-up animations, the countdown's text animation and the vibration switch belong to the
-// layers above; each is reached through a FeedbackCallbacks placed here, whose functions the
-// scene binds (pausePopUp and endPopUp to a pop-up animator on their dialogs, timerAnimation to
-// a text animation on the countdown's label, vibration to the game manager).
+// layers above, and the scene links them: a pop-up on each dialog (pauseDialog, endDialog), a
+// text animation on the countdown's number (timerText), the game manager's vibration switch.
 #pragma once
 
 #include <vector>
@@ -25,7 +24,6 @@ class Fireworks;
 class InGameSetting;
 class ResumeTimer;
 class EndPanel;
-class FeedbackCallbacks;
 
 struct PausePanelsSetup {
     BrickController* brick = nullptr;
@@ -48,10 +46,6 @@ struct PausePanels {
     GameObject* pauseDialog = nullptr;
     GameObject* endDialog = nullptr;
     Text* timerText = nullptr;
-    FeedbackCallbacks* pausePopUp = nullptr;
-    FeedbackCallbacks* endPopUp = nullptr;
-    FeedbackCallbacks* timerAnimation = nullptr;
-    FeedbackCallbacks* vibration = nullptr;
     Button* tuneButton = nullptr;
     Button* resumeButton = nullptr;
     Button* exitButton = nullptr;

@@ -77,9 +77,7 @@ void DBManager::ResetData() {
     NormalScore = 0;
     ColorScore = 0;
     Multiplier = 1;
-    if (GameManager* manager = GameManager::Instance()) {
-        if (manager->userProfile) manager->userProfile->ResetLeaderboardEntry();
-    }
+    if (ProfilePanel* profile = profilePanel.get()) profile->ResetLeaderboardEntry();
     RebuildRecord();
 }
 
@@ -114,12 +112,8 @@ int DBManager::StoredBest(UserStatsKey key) const {
 }
 
 void DBManager::UpdateUserStats(int value, UserStatsKey key) {
-    GameManager* manager = GameManager::Instance();
-    if (manager && manager->userProfile) {
-        manager->userProfile->UpdateUserStats(value, key);
-    } else {
-        SetUserStat(value, key);
-    }
+    SetUserStat(value, key);
+    if (ProfilePanel* profile = profilePanel.get()) profile->OnBestStored();
 }
 
 bool DBManager::MayStore() {

@@ -11,12 +11,14 @@
 #include "engine/core/component.h"
 #include "engine/core/object.h"
 #include "player/player_data.h"
+#include "player/player_links.h"
 #include "run/game_enums.h"
 #include "run/run_links.h"
 
 namespace kolvant {
 
-/// Also the run director's view of the stored bests: new ones go through the profile panel.
+/// Also the run director's view of the stored bests: new ones are stored here, then the profile
+/// panel hears of them.
 class DBManager : public Behaviour, public PlayerRecords {
 public:
     static DBManager* Instance() { return instance_.get(); }
@@ -32,6 +34,9 @@ public:
     int32_t NormalScore = 0;
     int32_t ColorScore = 0;
     int32_t Multiplier = 0;
+
+    /// Told of new bests and resets, for the boards; set by the game scene, null without one.
+    Link<ProfilePanel> profilePanel;
 
     /// The map the keyed record is built on; refilled in place on every change.
     std::shared_ptr<PlayerDataMap> PlayerData = std::make_shared<PlayerDataMap>();
@@ -54,8 +59,7 @@ public:
     void SetUserStat(int statsValue, UserStatsKey key);
 
     int StoredBest(UserStatsKey key) const override;
-    /// A new best: through the profile panel, which also submits the boards; straight to the
-    /// record when the scene has none.
+    /// A new best: stored, then told to the profile panel, which submits the boards.
     void UpdateUserStats(int value, UserStatsKey key) override;
 
     void UpdateUserRecord(const std::string& userId, int profile, const std::string& Username,

@@ -17,7 +17,10 @@ namespace kolvant {
 
 struct Sprite;
 
-class GameManager : public Behaviour, public HapticPlayer {
+class GameManager : public Behaviour,
+                    public HapticPlayer,
+                    public AccountReset,
+                    public VibrationSwitch {
 public:
     static GameManager* Instance() { return instance_.get(); }
 
@@ -25,6 +28,7 @@ public:
     /// The "Vibrations" preference: read when the scene starts, set by the settings and pause
     /// panels.
     bool canVibrate = true;
+    void SetCanVibrate(bool on) override { canVibrate = on; }
     MyPlayerData myPlayerData;
 
     // Set in the scene.
@@ -40,7 +44,7 @@ public:
     void UpdateMyPlayerData(const MyPlayerData& data);
     void Vibrate(HapticType type) override;
     /// Sign-out (false) and deletion (true) alike reset the results only.
-    void LogOutUser(bool deleteAccount);
+    void LogOutUser(bool deleteAccount) override;
 
 protected:
     void Awake() override;

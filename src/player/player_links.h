@@ -9,18 +9,27 @@
 
 namespace kolvant {
 
-/// The profile panel: the path by which new bests and resets reach the record and the boards.
+/// The profile panel: what the record tells it of new bests and resets, for the boards.
 class ProfilePanel {
 public:
     /// Refreshes every field from the record (and closes a busy notice).
     virtual void UpdateFields() = 0;
     /// Deletes the player's entries on both boards, then submits the reset scores.
     virtual void ResetLeaderboardEntry() = 0;
-    /// Stores a new best result and submits both boards.
-    virtual void UpdateUserStats(int statsValue, UserStatsKey key) = 0;
+    /// A new best result was stored: submits both boards and shows it.
+    virtual void OnBestStored() = 0;
 
 protected:
     ~ProfilePanel() = default;
+};
+
+/// The game manager's reset of the player's results (sign-out and account deletion).
+class AccountReset {
+public:
+    virtual void LogOutUser(bool deleteAccount) = 0;
+
+protected:
+    ~AccountReset() = default;
 };
 
 /// The one notice box of the game; it survives scene loads.

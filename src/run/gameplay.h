@@ -24,7 +24,7 @@ class CameraFraming;
 class FollowCamera;
 class PlatformManager;
 
-class Gameplay : public Behaviour {
+class Gameplay : public Behaviour, public MenuCameraReset {
 public:
     static Gameplay* Instance() { return instance_.get(); }
 
@@ -121,7 +121,7 @@ public:
     void UpdateCameraState(float value);
     void UpdatePostProcessState(bool value);
     void ResetCameras();
-    void ResetCameraOnMenu();
+    void ResetCameraOnMenu() override;
 
 protected:
     void Awake() override;

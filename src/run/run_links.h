@@ -1,52 +1,47 @@
 // How the run core reaches components of the layers above it (sound, haptics, the shield, the
 // trail, the lava, the pause panel, the camera shake) without depending on them: each of those
-// implements one of the small interfaces below, and the run holds it through a Link, which reads
-// as null once the implementing object is destroyed.
+// implements one of the small interfaces below, and the run holds it through a Link (run/link.h
+// says who sets one and when it may be null).
 #pragma once
 
-#include <concepts>
 #include <functional>
 #include <string>
 
 #include "engine/core/math.h"
-#include "engine/core/object.h"
 #include "run/game_enums.h"
+#include "run/link.h"
 
 namespace kolvant {
 
-/// A liveness-checked handle to a component seen through interface I.
-template <class I>
-class Link {
+/// A dialog that scales up to open and down to close (the screens' pop-up animation).
+class PopUpPanel {
 public:
-    Link() = default;
-    Link(std::nullptr_t) {}
-    template <class T>
-    requires std::derived_from<T, Object> && std::convertible_to<T*, I*> Link(T* object)
-        : ref_(object), iface_(object) {}
+    /// Plays the opening animation; `onPoped` (may be empty) runs when it ends.
+    virtual void PopUp(std::function<void(bool)> onPoped) = 0;
+    /// Plays the closing animation; `onDisabled` (may be empty) gets false when it ends.
+    virtual void Disable(std::function<void(bool)> onDisabled) = 0;
 
-    /// From an interface pointer found by a cross-cast (FindObjectOfType<I>, GetComponent<I>).
-    static Link FromInterface(I* iface) {
-        Link link;
-        if (Object* object = dynamic_cast<Object*>(iface)) {
-            link.ref_ = Ref<Object>(object);
-            link.iface_ = iface;
-        }
-        return link;
-    }
+protected:
+    ~PopUpPanel() = default;
+};
 
-    I* get() const { return ref_ ? iface_ : nullptr; }
-    I* operator->() const { return get(); }
-    explicit operator bool() const { return get() != nullptr; }
-    /// Set to an object that has since been destroyed (not merely left empty).
-    bool expired() const { return iface_ && !ref_; }
-    void reset() {
-        ref_.reset();
-        iface_ = nullptr;
-    }
+/// What showing the main menu asks of the run director.
+class MenuCameraReset {
+public:
+    /// Disables the virtual camera and puts both cameras back at the start.
+    virtual void ResetCameraOnMenu() = 0;
 
-private:
-    Ref<Object> ref_;
-    I* iface_ = nullptr;
+protected:
+    ~MenuCameraReset() = default;
+};
+
+/// The game manager's vibration switch.
+class VibrationSwitch {
+public:
+    virtual void SetCanVibrate(bool on) = 0;
+
+protected:
+    ~VibrationSwitch() = default;
 };
 
 /// The sound-effect channels of the audio manager.

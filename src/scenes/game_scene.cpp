@@ -33,6 +33,7 @@
 #include "feedback/rising_wall.h"
 #include "feedback/run_feedback_scene.h"
 #include "feedback/trail_multiplier.h"
+#include "player/db_manager.h"
 #include "player/game_manager.h"
 #include "player/google_manager.h"
 #include "run/autoplay_bot.h"
@@ -62,7 +63,6 @@
 #include "ui/panel_manager.h"
 #include "ui/panel_pop_up.h"
 #include "ui/panel_slide.h"
-#include "ui/screen_callbacks.h"
 #include "ui/text_animate.h"
 #include "ui/warning.h"
 
@@ -148,24 +148,6 @@ void BuildHints(Transform& hud, BrickController& brick) {
     brick.ColorHTP = color;
 }
 
-// The in-run panels' dialogs scale in and out with the screens' pop-up animation.
-void BindPopUp(FeedbackCallbacks* callbacks, GameObject* dialog) {
-    if (!callbacks || !dialog) return;
-    Ref<PanelPopUp> popUp(&AddPopUp(*dialog));
-    callbacks->popUp = [popUp](std::function<void(bool)> done) {
-        if (popUp)
-            popUp->PopUp(std::move(done));
-        else if (done)
-            done(true);
-    };
-    callbacks->disable = [popUp](std::function<void(bool)> done) {
-        if (popUp)
-            popUp->Disable(std::move(done));
-        else if (done)
-            done(false);
-    };
-}
-
 // The HUD's labels become the run's score label and the multiplier's label.
 Counting& WireHud(const GameHud& hud, TrailMultiplier* trail) {
     auto& counting = hud.scoreLabel->gameObject().AddComponent<Counting>();
@@ -180,15 +162,6 @@ Counting& WireHud(const GameHud& hud, TrailMultiplier* trail) {
         trail->_maskHeight = hud.maskHeight;
     }
     return counting;
-}
-
-// Replaces the stand-in screen at `index` of the panel list with `screen`.
-void PlaceScreen(PanelManager& manager, size_t index, GameObject& screen) {
-    if (index >= manager._panels.size()) return;
-    if (GameObject* standIn = manager._panels[index].get(); standIn && standIn != &screen)
-        Object::Destroy(*standIn);
-    screen.SetActive(false);
-    manager._panels[index] = &screen;
 }
 
 QualitySetting& WireQuality(const PlayArea& area) {
@@ -245,16 +218,31 @@ void WireBackKey(const ProfileScreen& profile, const LeaderboardScreen& leaderbo
     });
 }
 
-}  // namespace
+// What the parts of the game scene hand each other while it is built.
+struct GameSceneParts {
+    PlayArea area;
+    RunFeedback feedback;
+    // The menu's leaderboard button and the pause button are built before the settings and the
+    // pause panel exist; they reach them through these.
+    std::shared_ptr<Ref<Settings>> settingsRef = std::make_shared<Ref<Settings>>();
+    std::shared_ptr<Ref<InGameSetting>> pauseRef = std::make_shared<Ref<InGameSetting>>();
+    GameScreens screens;
+    ProfileScreen profile;
+    LeaderboardScreen leaderboard;
+    PanelSlide* leaderboardSlide = nullptr;
+    SettingsInGame inGame;
+    GameManager* manager = nullptr;
+    Fireworks* fireworks = nullptr;
+    WatchAd* offer = nullptr;
+    RunRecorder* recorder = nullptr;
+    PausePanels pause;
+};
 
-void BuildGameScene(const SceneOptions& options) {
-    Engine::BuildScope scope;
-
-    // The run.
-    PlayArea area = BuildPlayArea();
-    Gameplay& gameplay = *area.gameplay;
-    gameplay.platformTemplate = RowWithEffects();
-    Ref<Gameplay> director(&gameplay);
+// The run: the play area and its feedback.
+void BuildRun(GameSceneParts& g) {
+    g.area = BuildPlayArea();
+    PlayArea& area = g.area;
+    area.gameplay->platformTemplate = RowWithEffects();
     RunFeedbackAnchors anchors;
     anchors.brick = area.brick;
     if (Walls* bottom = FindWall(area, WallType::Bottom)) {
@@ -265,12 +253,12 @@ void BuildGameScene(const SceneOptions& options) {
     }
     anchors.virtualCamera = area.rig ? &area.rig->gameObject() : nullptr;
     anchors.postProcess = area.postProcess;
-    RunFeedback feedback = BuildRunFeedback(anchors);
+    g.feedback = BuildRunFeedback(anchors);
+}
 
-    // The screens. The settings exist only after the menu, so its leaderboard button reaches
-    // them later; the settings open the boards and load their rankings.
-    auto settingsRef = std::make_shared<Ref<Settings>>();
-    auto pauseRef = std::make_shared<Ref<InGameSetting>>();
+// The screens on one canvas with the panel manager.
+void BuildScreens(GameSceneParts& g) {
+    Ref<Gameplay> director(g.area.gameplay);
     MenuActions actions;
     // The mode buttons start a run only from the menu itself: pressed where a screen sliding or
     // popping over the menu leaves them uncovered, the run would play under that screen or be
@@ -286,159 +274,191 @@ void BuildGameScene(const SceneOptions& options) {
             director->StartDaily();
     };
     if (director) director->submitDailyScore = SubmitDailyScore;
-    actions.openLeaderboard = [settingsRef] {
+    // The settings open the boards and load their rankings.
+    actions.openLeaderboard = [settingsRef = g.settingsRef] {
         if (*settingsRef) (*settingsRef)->OpenLeaderboardPanel(true);
     };
-    GameScreens screens = BuildGameScreens(actions, [pauseRef] {
+    g.screens = BuildGameScreens(actions, [pauseRef = g.pauseRef] {
         if (*pauseRef) (*pauseRef)->PanelStatus(0);
     });
-    Transform& canvas = screens.canvas->transform();
-    PanelManager& panels = *screens.manager;
+    // Showing the menu puts the run director's cameras back at the start.
+    g.screens.manager->cameraReset = g.area.gameplay;
+}
 
+void BuildProfile(GameSceneParts& g) {
+    const MainMenuScreen& menu = g.screens.menu;
     ProfileMenuViews views;
-    views.MenuProfilePic = screens.menu.MenuProfilePic;
-    views.MenuButtonProfilePic = screens.menu.MenuButtonProfilePic;
-    views.NormalScoreMM = screens.menu.NormalScoreMM;
-    views.ColorScoreMM = screens.menu.ColorScoreMM;
-    views.MenuMoney = screens.menu.MenuMoney;
-    ProfileScreen profile = BuildProfileScreen(canvas, views);
+    views.MenuProfilePic = menu.MenuProfilePic;
+    views.MenuButtonProfilePic = menu.MenuButtonProfilePic;
+    views.NormalScoreMM = menu.NormalScoreMM;
+    views.ColorScoreMM = menu.ColorScoreMM;
+    views.MenuMoney = menu.MenuMoney;
+    ProfileScreen& profile = g.profile;
+    profile = BuildProfileScreen(g.screens.canvas->transform(), views);
     if (profile.dialog) profile.profile->ProfilePanelPopup = &AddPopUp(*profile.dialog);
     if (profile.pickerDialog)
         profile.profile->AvatarSelectionPopup = &AddPopUp(*profile.pickerDialog);
-    PlaceScreen(panels, 1, *profile.root);
+    g.screens.manager->PlaceScreen(1, *profile.root);
+}
 
-    LeaderboardScreen leaderboard = BuildLeaderboardScreen(canvas, profile.profile);
+void BuildLeaderboard(GameSceneParts& g) {
+    LeaderboardScreen& leaderboard = g.leaderboard;
+    leaderboard = BuildLeaderboardScreen(g.screens.canvas->transform(), g.profile.profile);
     auto& slide = leaderboard.root->AddComponent<PanelSlide>();
+    g.leaderboardSlide = &slide;
     if (leaderboard.backButton) {
         Ref<PanelSlide> slideRef(&slide);
         leaderboard.backButton->onClick += [slideRef] {
             if (slideRef) slideRef->BackButton();
         };
     }
-    PlaceScreen(panels, 3, *leaderboard.root);
+    g.screens.manager->PlaceScreen(3, *leaderboard.root);
+}
 
-    AddParallax(area.background);
-    QualitySetting& quality = WireQuality(area);
+// The settings dialog with its pages, the graphics quality and the rating prompt.
+void BuildSettings(GameSceneParts& g) {
+    QualitySetting& quality = WireQuality(g.area);
     // The account page's Google sign-in hands its token to the page's own sign-in flows.
     GameObject& googleObject = GameObject::Create("GoogleSignIn");
     GoogleManager& google = googleObject.AddComponent<GoogleManager>();
     SettingsScreenLinks settingsLinks;
-    settingsLinks.leaderboardPanel = leaderboard.root;
-    settingsLinks.leaderboardSlider = &slide;
+    settingsLinks.leaderboardPanel = g.leaderboard.root;
+    settingsLinks.leaderboardSlider = g.leaderboardSlide;
     settingsLinks.quality = &quality;
     settingsLinks.google = &google;
     // The dialog takes the settings slot, the rating prompt goes to the director and the menu.
-    SettingsInGame inGame =
-        BuildSettingsForGame(canvas, panels, &gameplay, settingsLinks,
-                             feedback.lava ? feedback.lava->lavaAudioSource.get() : nullptr);
-    SettingsScreen& settings = inGame.settings;
-    RatePromptScreen& rate = inGame.rate;
-    *settingsRef = settings.settings;
+    RisingWall* lava = g.feedback.lava;
+    g.inGame =
+        BuildSettingsForGame(g.screens.canvas->transform(), *g.screens.manager, g.area.gameplay,
+                             settingsLinks, lava ? lava->lavaAudioSource.get() : nullptr);
+    SettingsScreen& settings = g.inGame.settings;
+    *g.settingsRef = settings.settings;
     if (settings.accountPage) google.thirdPartyLogin = settings.accountPage->login;
-    if (settings.settings) settings.settings->leaderboardManager = leaderboard.manager;
+    if (settings.settings) settings.settings->leaderboardManager = g.leaderboard.manager;
+}
 
-    // The HUD drives the run's labels.
-    Counting& score = WireHud(screens.hud, feedback.trail);
+// The HUD drives the run's labels; the menu shows the player's card.
+void BuildHud(GameSceneParts& g) {
+    Gameplay& gameplay = *g.area.gameplay;
+    GameScreens& screens = g.screens;
+    Counting& score = WireHud(screens.hud, g.feedback.trail);
     gameplay.scoreDisplay = &score;
-    BuildHints(screens.hud.top->transform(), *area.brick);
+    BuildHints(screens.hud.top->transform(), *g.area.brick);
     if (screens.menu.logo) gameplay.gameName = screens.menu.logo;
     auto& card = screens.menu.root->AddComponent<MenuPlayerCard>();
     card.playerName = screens.menu.playerName;
     card.money = screens.menu.MenuMoney;
+}
 
-    // The game manager and what it reaches.
+// The game manager and what it reaches.
+void BuildGameManager(GameSceneParts& g) {
     GameObject& managerObject = GameObject::Create("GameManager");
     GameManager& manager = managerObject.AddComponent<GameManager>();
-    manager.userProfile = profile.profile;
-    manager.leaderboardManager = leaderboard.manager;
-    manager.VersionCanvas = screens.update.root;
+    g.manager = &manager;
+    manager.userProfile = g.profile.profile;
+    if (DBManager* record = DBManager::Instance()) record->profilePanel = g.profile.profile;
+    manager.leaderboardManager = g.leaderboard.manager;
+    manager.VersionCanvas = g.screens.update.root;
     for (const SpritePtr& icon : GenerateRankIcons()) manager.RankIcons.push_back(icon);
-    Fireworks& fireworks = BuildFireworks(area.camera ? &area.camera->transform() : nullptr);
-    manager.fireWorks = &fireworks.gameObject();
-    auto& callbacks = managerObject.AddComponent<ScreenCallbacks>();
-    Ref<GameManager> managerRef(&manager);
-    callbacks.logOutUser = [managerRef](bool deleteAccount) {
-        if (managerRef) managerRef->LogOutUser(deleteAccount);
-    };
-    if (screens.quit.warning) screens.quit.warning->gameManager = &callbacks;
-    if (settings.warning) settings.warning->gameManager = &callbacks;
+    Camera* camera = g.area.camera;
+    g.fireworks = &BuildFireworks(camera ? &camera->transform() : nullptr);
+    manager.fireWorks = &g.fireworks->gameObject();
+    if (g.screens.quit.warning) g.screens.quit.warning->gameManager = &manager;
+    if (g.inGame.settings.warning) g.inGame.settings.warning->gameManager = &manager;
+}
 
-    // Adverts and the revive offer; every run's end passes the recorder.
+// Adverts and the revive offer; every run's end passes the recorder.
+void BuildAds(GameSceneParts& g) {
+    Gameplay& gameplay = *g.area.gameplay;
     GameObject& adsObject = GameObject::Create("AdsManager");
     AdsManager& ads = adsObject.AddComponent<AdsManager>();
-    WatchAd& offer = BuildRevivePanel(canvas);
+    WatchAd& offer = BuildRevivePanel(g.screens.canvas->transform());
+    g.offer = &offer;
     offer.gameplay = &gameplay;
     offer.adsManager = &ads;
     BuildHouseAdCard();
     GameObject& recorderObject = GameObject::Create("RunRecorder");
     RunRecorder& recorder = recorderObject.AddComponent<RunRecorder>();
+    g.recorder = &recorder;
     recorder.offer = &offer;
     gameplay.adPanel = &recorder;
     gameplay.endPanel = &recorder;
+}
 
-    // The pause panel, the resume countdown and the results.
+// The pause panel, the resume countdown and the results.
+void BuildInRunPanels(GameSceneParts& g) {
+    Gameplay& gameplay = *g.area.gameplay;
+    const SettingsScreen& settings = g.inGame.settings;
     PausePanelsSetup pauseSetup;
-    pauseSetup.brick = area.brick;
-    pauseSetup.shield = feedback.shield;
-    pauseSetup.lava = feedback.lava;
-    pauseSetup.fireworks = &fireworks;
-    pauseSetup.hud = &screens.hud.top->transform();
+    pauseSetup.brick = g.area.brick;
+    pauseSetup.shield = g.feedback.shield;
+    pauseSetup.lava = g.feedback.lava;
+    pauseSetup.fireworks = g.fireworks;
+    pauseSetup.hud = &g.screens.hud.top->transform();
     if (settings.settings) {
         pauseSetup.musicIcons = settings.settings->MusicIcons;
         pauseSetup.soundIcons = settings.settings->SoundIcons;
         pauseSetup.vibrationIcons = settings.settings->vibrationIconSprites;
     }
-    PausePanels pause = BuildPausePanels(canvas, pauseSetup);
-    BindPopUp(pause.pausePopUp, pause.pauseDialog);
-    BindPopUp(pause.endPopUp, pause.endDialog);
-    if (pause.timerAnimation && pause.timerText) {
+    g.pause = BuildPausePanels(g.screens.canvas->transform(), pauseSetup);
+    PausePanels& pause = g.pause;
+    // The dialogs scale in and out with the screens' pop-up animation.
+    if (pause.settings && pause.pauseDialog)
+        pause.settings->popupPanel = &AddPopUp(*pause.pauseDialog);
+    if (pause.end && pause.endDialog) pause.end->popup = &AddPopUp(*pause.endDialog);
+    if (pause.timer && pause.timerText) {
         auto& animate = pause.timerText->gameObject().AddComponent<TextAnimate>();
         animate.animatedText = pause.timerText;
-        Ref<TextAnimate> animateRef(&animate);
-        pause.timerAnimation->textAnimation = [animateRef](const std::string& value) {
-            if (animateRef) animateRef->TextAnimation(value, 0);
-        };
+        pause.timer->timerText = &animate;
     }
-    if (pause.vibration) {
-        pause.vibration->setCanVibrate = [managerRef](bool on) {
-            if (managerRef) managerRef->canVibrate = on;
-        };
-    }
+    if (pause.settings) pause.settings->gameManager = g.manager;
     if (pause.settings) {
-        *pauseRef = pause.settings;
-        pause.settings->watchAdPanel = &offer;
-        Ref<InGameSetting> pauseSettings(pause.settings);
-        callbacks.panelStatus = [pauseSettings](int type) {
-            if (pauseSettings) pauseSettings->PanelStatus(type);
-        };
-        panels.ExitPanel = &callbacks;
+        *g.pauseRef = pause.settings;
+        pause.settings->watchAdPanel = g.offer;
+        g.screens.manager->ExitPanel = pause.settings;
     }
     if (pause.end) {
         pause.end->gameplay = &gameplay;
-        if (screens.menu.logo) pause.end->gameName = screens.menu.logo;
-        recorder.results = pause.end;
+        if (g.screens.menu.logo) pause.end->gameName = g.screens.menu.logo;
+        g.recorder->results = pause.end;
     }
     if (pause.timer) gameplay.timerPanel = pause.timer;
+}
 
-    WireBackKey(profile, leaderboard, inGame, pause, offer);
+// The bot plays from the menu; the session starts the next run, after the results.
+void BuildAutoplay(const GameSceneParts& g, GameMode mode) {
+    GameObject& botObject = GameObject::Create("Autoplay");
+    auto& bot = botObject.AddComponent<AutoplayBot>();
+    bot.brick = g.area.brick;
+    bot.mode = mode;
+    bot.restartDelay = 0;
+    auto& session = botObject.AddComponent<AutoplaySession>();
+    session.recorder = g.recorder;
+    session.reviveOffer = g.offer;
+    session.mode = mode;
+    session.endPanel = g.pause.end;
+}
 
+}  // namespace
+
+void BuildGameScene(const SceneOptions& options) {
+    Engine::BuildScope scope;
+    GameSceneParts g;
+    BuildRun(g);
+    BuildScreens(g);
+    BuildProfile(g);
+    BuildLeaderboard(g);
+    AddParallax(g.area.background);
+    BuildSettings(g);
+    BuildHud(g);
+    BuildGameManager(g);
+    BuildAds(g);
+    BuildInRunPanels(g);
+    WireBackKey(g.profile, g.leaderboard, g.inGame, g.pause, *g.offer);
     // Dialogs draw above every screen.
-    for (GameObject* dialog : {rate.root, screens.quit.root, screens.update.root})
+    for (GameObject* dialog : {g.inGame.rate.root, g.screens.quit.root, g.screens.update.root})
         if (dialog) dialog->transform().SetAsLastSibling();
-
-    if (options.autoplay) {
-        GameObject& botObject = GameObject::Create("Autoplay");
-        auto& bot = botObject.AddComponent<AutoplayBot>();
-        bot.brick = area.brick;
-        bot.mode = options.autoplayMode;
-        // The session starts the next run, after the results.
-        bot.restartDelay = 0;
-        auto& session = botObject.AddComponent<AutoplaySession>();
-        session.recorder = &recorder;
-        session.reviveOffer = &offer;
-        session.mode = options.autoplayMode;
-        session.endPanel = pause.end;
-    }
+    if (options.autoplay) BuildAutoplay(g, options.autoplayMode);
 }
 
 }  // namespace kolvant

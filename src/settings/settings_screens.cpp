@@ -267,11 +267,9 @@ const char* const kCreditsText =
     "Every picture, icon, sound and tune is made by the game's own code.\n\n"
     "Thank you for playing!";
 
-}  // namespace
-
-SettingsScreen BuildSettingsScreen(Transform& canvas, const SettingsScreenLinks& links) {
-    SettingsScreen s;
-    Engine::BuildScope scope;
+// What the settings dialog's builders hand each other: the views the components are wired to,
+// and the components its buttons reach, filled once they exist (the buttons are built first).
+struct SettingsParts {
     Image* musicImage = nullptr;
     Image* soundImage = nullptr;
     Image* vibrationIcon = nullptr;
@@ -280,74 +278,69 @@ SettingsScreen BuildSettingsScreen(Transform& canvas, const SettingsScreenLinks&
     PanelPopUp* aboutPopUp = nullptr;
     PanelPopUp* creditsPopUp = nullptr;
     PanelPopUp* accountPopUp = nullptr;
+    PanelPopUp* accessPopUp = nullptr;
     Text* accountText = nullptr;
     GameObject* accountDialog = nullptr;
     GameObject* bubble = nullptr;
     Text* bubbleText = nullptr;
+    std::shared_ptr<Ref<Settings>> settings = std::make_shared<Ref<Settings>>();
+    std::shared_ptr<Ref<ShareGame>> share = std::make_shared<Ref<ShareGame>>();
+    std::shared_ptr<Ref<AccountPage>> account = std::make_shared<Ref<AccountPage>>();
+    std::shared_ptr<Ref<AccessibilitySetting>> access =
+        std::make_shared<Ref<AccessibilitySetting>>();
+    float music = 0.4f;
+    float sound = 1.0f;
 
-    // The buttons reach the components through this, filled once they exist.
-    auto settings = std::make_shared<Ref<Settings>>();
-    auto share = std::make_shared<Ref<ShareGame>>();
-    auto account = std::make_shared<Ref<AccountPage>>();
-    auto access = std::make_shared<Ref<AccessibilitySetting>>();
-    PanelPopUp* accessPopUp = nullptr;
-    auto call = [settings](void (Settings::*f)()) {
-        return [settings, f] {
+    std::function<void()> Call(void (Settings::*f)()) const {
+        return [settings = settings, f] {
             if (Settings* st = settings->get()) (st->*f)();
         };
-    };
-    auto callBool = [settings](void (Settings::*f)(bool), bool value) {
-        return [settings, f, value] {
+    }
+    std::function<void()> CallBool(void (Settings::*f)(bool), bool value) const {
+        return [settings = settings, f, value] {
             if (Settings* st = settings->get()) (st->*f)(value);
         };
-    };
-    const float music = AudioManager::Instance() ? AudioManager::Instance()->MusicVolume : 0.4f;
-    const float sound = AudioManager::Instance() ? AudioManager::Instance()->SoundVolume : 1.0f;
+    }
+};
 
-    ui::Node root = Shade("Settings");
-    root.Active(false);
-    root.With<Settings>()
-        .Bind(s.settings)
-        .With<ShareGame>()
-        .Bind(s.share)
-        .With<AnswerBubble>()
-        .Bind(s.answer);
-    root.Child(
+// The main page: volumes, vibration, graphics and the grid of buttons.
+ui::Node SettingsDialog(SettingsScreen& s, SettingsParts& p) {
+    return std::move(
         Dialog("Dialog", kDialogWidth, kDialogHeight)
             .Bind(s.dialog)
             .Children({
                 Title("SETTINGS"),
-                CloseButton(s.closeButton, call(&Settings::CloseSettingsMenu)),
+                CloseButton(s.closeButton, p.Call(&Settings::CloseSettingsMenu)),
 
-                Icon("MusicIcon", -380, -290).Bind(musicImage),
-                ui::Slider(0, 1, music)
+                Icon("MusicIcon", -380, -290).Bind(p.musicImage),
+                ui::Slider(0, 1, p.music)
                     .Anchor({0.5f, 1})
                     .Pos(60, -290)
                     .Size(620, 120)
                     .Bind(s.musicSlider),
-                Icon("SoundIcon", -380, -440).Bind(soundImage),
-                ui::Slider(0, 1, sound)
+                Icon("SoundIcon", -380, -440).Bind(p.soundImage),
+                ui::Slider(0, 1, p.sound)
                     .Anchor({0.5f, 1})
                     .Pos(60, -440)
                     .Size(620, 120)
                     .Bind(s.soundSlider),
 
-                Icon("VibrationIcon", -380, -590).Bind(vibrationIcon),
+                Icon("VibrationIcon", -380, -590).Bind(p.vibrationIcon),
                 LeftLabel("Vibration", -290, -590, 400),
                 ui::Toggle(true)
                     .Anchor({0.5f, 1})
                     .Pos(300, -590)
-                    .Then([&vibrationTrack, &vibrationKnob](GameObject& o) {
+                    .Then([&p](GameObject& o) {
                         // The settings move and colour the knob themselves.
                         Toggle* t = o.GetComponent<Toggle>();
                         t->knob.reset();
                         t->graphic.reset();
                         if (Transform* lit = o.transform().Find("Background")) {
-                            vibrationTrack = lit->gameObject().GetComponent<Image>();
+                            p.vibrationTrack = lit->gameObject().GetComponent<Image>();
                             if (Transform* mark = lit->Find("Checkmark"))
                                 mark->gameObject().SetActive(false);
                             if (Transform* knob = lit->Find("Knob"))
-                                vibrationKnob = knob->gameObject().GetComponent<Image>();
+                                p.vibrationKnob = knob->gameObject().GetComponent<Image>();
                         }
                     })
                     .Bind(s.vibrationToggle),
@@ -371,33 +364,34 @@ SettingsScreen BuildSettingsScreen(Transform& canvas, const SettingsScreenLinks&
                     .Bind(s.qualityText),
 
                 GridButton("LEADERBOARD", Theme::accent, 0, s.leaderboardButton,
-                           callBool(&Settings::OpenLeaderboardPanel, true)),
-                GridButton("RATE US", Theme::accent, 1, s.rateButton, call(&Settings::RateUs)),
+                           p.CallBool(&Settings::OpenLeaderboardPanel, true)),
+                GridButton("RATE US", Theme::accent, 1, s.rateButton, p.Call(&Settings::RateUs)),
                 GridButton("SHARE", Theme::accent, 2, s.shareButton,
-                           [share] {
+                           [share = p.share] {
                                if (ShareGame* g = share->get()) g->Share();
                            }),
                 GridButton("MORE GAMES", Theme::accent, 3, s.moreGamesButton,
-                           call(&Settings::MoreGames)),
+                           p.Call(&Settings::MoreGames)),
                 GridButton("ACCOUNT", Theme::accentColorMode, 4, s.accountButton,
-                           [account] {
+                           [account = p.account] {
                                if (AccountPage* a = account->get()) a->OpenPage(true);
                            }),
                 GridButton("NOTIFICATIONS", Theme::track, 5, s.notificationsButton,
-                           call(&Settings::RequestAndroidPermission)),
+                           p.Call(&Settings::RequestAndroidPermission)),
                 GridButton("CREDITS", Theme::track, 6, s.creditsButton,
-                           callBool(&Settings::OpenCredits, true)),
+                           p.CallBool(&Settings::OpenCredits, true)),
                 GridButton("ABOUT", Theme::track, 7, s.aboutButton,
-                           callBool(&Settings::OpenAboutGame, true)),
+                           p.CallBool(&Settings::OpenAboutGame, true)),
                 GridButton("PRIVACY", Theme::track, 8, s.privacyButton,
-                           call(&Settings::OpenPrivacyPolicy)),
+                           p.Call(&Settings::OpenPrivacyPolicy)),
                 GridButton("LANGUAGE", Theme::track, 9, s.languageButton,
-                           call(&Settings::UpdateLanguage)),
-                GridButton("SIGN OUT", kDanger, 10, s.signOutButton, call(&Settings::SignOutUser)),
+                           p.Call(&Settings::UpdateLanguage)),
+                GridButton("SIGN OUT", kDanger, 10, s.signOutButton,
+                           p.Call(&Settings::SignOutUser)),
                 GridButton("RESET DATA", kDanger, 11, s.resetButton,
-                           call(&Settings::DeleteUserAcount)),
+                           p.Call(&Settings::DeleteUserAcount)),
                 WideGridButton("ACCESSIBILITY", Theme::accent, s.accessibilityButton,
-                               [access] {
+                               [access = p.access] {
                                    if (AccessibilitySetting* a = access->get()) a->OpenPage(true);
                                }),
 
@@ -406,83 +400,82 @@ SettingsScreen BuildSettingsScreen(Transform& canvas, const SettingsScreenLinks&
                     .Pos(0, 90)
                     .Size(800, 70)
                     .Bind(s.version),
-                AnswerBubbleNode(bubble, bubbleText),
+                AnswerBubbleNode(p.bubble, p.bubbleText),
             }));
-    root.Child(Page("AboutGame", "ABOUT", kAboutText, 1500, aboutPopUp, s.aboutClose,
-                    callBool(&Settings::OpenAboutGame, false))
-                   .BindObject(s.about));
-    root.Child(Page("Credits", "CREDITS", kCreditsText, 1100, creditsPopUp, s.creditsClose,
-                    callBool(&Settings::OpenCredits, false))
-                   .BindObject(s.credits));
-    root.Child(AccessibilityPage(s, accessPopUp, access));
-    root.Child(Shade("Account")
-                   .Active(false)
-                   .BindObject(s.account)
-                   .With<AccountPage>()
-                   .Bind(s.accountPage)
-                   .With<AccountLogin>()
-                   .With<GoogleManager>()
-                   .Child(Dialog("Box", kDialogWidth, 1500)
-                              .Bind(accountPopUp)
-                              .BindObject(accountDialog)
-                              .Children({
-                                  Title("ACCOUNT"),
-                                  CloseButton(s.accountClose,
-                                              [account] {
-                                                  if (AccountPage* a = account->get())
-                                                      a->OpenPage(false);
-                                              }),
-                                  ui::Label("", Theme::labelSize, Theme::textDim)
-                                      .Anchor({0.5f, 1})
-                                      .Pos(0, -250)
-                                      .Size(840, 80)
-                                      .Bind(accountText),
-                              })));
-    root.Then([&](GameObject&) {
-        // Wired before the tree wakes: the settings read their version line in Awake.
-        Settings& st = *s.settings;
-        st.musicSlider = s.musicSlider;
-        st.soundSlider = s.soundSlider;
-        st.musicImage = musicImage;
-        st.MusicIcons = MusicIconSprites();
-        st.soundImage = soundImage;
-        st.SoundIcons = SoundIconSprites();
-        st.vibrationToggle = s.vibrationToggle;
-        st.vibrationImage = vibrationKnob;
-        st.vibrationBckImage = vibrationTrack;
-        st.vibrationIcon = vibrationIcon;
-        st.vibrationIconSprites = VibrationIconSprites();
-        st.statusColor = {kSwitchOn, Theme::track};
-        st.settings = s.dialog;
-        st.AboutGame = s.about;
-        st.AboutGamePanelPopup = aboutPopUp;
-        st.Credits = s.credits;
-        st.CreditsPanel = creditsPopUp;
-        st.LeaderboardPanel = links.leaderboardPanel;
-        st.LeaderboardSlider = links.leaderboardSlider;
-        st.gameVersion = s.version;
-        s.answer->bubble = bubble;
-        s.answer->answerText = bubbleText;
-        st.answerBubble = s.answer;
-        s.share->answerBubble = s.answer;
-        if (musicImage) musicImage->sprite = MusicIconSprites()[music < 0.01f ? 1 : 0];
-        if (soundImage) soundImage->sprite = SoundIconSprites()[sound < 0.01f ? 1 : 0];
-        s.accountPage->login = s.account->GetComponent<AccountLogin>();
-        s.accountPage->accountText = accountText;
-        s.accountPage->popup = accountPopUp;
-        if (QualitySetting* q = links.quality) {
-            q->qualitySlider = s.qualitySlider;
-            q->qualityText = s.qualityText;
-            q->sliderFillImage = s.qualityFill;
-        }
-        *settings = s.settings;
-        *share = s.share;
-        *account = s.accountPage;
-    });
-    s.root = &root.Build(&canvas);
+}
 
+ui::Node AccountDialog(SettingsScreen& s, SettingsParts& p) {
+    return std::move(Shade("Account")
+                         .Active(false)
+                         .BindObject(s.account)
+                         .With<AccountPage>()
+                         .Bind(s.accountPage)
+                         .With<AccountLogin>()
+                         .With<GoogleManager>()
+                         .Child(Dialog("Box", kDialogWidth, 1500)
+                                    .Bind(p.accountPopUp)
+                                    .BindObject(p.accountDialog)
+                                    .Children({
+                                        Title("ACCOUNT"),
+                                        CloseButton(s.accountClose,
+                                                    [account = p.account] {
+                                                        if (AccountPage* a = account->get())
+                                                            a->OpenPage(false);
+                                                    }),
+                                        ui::Label("", Theme::labelSize, Theme::textDim)
+                                            .Anchor({0.5f, 1})
+                                            .Pos(0, -250)
+                                            .Size(840, 80)
+                                            .Bind(p.accountText),
+                                    })));
+}
+
+// Wired before the tree wakes: the settings read their version line in Awake.
+void WireSettings(SettingsScreen& s, SettingsParts& p, const SettingsScreenLinks& links) {
+    Settings& st = *s.settings;
+    st.musicSlider = s.musicSlider;
+    st.soundSlider = s.soundSlider;
+    st.musicImage = p.musicImage;
+    st.MusicIcons = MusicIconSprites();
+    st.soundImage = p.soundImage;
+    st.SoundIcons = SoundIconSprites();
+    st.vibrationToggle = s.vibrationToggle;
+    st.vibrationImage = p.vibrationKnob;
+    st.vibrationBckImage = p.vibrationTrack;
+    st.vibrationIcon = p.vibrationIcon;
+    st.vibrationIconSprites = VibrationIconSprites();
+    st.statusColor = {kSwitchOn, Theme::track};
+    st.settings = s.dialog;
+    st.AboutGame = s.about;
+    st.AboutGamePanelPopup = p.aboutPopUp;
+    st.Credits = s.credits;
+    st.CreditsPanel = p.creditsPopUp;
+    st.LeaderboardPanel = links.leaderboardPanel;
+    st.LeaderboardSlider = links.leaderboardSlider;
+    st.gameVersion = s.version;
+    s.answer->bubble = p.bubble;
+    s.answer->answerText = p.bubbleText;
+    st.answerBubble = s.answer;
+    s.share->answerBubble = s.answer;
+    if (p.musicImage) p.musicImage->sprite = MusicIconSprites()[p.music < 0.01f ? 1 : 0];
+    if (p.soundImage) p.soundImage->sprite = SoundIconSprites()[p.sound < 0.01f ? 1 : 0];
+    s.accountPage->login = s.account->GetComponent<AccountLogin>();
+    s.accountPage->accountText = p.accountText;
+    s.accountPage->popup = p.accountPopUp;
+    if (QualitySetting* q = links.quality) {
+        q->qualitySlider = s.qualitySlider;
+        q->qualityText = s.qualityText;
+        q->sliderFillImage = s.qualityFill;
+    }
+    *p.settings = s.settings;
+    *p.share = s.share;
+    *p.account = s.accountPage;
+}
+
+// The sign-in box of the account page and the confirmation of signing out or resetting.
+void BuildAccountSignIn(SettingsScreen& s, SettingsParts& p, const SettingsScreenLinks& links) {
     GoogleManager* google = links.google ? links.google : s.account->GetComponent<GoogleManager>();
-    LoginScreen login = BuildLoginScreen(accountDialog->transform(),
+    LoginScreen login = BuildLoginScreen(p.accountDialog->transform(),
                                          *s.account->GetComponent<AccountLogin>(), google);
     s.accountGoogle = login.googleButton;
     // The login box sits under the account line.
@@ -494,6 +487,38 @@ SettingsScreen BuildSettingsScreen(Transform& canvas, const SettingsScreenLinks&
     s.warningYes = confirm.yes;
     s.warningNo = confirm.no;
     s.settings->WarningPanel = s.warning;
+}
+
+}  // namespace
+
+SettingsScreen BuildSettingsScreen(Transform& canvas, const SettingsScreenLinks& links) {
+    SettingsScreen s;
+    Engine::BuildScope scope;
+    SettingsParts p;
+    if (const AudioManager* audio = AudioManager::Instance()) {
+        p.music = audio->MusicVolume;
+        p.sound = audio->SoundVolume;
+    }
+    ui::Node root = Shade("Settings");
+    root.Active(false);
+    root.With<Settings>()
+        .Bind(s.settings)
+        .With<ShareGame>()
+        .Bind(s.share)
+        .With<AnswerBubble>()
+        .Bind(s.answer);
+    root.Child(SettingsDialog(s, p));
+    root.Child(Page("AboutGame", "ABOUT", kAboutText, 1500, p.aboutPopUp, s.aboutClose,
+                    p.CallBool(&Settings::OpenAboutGame, false))
+                   .BindObject(s.about));
+    root.Child(Page("Credits", "CREDITS", kCreditsText, 1100, p.creditsPopUp, s.creditsClose,
+                    p.CallBool(&Settings::OpenCredits, false))
+                   .BindObject(s.credits));
+    root.Child(AccessibilityPage(s, p.accessPopUp, p.access));
+    root.Child(AccountDialog(s, p));
+    root.Then([&](GameObject&) { WireSettings(s, p, links); });
+    s.root = &root.Build(&canvas);
+    BuildAccountSignIn(s, p, links);
     return s;
 }
 
@@ -548,12 +573,7 @@ SettingsInGame BuildSettingsForGame(Transform& canvas, PanelManager& panels, Gam
     SettingsInGame g;
     g.settings = BuildSettingsScreen(canvas, links);
     g.settings.settings->lavaRise = lava;
-    if (panels._panels.size() > kSettingsPanel) {
-        if (GameObject* standIn = panels._panels[kSettingsPanel].get();
-            standIn && standIn != g.settings.root)
-            Object::Destroy(*standIn);
-        panels._panels[kSettingsPanel] = g.settings.root;
-    }
+    panels.PlaceScreen(kSettingsPanel, *g.settings.root);
     // The boards open over the dialog.
     if (GameObject* board = links.leaderboardPanel; board && board->transform().parent() == &canvas)
         board->transform().SetAsLastSibling();

@@ -1,6 +1,5 @@
-// Plain-function stand-ins for this folder's links, for the screens above that cannot implement
-// them themselves (the panel manager and its pop-up animators): the scene sets the functions and
-// points the links here.
+// A plain-function stand-in for this folder's screen flow, for the panel manager above, which
+// cannot implement it itself: the scene sets the function and points the link here.
 #pragma once
 
 #include <functional>
@@ -38,19 +37,6 @@ protected:
 
 private:
     EventHandle handle_ = 0;
-};
-
-class PopUpCallbacks : public Behaviour, public PopUpAnimator {
-public:
-    std::function<void(std::function<void(bool)>)> disable;
-
-    void Disable(std::function<void(bool)> onDisabled) override {
-        if (disable) {
-            disable(std::move(onDisabled));
-        } else if (onDisabled) {
-            onDisabled(false);
-        }
-    }
 };
 
 }  // namespace kolvant

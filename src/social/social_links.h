@@ -1,6 +1,6 @@
-// How the boards and the profile panel reach the screens above them: the screen flow and the
-// pop-up animators. Each is a small interface held
-// through a Link (null once its object is gone); the screens of the layer above implement them.
+// How the boards and the profile panel reach the screens above them: the screen flow here, and the
+// run's PopUpPanel for their dialogs. Each is a small interface held through a Link (run/link.h);
+// the screens of the layer above implement them.
 #pragma once
 
 #include <functional>
@@ -28,16 +28,6 @@ protected:
 
 private:
     inline static Link<ScreenFlow> current_;
-};
-
-/// A dialog that scales up to open and down to close.
-class PopUpAnimator {
-public:
-    /// Plays the closing animation; `onDisabled` (may be empty) gets false when it ends.
-    virtual void Disable(std::function<void(bool)> onDisabled) = 0;
-
-protected:
-    ~PopUpAnimator() = default;
 };
 
 }  // namespace kolvant

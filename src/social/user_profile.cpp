@@ -173,6 +173,10 @@ void UserProfile::SaveProfileChanges(int ppIndex, const std::string& userN) {
 
 void UserProfile::UpdateUserStats(int statsValue, UserStatsKey key) {
     if (DBManager* db = DBManager::Instance()) db->SetUserStat(statsValue, key);
+    OnBestStored();
+}
+
+void UserProfile::OnBestStored() {
     if (LeaderboardManager* boards = Boards()) boards->Submit(true, true);
     UpdateStatsUI();
 }

@@ -38,8 +38,8 @@ public:
     Ref<Image> MenuButtonProfilePic;
     Ref<Image> SelectionPP;
     Ref<GameObject> profilePicPanel;
-    Link<PopUpAnimator> ProfilePanelPopup;
-    Link<PopUpAnimator> AvatarSelectionPopup;
+    Link<PopUpPanel> ProfilePanelPopup;
+    Link<PopUpPanel> AvatarSelectionPopup;
     Ref<Text> NormalScore;
     Ref<Text> ColorScore;
     Ref<Text> Multiplier;
@@ -55,7 +55,9 @@ public:
     void SetProfilePicture();
     void OnDisableProfilePanel();
     void OnDisableAvatarSelectionPanel();
-    void UpdateUserStats(int statsValue, UserStatsKey key) override;
+    /// Stores a new best result, then as OnBestStored.
+    void UpdateUserStats(int statsValue, UserStatsKey key);
+    void OnBestStored() override;
     void UpdateStatsUI();
     void OnStatsUpdated(int normal, int color, int multiplier);
     void ResetLeaderboardEntry() override;

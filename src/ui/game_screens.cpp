@@ -470,21 +470,18 @@ NoticePanel* BuildNoticeBox() {
     return notice;
 }
 
-GameScreens BuildGameScreens(const MenuActions& actions, std::function<void()> onPause,
-                             ScreenSlots slots) {
+GameScreens BuildGameScreens(const MenuActions& actions, std::function<void()> onPause) {
     GameScreens s;
     Engine::BuildScope scope;
     s.canvas = &ui::Canvas("ScreensCanvas").Build();
     Transform& c = s.canvas->transform();
     s.menu = BuildMainMenu(c, actions);
-    auto standIn = [&c](GameObject* given, const char* name) {
-        if (given) return given;
-        GameObject& o = ui::Empty(name).Stretch().Active(false).Build(&c);
-        return &o;
+    auto standIn = [&c](const char* name) {
+        return &ui::Empty(name).Stretch().Active(false).Build(&c);
     };
-    GameObject* profile = standIn(slots.profile, "Profile");
-    GameObject* settings = standIn(slots.settings, "Settings");
-    GameObject* leaderboard = standIn(slots.leaderboard, "Leaderboard");
+    GameObject* profile = standIn("Profile");
+    GameObject* settings = standIn("Settings");
+    GameObject* leaderboard = standIn("Leaderboard");
     s.hud = BuildGameHud(c, std::move(onPause));
     s.hud.top->SetActive(false);
     s.hud.multiplier->SetActive(false);

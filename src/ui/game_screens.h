@@ -82,8 +82,8 @@ struct UpdateScreen {
 };
 
 /// Everything above under one canvas, with a panel manager whose list holds the menu at 0,
-/// the given (or empty stand-in) profile, settings and leaderboard screens at 1 to 3, and the
-/// HUD at 4 and 5.
+/// empty stand-ins for the profile, settings and leaderboard screens at 1 to 3 (the scene puts
+/// the real ones there with PanelManager::PlaceScreen), and the HUD at 4 and 5.
 struct GameScreens {
     GameObject* canvas = nullptr;
     PanelManager* manager = nullptr;
@@ -102,12 +102,6 @@ UpdateScreen BuildUpdateScreen(Transform& canvas);
 /// On a canvas of its own above every screen, surviving scene loads (one per process).
 NoticePanel* BuildNoticeBox();
 
-struct ScreenSlots {
-    GameObject* profile = nullptr;
-    GameObject* settings = nullptr;
-    GameObject* leaderboard = nullptr;
-};
-GameScreens BuildGameScreens(const MenuActions& actions, std::function<void()> onPause,
-                             ScreenSlots slots = {});
+GameScreens BuildGameScreens(const MenuActions& actions, std::function<void()> onPause);
 
 }  // namespace kolvant

@@ -48,6 +48,14 @@ void PanelManager::SetCanvasState(const std::string& state) {
             state);
 }
 
+void PanelManager::PlaceScreen(size_t index, GameObject& screen) {
+    if (index >= _panels.size()) return;
+    if (GameObject* standIn = _panels[index].get(); standIn && standIn != &screen)
+        Object::Destroy(*standIn);
+    screen.SetActive(false);
+    _panels[index] = &screen;
+}
+
 bool PanelManager::SetPanel(size_t index, bool active) {
     if (index >= _panels.size() || !_panels[index]) return false;
     _panels[index]->SetActive(active);

@@ -10,6 +10,7 @@
 #include "engine/core/component.h"
 #include "engine/core/event.h"
 #include "engine/core/object.h"
+#include "feedback/feedback_links.h"
 #include "run/game_enums.h"
 #include "run/run_links.h"
 #include "social/social_links.h"
@@ -52,6 +53,9 @@ public:
     bool SetSceneState(PanelTypes canvas);
     void SetObjectState(GameObject* canvas, bool state);
     void QuitGame();
+    /// Puts `screen`, hidden, at `index` of the list in place of the empty stand-in the screens
+    /// were built with, which goes. Nothing happens for an index past the list.
+    void PlaceScreen(size_t index, GameObject& screen);
 
 protected:
     void Awake() override;

@@ -8,14 +8,14 @@
 #include "engine/core/math.h"
 #include "engine/core/object.h"
 #include "engine/tween/tween.h"
-#include "social/social_links.h"
+#include "run/run_links.h"
 
 namespace kolvant {
 
 class GameObject;
 class Transform;
 
-class PanelPopUp : public Behaviour, public PopUpAnimator {
+class PanelPopUp : public Behaviour, public PopUpPanel {
 public:
     using Callback = std::function<void(bool)>;
 
@@ -34,7 +34,7 @@ public:
     float aspectScaleFactor = 1.0f;
     bool avoidAspectScaling = false;
 
-    void PopUp(Callback OnPoped = {});
+    void PopUp(Callback OnPoped = {}) override;
     /// Scales back down; the callback (every caller gives one) hides the dialog.
     void Disable(Callback OnDisabled = {}) override;
     void AdjustScaleFactor();

@@ -9,6 +9,7 @@
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
+#include "feedback/feedback_links.h"
 #include "run/game_enums.h"
 
 namespace kolvant {
@@ -18,7 +19,7 @@ class Text;
 /// A colour as stored with 8 bits per channel.
 Color To8Bit(const Color& c);
 
-class TextAnimate : public Behaviour {
+class TextAnimate : public Behaviour, public AnimatedText {
 public:
     AnimationType animationType = AnimationType::Popup;
     float upScaleFactor = 1.3f;
@@ -34,6 +35,8 @@ public:
     void TextAnimation(const std::string& value, float delay,
                        std::optional<Color> newColor = std::nullopt,
                        std::function<void(bool)> isCompleted = {});
+    /// The countdown's way: at once, in the text's own colour.
+    void TextAnimation(const std::string& value) override { TextAnimation(value, 0); }
     void ResetOriginalValues(const Color& color, const Vector3& scale);
 
 protected:

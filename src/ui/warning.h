@@ -6,6 +6,7 @@
 #include "engine/core/component.h"
 #include "engine/core/event.h"
 #include "engine/core/object.h"
+#include "player/player_links.h"
 #include "run/game_enums.h"
 #include "ui/ui_links.h"
 

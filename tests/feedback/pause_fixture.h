@@ -12,6 +12,7 @@
 #include "feedback/feedback_links.h"
 #include "feedback/in_game_setting.h"
 #include "feedback/pause_screens.h"
+#include "feedback/resume_timer.h"
 #include "feedback/run_feedback_scene.h"
 #include "feedback_fixture.h"
 #include "run/brick_controller.h"
@@ -35,6 +36,14 @@ struct Screens : Behaviour, ScreenStates, ReviveOffer, LavaControl, TitleLogo, P
         return key == UserStatsKey::Multiplier ? bestMultiplier : bestScore;
     }
     void UpdateUserStats(int, UserStatsKey) override {}
+};
+
+// The countdown's numbers and the vibration switch, as the layers above would take them.
+struct PanelHooks : Behaviour, AnimatedText, VibrationSwitch {
+    std::vector<std::string>* shown = nullptr;
+    bool* canVibrate = nullptr;
+    void TextAnimation(const std::string& value) override { shown->push_back(value); }
+    void SetCanVibrate(bool on) override { *canVibrate = on; }
 };
 
 class PausePanelTest : public FeedbackTest {
@@ -62,10 +71,11 @@ protected:
         panels.settings->watchAdPanel = screens;
         panels.end->lavaWall = screens;
         panels.end->gameName = screens;
-        panels.timerAnimation->textAnimation = [this](const std::string& value) {
-            shown.push_back(value);
-        };
-        panels.vibration->setCanVibrate = [this](bool on) { canVibrate = on; };
+        auto& hooks = stand.AddComponent<PanelHooks>();
+        hooks.shown = &shown;
+        hooks.canVibrate = &canVibrate;
+        panels.timer->timerText = &hooks;
+        panels.settings->gameManager = &hooks;
     }
     // The countdown listens from its first frame on.
     void Started() { Frames(1); }

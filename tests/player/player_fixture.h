@@ -17,7 +17,7 @@
 
 namespace kolvant::testing {
 
-/// Stores new bests the way the profile panel does and counts what it was asked.
+/// Counts what the record asks of the profile panel.
 class FakeProfile : public Behaviour, public ProfilePanel {
 public:
     int refreshes = 0;
@@ -25,10 +25,7 @@ public:
     int submits = 0;
     void UpdateFields() override { ++refreshes; }
     void ResetLeaderboardEntry() override { ++resets; }
-    void UpdateUserStats(int statsValue, UserStatsKey key) override {
-        if (DBManager* db = DBManager::Instance()) db->SetUserStat(statsValue, key);
-        ++submits;
-    }
+    void OnBestStored() override { ++submits; }
 };
 
 /// Records notices.
@@ -83,6 +80,7 @@ protected:
         auto& manager = GameObject::Create("GameManager").AddComponent<GameManager>();
         manager.VersionCanvas = &versionCanvas;
         manager.userProfile = profile.get();
+        if (DBManager* db = DBManager::Instance()) db->profilePanel = profile.get();
         this->versionCanvas = &versionCanvas;
     }
 

@@ -50,9 +50,12 @@ public:
 };
 
 /// Closes at once, as a pop-up whose animation has ended would.
-class FakePopUp : public Behaviour, public PopUpAnimator {
+class FakePopUp : public Behaviour, public PopUpPanel {
 public:
     int closes = 0;
+    void PopUp(std::function<void(bool)> onPoped) override {
+        if (onPoped) onPoped(true);
+    }
     void Disable(std::function<void(bool)> onDisabled) override {
         ++closes;
         if (onDisabled) onDisabled(false);
@@ -112,6 +115,7 @@ protected:
         gm.SetActive(false);
         game = &gm.AddComponent<GameManager>();
         game->userProfile = profile;
+        db->profilePanel = profile;
         game->leaderboardManager = boards;
         game->RankIcons = rankIcons;
         gm.SetActive(true);

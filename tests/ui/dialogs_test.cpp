@@ -9,11 +9,11 @@
 #include "engine/ui/rect_transform.h"
 #include "run/static_strings.h"
 #include "services/services.h"
+#include "support/screen_hooks.h"
 #include "ui/bubble_popup.h"
 #include "ui/next_button_tween.h"
 #include "ui/notice_panel.h"
 #include "ui/panel_pop_up.h"
-#include "ui/screen_callbacks.h"
 #include "ui/warning.h"
 #include "ui_fixture.h"
 
@@ -37,7 +37,7 @@ protected:
         dialog->Prompt = &o.AddComponent<Text>();
         dialog->Yes = yesButton;
         dialog->warningPanel = &pop;
-        auto& hooks = GameObject::Create("Game").AddComponent<ScreenCallbacks>();
+        auto& hooks = GameObject::Create("Game").AddComponent<ScreenHooks>();
         hooks.logOutUser = [this](bool d) { logOuts.push_back(d); };
         dialog->gameManager = &hooks;
     }

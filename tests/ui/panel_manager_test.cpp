@@ -9,10 +9,10 @@
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "run/static_strings.h"
+#include "support/screen_hooks.h"
 #include "ui/back_key_close.h"
 #include "ui/panel_manager.h"
 #include "ui/panel_pop_up.h"
-#include "ui/screen_callbacks.h"
 #include "ui/warning.h"
 #include "ui_fixture.h"
 
@@ -40,7 +40,7 @@ protected:
         dialog->warningPanel = quit.GetComponent<PanelPopUp>();
         manager->QuitPanel = dialog;
 
-        hooks = &root.AddComponent<ScreenCallbacks>();
+        hooks = &root.AddComponent<ScreenHooks>();
         hooks->resetCameraOnMenu = [this] { calls.push_back("camera"); };
         hooks->showRatePanel = [this] { calls.push_back("rate"); };
         hooks->panelStatus = [this](int type) { calls.push_back("pause " + std::to_string(type)); };
@@ -67,7 +67,7 @@ protected:
     PanelManager* manager = nullptr;
     Warning* dialog = nullptr;
     Text* prompt = nullptr;
-    ScreenCallbacks* hooks = nullptr;
+    ScreenHooks* hooks = nullptr;
     std::vector<std::string> calls;
     std::vector<PanelTypes> announced;
 

@@ -1,20 +1,23 @@
-// Plain-function stand-ins for the screens' links, for components that cannot implement this
-// layer's interfaces themselves (the run director, the pause panel, the game manager): the
-// scene sets the functions and points the links here.
+// A stand-in for what the screens ask of the layers around them (the run director's camera
+// reset, the rating prompt, the pause panel, the game manager's account reset): each call runs
+// the function a test sets.
 #pragma once
 
 #include <functional>
 
 #include "engine/core/component.h"
+#include "feedback/feedback_links.h"
+#include "player/player_links.h"
+#include "run/run_links.h"
 #include "ui/ui_links.h"
 
 namespace kolvant {
 
-class ScreenCallbacks : public Behaviour,
-                        public MenuCameraReset,
-                        public RatePromptDisplay,
-                        public PausePanelToggle,
-                        public AccountReset {
+class ScreenHooks : public Behaviour,
+                    public MenuCameraReset,
+                    public RatePromptDisplay,
+                    public PausePanelToggle,
+                    public AccountReset {
 public:
     std::function<void()> resetCameraOnMenu;
     std::function<void()> showRatePanel;
