@@ -15,6 +15,7 @@
 #include "engine/render/sprite_renderer.h"
 #include "engine/render/text.h"
 #include "engine/render/trail_renderer.h"
+#include "run/palette.h"
 
 namespace kolvant {
 
@@ -70,6 +71,7 @@ void BuildShowcaseScene() {
     camObj.SetTag("MainCamera");
     auto& cam = camObj.AddComponent<Camera>();
     cam.orthographicSize = 12;
+    cam.backgroundColor = Palette::backdrop;
 
     auto& bg = At("Background", {0, 0, 0}, {12, 26, 1});
     auto& bgs = bg.AddComponent<SpriteRenderer>();
@@ -77,8 +79,7 @@ void BuildShowcaseScene() {
     auto bgMat = std::make_shared<Material>(ShaderKind::Background, "backdrop");
     bgMat->lit = true;
     bgMat->SetTexture(Shader::PropertyToID("_MainTex"),
-                      GenerateStarField(256, 512, Color::FromBytes(0x0A, 0x0E, 0x1A),
-                                        Color::FromBytes(0x12, 0x1A, 0x2E)));
+                      GenerateStarField(256, 512, Palette::backdrop, Palette::backdropTop));
     bgs.SetSharedMaterial(bgMat);
     bgs.sortingLayer = -10;
 

@@ -17,6 +17,7 @@
 #include "run/gameplay.h"
 #include "run/movement.h"
 #include "run/orb_property.h"
+#include "run/palette.h"
 #include "run/platform.h"
 #include "run/platform_manager.h"
 #include "run/walls.h"
@@ -251,6 +252,7 @@ PlayArea BuildPlayArea() {
     cameraObject.transform().SetPosition(Vector3(0, 0, -10));
     area.camera = &cameraObject.AddComponent<Camera>();
     area.camera->orthographicSize = 12;
+    area.camera->backgroundColor = Palette::backdrop;
     Transform* cam = &cameraObject.transform();
     // The walls ride on one kinematic body: moving it with the view is one body's move, where
     // a static collider of its own per wall would be re-inserted into the broad phase each step.
@@ -266,9 +268,9 @@ PlayArea BuildPlayArea() {
     area.background->sprite = Sprite::Shape(SpriteShape::Square);
     auto backdropMaterial = std::make_shared<Material>(ShaderKind::Background, "backdrop");
     backdropMaterial->lit = true;
-    backdropMaterial->SetTexture(Shader::PropertyToID("_MainTex"),
-                                 GenerateStarField(256, 512, Color::FromBytes(0x0A, 0x0E, 0x1A),
-                                                   Color::FromBytes(0x12, 0x1A, 0x2E)));
+    backdropMaterial->SetTexture(
+        Shader::PropertyToID("_MainTex"),
+        GenerateStarField(256, 512, Palette::backdrop, Palette::backdropTop));
     area.background->SetSharedMaterial(backdropMaterial);
     area.background->sortingLayer = kBackdropOrder;
     auto& fit = backdrop.AddComponent<BackdropFit>();

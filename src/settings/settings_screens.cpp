@@ -18,6 +18,7 @@
 #include "player/google_manager.h"
 #include "player/startup_screens.h"
 #include "run/gameplay.h"
+#include "run/palette.h"
 #include "settings/accessibility_setting.h"
 #include "settings/account_page.h"
 #include "settings/answer_bubble.h"
@@ -42,7 +43,6 @@ namespace {
 
 using ui::Theme;
 
-constexpr Color kBackdrop = Color::FromBytes(0x0A, 0x0E, 0x1A);
 constexpr Color kCard = Color::FromBytes(0x1E, 0x27, 0x3D, 235);
 constexpr Color kDanger = Color::FromBytes(0xE8, 0x63, 0x3A);
 constexpr Color kSwitchOn = Color::FromBytes(0x19, 0xC3, 0x9C);
@@ -66,7 +66,7 @@ ui::Node Clicky(ui::Node node) {
 
 // A full-screen shade behind a dialog, which also keeps touches from the screens beneath.
 ui::Node Shade(std::string name) {
-    return std::move(ui::Image(std::move(name), kBackdrop.WithAlpha(0.85f)).Stretch());
+    return std::move(ui::Image(std::move(name), Palette::backdrop.WithAlpha(0.85f)).Stretch());
 }
 
 // The settings dialogs open over the menu, whose bright buttons would show through a
@@ -234,23 +234,24 @@ ui::Node Page(std::string name, std::string title, std::string body, float heigh
 // The answer bubble grows out of a point; its line is clipped to it as it opens. Taps go through
 // it to the buttons beneath.
 ui::Node AnswerBubbleNode(GameObject*& bubble, Text*& text) {
-    return std::move(
-        ui::Mask("AnswerBubble")
-            .Anchor({0.5f, 0})
-            .Pos(kBubbleAt.x, kBubbleAt.y)
-            .Size(0, 0)
-            .Active(false)
-            .With<BubblePopup>([](BubblePopup& b) {
-                b.targetPosition = kBubbleAt;
-                b.targetSize = kBubbleSize;
-            })
-            .BindObject(bubble)
-            .Children({
-                ui::Panel("Fill", Theme::accent, kBubbleSize.y / 2)
-                    .Stretch()
-                    .With<Image>([](Image& i) { i.raycastTarget = false; }),
-                ui::Label("", Theme::labelSize, kBackdrop).Size(kBubbleSize.x - 40, 80).Bind(text),
-            }));
+    return std::move(ui::Mask("AnswerBubble")
+                         .Anchor({0.5f, 0})
+                         .Pos(kBubbleAt.x, kBubbleAt.y)
+                         .Size(0, 0)
+                         .Active(false)
+                         .With<BubblePopup>([](BubblePopup& b) {
+                             b.targetPosition = kBubbleAt;
+                             b.targetSize = kBubbleSize;
+                         })
+                         .BindObject(bubble)
+                         .Children({
+                             ui::Panel("Fill", Theme::accent, kBubbleSize.y / 2)
+                                 .Stretch()
+                                 .With<Image>([](Image& i) { i.raycastTarget = false; }),
+                             ui::Label("", Theme::labelSize, Palette::backdrop)
+                                 .Size(kBubbleSize.x - 40, 80)
+                                 .Bind(text),
+                         }));
 }
 
 const char* const kAboutText =

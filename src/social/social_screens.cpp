@@ -11,6 +11,7 @@
 #include "engine/ui/input_field.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/ui_builder.h"
+#include "run/palette.h"
 #include "social/avatar_art.h"
 #include "social/button_status.h"
 #include "social/leaderboard_loader.h"
@@ -23,7 +24,6 @@ namespace {
 
 using ui::Theme;
 
-constexpr Color kBackdrop = Color::FromBytes(0x0A, 0x0E, 0x1A);
 constexpr Color kCard = Color::FromBytes(0x1E, 0x27, 0x3D, 235);
 constexpr Color kOwnRow = Color::FromBytes(0x24, 0x3A, 0x5C, 240);
 // Both open over the menu, whose bright buttons and texts would show through the usual panel
@@ -51,7 +51,7 @@ ui::Node RoundButton(std::string name, std::string glyph) {
 }
 
 ui::Node Shade(std::string name) {
-    return std::move(ui::Image(std::move(name), kBackdrop.WithAlpha(0.85f)).Stretch());
+    return std::move(ui::Image(std::move(name), Palette::backdrop.WithAlpha(0.85f)).Stretch());
 }
 
 ui::Node Tab(std::string label, int index, Color accent) {

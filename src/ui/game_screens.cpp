@@ -14,6 +14,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_builder.h"
 #include "feedback/kolvanter.h"
+#include "run/palette.h"
 #include "run/static_strings.h"
 #include "services/device.h"
 #include "services/services.h"
@@ -32,7 +33,6 @@ namespace {
 
 using ui::Theme;
 
-constexpr Color kBackdrop = Color::FromBytes(0x0A, 0x0E, 0x1A);
 constexpr Color kCard = Color::FromBytes(0x1E, 0x27, 0x3D, 235);
 constexpr Color kCoin = Color::FromBytes(0xF0, 0xE4, 0x42);
 constexpr Color kDanger = Color::FromBytes(0xE8, 0x63, 0x3A);
@@ -147,7 +147,7 @@ ui::Node Dialog(std::string name, float width, float height) {
 
 // A full-screen shade behind a dialog, which also keeps touches from the screens beneath.
 ui::Node Shade(std::string name) {
-    return std::move(ui::Image(std::move(name), kBackdrop.WithAlpha(0.85f)).Stretch());
+    return std::move(ui::Image(std::move(name), Palette::backdrop.WithAlpha(0.85f)).Stretch());
 }
 
 }  // namespace
@@ -290,7 +290,7 @@ GameHud BuildGameHud(Transform& canvas, std::function<void()> onPause) {
     ui::Node top = ui::Empty("GameHud").Stretch().Children({
         // The score and the multiplier stand on a dark card, so they read over any wall, piece
         // or lava that passes behind them.
-        ui::Panel("ScoreCard", kBackdrop.WithAlpha(kScoreCardAlpha), 56)
+        ui::Panel("ScoreCard", Palette::backdrop.WithAlpha(kScoreCardAlpha), 56)
             .Anchor({0.5f, 1})
             .Pos(0, -250)
             .Size(480, 340)
@@ -375,7 +375,7 @@ QuitDialog BuildQuitDialog(Transform& canvas) {
 
 UpdateScreen BuildUpdateScreen(Transform& canvas) {
     UpdateScreen u;
-    ui::Node root = ui::Image("UpdateRequired", kBackdrop.WithAlpha(0.96f))
+    ui::Node root = ui::Image("UpdateRequired", Palette::backdrop.WithAlpha(0.96f))
                         .Stretch()
                         .Children({
                             ui::Panel("Box").Size(920, 900).Children({
