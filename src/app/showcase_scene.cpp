@@ -21,13 +21,6 @@ namespace kolvant {
 
 namespace {
 
-const Color kOrange = Color::FromBytes(0xF5, 0xA6, 0x23);
-const Color kSky = Color::FromBytes(0x56, 0xB4, 0xE9);
-const Color kGreen = Color::FromBytes(0x19, 0xC3, 0x9C);
-const Color kPurple = Color::FromBytes(0xD7, 0x7F, 0xB3);
-const Color kYellow = Color::FromBytes(0xF0, 0xE4, 0x42);
-const Color kVermillion = Color::FromBytes(0xE8, 0x63, 0x3A);
-
 GameObject& At(const char* name, Vector3 pos, Vector3 scale = {1, 1, 1}) {
     auto& o = GameObject::Create(name);
     o.transform().SetPosition(pos);
@@ -89,16 +82,16 @@ void BuildShowcaseScene() {
     gl.intensity = 0.8f;
     auto& lamp = At("Light", {0, 4, 0});
     auto& pl = lamp.AddComponent<Light2D>();
-    pl.color = kSky;
+    pl.color = Palette::skyBlue;
     pl.intensity = 0.6f;
     pl.pointLightOuterRadius = 8;
 
     // Rows: two pieces with a gap, an orb in the gap, a colour wall.
-    Piece("Row 1 L", {-3.9f, 6, 0}, {3.6f, 0.7f}, kSky, 1.0f, 2.5f);
-    Piece("Row 1 R", {3.9f, 6, 0}, {3.6f, 0.7f}, kSky, 1.0f, 2.5f);
-    Piece("Row 2 L", {-4.4f, 0.5f, 0}, {2.6f, 0.7f}, kOrange, 1.0f, 2.5f);
-    Piece("Row 2 R", {2.6f, 0.5f, 0}, {6.0f, 0.7f}, kOrange, 1.0f, 2.5f);
-    Piece("Row 3 M", {0, 11, 0}, {4.0f, 0.7f}, kPurple, 1.0f, 2.5f);
+    Piece("Row 1 L", {-3.9f, 6, 0}, {3.6f, 0.7f}, Palette::skyBlue, 1.0f, 2.5f);
+    Piece("Row 1 R", {3.9f, 6, 0}, {3.6f, 0.7f}, Palette::skyBlue, 1.0f, 2.5f);
+    Piece("Row 2 L", {-4.4f, 0.5f, 0}, {2.6f, 0.7f}, Palette::orange, 1.0f, 2.5f);
+    Piece("Row 2 R", {2.6f, 0.5f, 0}, {6.0f, 0.7f}, Palette::orange, 1.0f, 2.5f);
+    Piece("Row 3 M", {0, 11, 0}, {4.0f, 0.7f}, Palette::reddishPurple, 1.0f, 2.5f);
 
     auto& orb = At("Orb", {0, 6, 0}, {0.8f, 0.8f, 1});
     auto& orbS = orb.AddComponent<SpriteRenderer>();
@@ -106,11 +99,11 @@ void BuildShowcaseScene() {
     orbS.SetSharedMaterial(Material::Default(ShaderKind::Piece));
     orbS.sortingOrder = 6;
     MaterialPropertyBlock ob;
-    ob.SetColor(Shader::PropertyToID("_Color"), kGreen);
-    ob.SetColor(Shader::PropertyToID("_GlowColor"), kGreen);
+    ob.SetColor(Shader::PropertyToID("_Color"), Palette::bluishGreen);
+    ob.SetColor(Shader::PropertyToID("_GlowColor"), Palette::bluishGreen);
     ob.SetFloat(Shader::PropertyToID("_Glow"), 1.5f);
     ob.SetFloat(Shader::PropertyToID("_WarpStrength"), 0.015f);
-    ob.SetColor(Shader::PropertyToID("_OutlineColor"), kGreen);
+    ob.SetColor(Shader::PropertyToID("_OutlineColor"), Palette::bluishGreen);
     ob.SetFloat(Shader::PropertyToID("_OutlineGlow"), 1);
     orbS.SetPropertyBlock(ob);
 
@@ -122,9 +115,9 @@ void BuildShowcaseScene() {
     wallS.sortingOrder = 4;
     wallS.SetSharedMaterial(Material::Default(ShaderKind::Border));
     MaterialPropertyBlock wb;
-    wb.SetColor(Shader::PropertyToID("_GlowColor"), kYellow);
-    wb.SetColor(Shader::PropertyToID("_GradTopLeftCol"), kYellow);
-    wb.SetColor(Shader::PropertyToID("_GradBotLeftCol"), kYellow.WithAlpha(0));
+    wb.SetColor(Shader::PropertyToID("_GlowColor"), Palette::yellow);
+    wb.SetColor(Shader::PropertyToID("_GradTopLeftCol"), Palette::yellow);
+    wb.SetColor(Shader::PropertyToID("_GradBotLeftCol"), Palette::yellow.WithAlpha(0));
     wallS.SetPropertyBlock(wb);
 
     auto& brick = At("Brick", {0, -2.4f, 0}, {0.9f, 0.9f, 1});
@@ -136,8 +129,8 @@ void BuildShowcaseScene() {
     auto& trail = brick.AddComponent<TrailRenderer>();
     trail.time = 0.45f;
     trail.startWidth = 0.7f;
-    trail.startColor = kVermillion;
-    trail.endColor = kOrange.WithAlpha(0);
+    trail.startColor = Palette::vermillion;
+    trail.endColor = Palette::orange.WithAlpha(0);
     trail.sortingOrder = 9;
     MaterialPropertyBlock tb;
     tb.SetFloat(Shader::PropertyToID("_ColorRampLuminosity"), -0.3f);
@@ -153,14 +146,14 @@ void BuildShowcaseScene() {
     gaugeS.SetSharedMaterial(Material::Default(ShaderKind::Gauge));
     MaterialPropertyBlock gb;
     gb.SetFloat(Shader::PropertyToID("_RadialClip2"), 120);
-    gb.SetColor(Shader::PropertyToID("_Color"), kSky);
-    gb.SetColor(Shader::PropertyToID("_OutlineColor"), kSky);
+    gb.SetColor(Shader::PropertyToID("_Color"), Palette::skyBlue);
+    gb.SetColor(Shader::PropertyToID("_OutlineColor"), Palette::skyBlue);
     gb.SetFloat(Shader::PropertyToID("_OutlineGlow"), 2);
     gaugeS.SetPropertyBlock(gb);
 
     auto& dust = At("Dust", {4, 0.9f, 0});
     auto& ps = dust.AddComponent<ParticleSystem>();
-    ps.main.startColor = kOrange.WithAlpha(0.8f);
+    ps.main.startColor = Palette::orange.WithAlpha(0.8f);
     ps.main.startSize = {0.08f, 0.22f};
     ps.main.startLifetime = {0.6f, 1.2f};
     ps.main.startSpeed = {0.5f, 1.5f};
@@ -174,7 +167,7 @@ void BuildShowcaseScene() {
     lavaS.sprite = Sprite::Shape(SpriteShape::WaveStrip);
     lavaS.drawMode = SpriteDrawMode::Sliced;
     lavaS.size = {14, 3.5f};
-    lavaS.color = kVermillion;
+    lavaS.color = Palette::vermillion;
     lavaS.sortingOrder = 20;
     lavaS.SetSharedMaterial(Material::Default(ShaderKind::Lava));
 
@@ -211,7 +204,7 @@ void BuildShowcaseScene() {
         ScreenQuad gaugeQ;
         gaugeQ.rect = {900, 2160, 120, 120};
         gaugeQ.sprite = Sprite::Shape(SpriteShape::Ring);
-        gaugeQ.color = kOrange;
+        gaugeQ.color = Palette::orange;
         gaugeQ.fillMethod = FillMethod::Radial360;
         gaugeQ.fillOrigin = FillOrigin::Top;
         gaugeQ.fillAmount = 0.7f;

@@ -26,13 +26,6 @@ namespace kolvant {
 
 namespace {
 
-constexpr Color kOrange = Color::FromBytes(0xF5, 0xA6, 0x23);
-constexpr Color kSky = Color::FromBytes(0x56, 0xB4, 0xE9);
-constexpr Color kGreen = Color::FromBytes(0x19, 0xC3, 0x9C);
-constexpr Color kPurple = Color::FromBytes(0xD7, 0x7F, 0xB3);
-constexpr Color kYellow = Color::FromBytes(0xF0, 0xE4, 0x42);
-constexpr Color kVermillion = Color::FromBytes(0xE8, 0x63, 0x3A);
-
 // Draw order, back to front.
 constexpr int kBackdropOrder = -10;
 constexpr int kAlertOrder = 3;
@@ -235,12 +228,16 @@ Prefab<PlatformManager> RowPrefab() {
 }
 
 std::vector<ColorProperty> NormalModeColors() {
-    return {{"Orange", 0, kOrange}, {"Sky", 1, kSky},       {"Green", 2, kGreen},
-            {"Purple", 3, kPurple}, {"Yellow", 4, kYellow}, {"Vermillion", 5, kVermillion}};
+    return {{"Orange", 0, Palette::orange},     {"Sky", 1, Palette::skyBlue},
+            {"Green", 2, Palette::bluishGreen}, {"Purple", 3, Palette::reddishPurple},
+            {"Yellow", 4, Palette::yellow},     {"Vermillion", 5, Palette::vermillion}};
 }
 
 std::vector<ColorProperty> ColorModeColors() {
-    return {{"Orange", 0, kOrange}, {"Sky", 1, kSky}, {"Green", 2, kGreen}, {"Purple", 3, kPurple}};
+    return {{"Orange", 0, Palette::orange},
+            {"Sky", 1, Palette::skyBlue},
+            {"Green", 2, Palette::bluishGreen},
+            {"Purple", 3, Palette::reddishPurple}};
 }
 
 PlayArea BuildPlayArea() {
@@ -329,7 +326,8 @@ PlayArea BuildPlayArea() {
     brick._spriteRenderer = &sprite;
     brick.normalDieParticles =
         &DieParticles("BreakParticles", &brickObject.transform(), Color::White());
-    brick.colorDieParticles = &DieParticles("LavaParticles", &brickObject.transform(), kVermillion);
+    brick.colorDieParticles =
+        &DieParticles("LavaParticles", &brickObject.transform(), Palette::vermillion);
     area.brick = &brick;
 
     GameObject& rigObject = GameObject::Create("VirtualCamera");

@@ -44,8 +44,8 @@ namespace {
 using ui::Theme;
 
 constexpr Color kCard = Color::FromBytes(0x1E, 0x27, 0x3D, 235);
-constexpr Color kDanger = Color::FromBytes(0xE8, 0x63, 0x3A);
-constexpr Color kSwitchOn = Color::FromBytes(0x19, 0xC3, 0x9C);
+constexpr Color kDanger = Palette::vermillion;
+constexpr Color kSwitchOn = Palette::bluishGreen;
 constexpr float kDialogWidth = 980;
 constexpr float kDialogHeight = 2165;
 constexpr float kGridButtonText = 46;

@@ -33,9 +33,12 @@ namespace {
 
 using ui::Theme;
 
+// The engine's UI theme carries the two mode accents: they must stay the pools' colours.
+static_assert(Theme::accent == Palette::skyBlue && Theme::accentColorMode == Palette::orange);
+
 constexpr Color kCard = Color::FromBytes(0x1E, 0x27, 0x3D, 235);
-constexpr Color kCoin = Color::FromBytes(0xF0, 0xE4, 0x42);
-constexpr Color kDanger = Color::FromBytes(0xE8, 0x63, 0x3A);
+constexpr Color kCoin = Palette::yellow;
+constexpr Color kDanger = Palette::vermillion;
 constexpr float kRoundButton = 150;
 // Opaque enough that the accent colour keeps 4.5:1 over the brightest wall behind the card.
 constexpr float kScoreCardAlpha = 0.86f;
