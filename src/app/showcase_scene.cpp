@@ -191,14 +191,14 @@ void BuildShowcaseScene() {
     if (painter) ScreenDraw::RemovePainter(painter);
     painter = ScreenDraw::AddPainter(0, [](ScreenDrawList& list) {
         list.BeginCanvas({1080, 2340});
-        list.DrawRect({60, 420, 960, 260}, Color::FromBytes(0x16, 0x1D, 0x2E, 235), 36);
+        list.DrawRect({60, 420, 960, 260}, Palette::panel, 36);
         TextStyle title;
         title.fontSize = 60;
         title.fontStyle = FontStyle::Bold;
         list.DrawText(LayoutText("PLAY NORMAL", title, {880, 150}), {100, 520, 880, 150});
         TextStyle label;
         label.fontSize = 44;
-        label.color = Color::FromBytes(0x9A, 0xA4, 0xBF);
+        label.color = Palette::dimText;
         list.DrawText(LayoutText("Best <color=#56B4E9>128</color>", label, {880, 90}),
                       {100, 440, 880, 90});
         ScreenQuad gaugeQ;

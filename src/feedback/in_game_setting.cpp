@@ -20,6 +20,7 @@
 #include "feedback/resume_timer.h"
 #include "feedback/rising_wall.h"
 #include "run/brick_controller.h"
+#include "run/palette.h"
 #include "run/static_strings.h"
 
 namespace kolvant {
@@ -272,8 +273,7 @@ void InGameSetting::UpdateVibration(bool value) {
     ShowSprite(vibrationIcon, vibrationIcons, index);
     if (vibrationBackground && index < statusColors.size())
         vibrationBackground->color = statusColors[index];
-    if (vibrationKnobImage)
-        vibrationKnobImage->color = value ? Color(1, 1, 1, 1) : Color(0.5f, 0.5f, 0.5f, 1);
+    if (vibrationKnobImage) vibrationKnobImage->color = value ? Color(1, 1, 1, 1) : Palette::grey;
     PlayerPrefs::SetInt(kVibrationsKey, value ? 1 : 0);
     if (VibrationSwitch* manager = gameManager.get()) manager->SetCanVibrate(value);
 }

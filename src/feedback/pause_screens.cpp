@@ -364,7 +364,7 @@ PausePanels BuildPausePanels(Transform& canvas, const PausePanelsSetup& setup) {
 
     // The jump page's own way in, beside the HUD's pause button.
     if (setup.hud) {
-        ui::Button("", Color::FromBytes(0x16, 0x1D, 0x2E, 235))
+        ui::Button("", Theme::panel)
             .Anchor({0, 1})
             .Pos(130, -140)
             .Size(150, 150)

@@ -50,7 +50,7 @@ inline constexpr Color kNormalAccent = Palette::skyBlue;
 inline constexpr Color kColorAccent = Palette::orange;
 inline constexpr Color kLava = Color::FromBytes(0xE8, 0x3A, 0x1E);
 inline constexpr Color kLavaWave = Color::FromBytes(0xFF, 0x9A, 0x3A);
-inline constexpr Color kDimText = Color::FromBytes(0x9A, 0xA4, 0xBF);
+inline constexpr Color kDimText = Palette::dimText;
 }  // namespace feedback_look
 
 /// Call inside the scene's build scope, after the brick and the walls exist.

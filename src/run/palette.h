@@ -1,6 +1,7 @@
-// The game's colours, each defined here once: the night backdrop, the two colour pools and the
-// cards that sit on panels. The engine's UI theme holds the panel and text colours of its
-// controls; the game's screens check that its accents are the pool colours below.
+// The game's colours, each defined here once: the night backdrop, the two colour pools, the
+// panels and cards of the screens and the dim text. The engine's UI theme repeats the panel, the
+// dim text and two pool colours as its controls' defaults; the game's screens check at compile
+// time that the two agree.
 #pragma once
 
 #include "engine/core/math.h"
@@ -22,10 +23,14 @@ struct Palette {
     static constexpr Color yellow = Color::FromBytes(0xF0, 0xE4, 0x42);
     static constexpr Color vermillion = Color::FromBytes(0xE8, 0x63, 0x3A);
 
+    /// A panel of the screens, over the backdrop.
+    static constexpr Color panel = Color::FromBytes(0x16, 0x1D, 0x2E, 235);
     /// A card on a panel, a step lighter than the panel.
     static constexpr Color card = Color::FromBytes(0x1E, 0x27, 0x3D, 235);
     /// Secondary text, and the faint lines at the edges of the play column.
     static constexpr Color dimText = Color::FromBytes(0x9A, 0xA4, 0xBF);
+    /// Pieces that turned damaging, a disabled button and a switch's knob when off.
+    static constexpr Color grey = Color(0.5f, 0.5f, 0.5f, 1);
 };
 
 }  // namespace kolvant

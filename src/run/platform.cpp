@@ -16,13 +16,12 @@
 #include "run/color_property.h"
 #include "run/gameplay.h"
 #include "run/movement.h"
+#include "run/palette.h"
 #include "run/walls.h"
 
 namespace kolvant {
 
 namespace {
-
-const Color kGrey(0.5f, 0.5f, 0.5f, 1.0f);
 
 void PlaySound(int channel, const char* clip) {
     if (SoundPlayer* s = SoundPlayer::Current()) s->PlayAudioClip(channel, clip);
@@ -230,7 +229,7 @@ Color Platform::ReturnOrbColor(bool status) {
     if (!status) {
         if (Platform* other = otherOrb.get()) {
             // The orb left behind turns into a grey obstacle.
-            other->UpdateColor(kGrey);
+            other->UpdateColor(Palette::grey);
             other->SetOrbProperties(Color::White(), 0.0f, 2.5f, 0.0f);
             other->platformType = PlatformType::Damage;
             if (other->grabMe) other->grabMe->SetActive(false);

@@ -284,7 +284,7 @@ PlayArea BuildPlayArea() {
         GameObject& edgeObject = Child(left ? "LeftEdge" : "RightEdge", cam, Vector3(0, 0, 10));
         auto& edge = edgeObject.AddComponent<SpriteRenderer>();
         edge.sprite = Sprite::Shape(SpriteShape::Square);
-        edge.color = Color::FromBytes(0x9A, 0xA4, 0xBF).WithAlpha(0.45f);
+        edge.color = Palette::dimText.WithAlpha(0.45f);
         edge.sortingOrder = kCurtainOrder + 1;
         (left ? fit.leftCurtain : fit.rightCurtain) = &curtain;
         (left ? fit.leftEdge : fit.rightEdge) = &edge;

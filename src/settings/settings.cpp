@@ -16,6 +16,7 @@
 #include "feedback/fireworks.h"
 #include "player/game_manager.h"
 #include "player/player_links.h"
+#include "run/palette.h"
 #include "run/run_links.h"
 #include "run/static_strings.h"
 #include "services/services.h"
@@ -97,8 +98,7 @@ void Settings::UpdateVibration(bool value) {
     SetIcon(vibrationIcon, vibrationIconSprites, index);
     if (vibrationBckImage && index < statusColor.size())
         vibrationBckImage->color = statusColor[index];
-    if (vibrationImage)
-        vibrationImage->color = value ? Color{1, 1, 1, 1} : Color{0.5f, 0.5f, 0.5f, 1};
+    if (vibrationImage) vibrationImage->color = value ? Color{1, 1, 1, 1} : Palette::grey;
     PlayerPrefs::SetInt(VibrationsKey, value ? 1 : 0);
     if (GameManager* manager = GameManager::Instance()) manager->canVibrate = value;
 }

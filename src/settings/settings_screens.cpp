@@ -43,7 +43,6 @@ namespace {
 
 using ui::Theme;
 
-constexpr Color kCard = Color::FromBytes(0x1E, 0x27, 0x3D, 235);
 constexpr Color kDanger = Palette::vermillion;
 constexpr Color kSwitchOn = Palette::bluishGreen;
 constexpr float kDialogWidth = 980;
@@ -89,7 +88,7 @@ ui::Node Title(std::string text) {
 
 // The round close button in a dialog's top right corner.
 ui::Node CloseButton(Button*& out, std::function<void()> onClick) {
-    return std::move(Clicky(ui::Button("X", kCard))
+    return std::move(Clicky(ui::Button("X", Palette::card))
                          .Anchor({1, 1})
                          .Pos(-100, -110)
                          .Size(130, 130)

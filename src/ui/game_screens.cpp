@@ -33,10 +33,11 @@ namespace {
 
 using ui::Theme;
 
-// The engine's UI theme carries the two mode accents: they must stay the pools' colours.
+// The engine's UI theme repeats these colours of the palette for its controls: the mode accents
+// are the pools' colours.
 static_assert(Theme::accent == Palette::skyBlue && Theme::accentColorMode == Palette::orange);
+static_assert(Theme::panel == Palette::panel && Theme::textDim == Palette::dimText);
 
-constexpr Color kCard = Color::FromBytes(0x1E, 0x27, 0x3D, 235);
 constexpr Color kCoin = Palette::yellow;
 constexpr Color kDanger = Palette::vermillion;
 constexpr float kRoundButton = 150;
@@ -174,19 +175,19 @@ MainMenuScreen BuildMainMenu(Transform& canvas, const MenuActions& actions) {
     ui::Node root = ui::Empty("MainMenu").Stretch();
     root.Children({
         // Top bar: the player's button on the left, leaderboard and settings on the right.
-        RoundButton("ProfileButton", kCard)
+        RoundButton("ProfileButton", Palette::card)
             .Anchor({0, 1})
             .Pos(130, -140)
             .OnClick(state(actions.openProfile, "Profile"))
             .Children({Circle("Avatar", Theme::accent, 120).Bind(m.MenuButtonProfilePic)})
             .Bind(m.profileButton),
-        RoundButton("SettingsButton", kCard)
+        RoundButton("SettingsButton", Palette::card)
             .Anchor({1, 1})
             .Pos(-130, -140)
             .OnClick(state(actions.openSettings, "Settings"))
             .Children({SlidersIcon()})
             .Bind(m.settingsButton),
-        RoundButton("LeaderboardButton", kCard)
+        RoundButton("LeaderboardButton", Palette::card)
             .Anchor({1, 1})
             .Pos(-310, -140)
             .OnClick([leaderboard] {
@@ -223,7 +224,7 @@ MainMenuScreen BuildMainMenu(Transform& canvas, const MenuActions& actions) {
             }),
 
         // The player card: avatar, name and coins.
-        ui::Panel("PlayerCard", kCard)
+        ui::Panel("PlayerCard", Palette::card)
             .Anchor({0.5f, 1})
             .Pos(0, -1040)
             .Size(860, 220)
@@ -304,7 +305,7 @@ GameHud BuildGameHud(Transform& canvas, std::function<void()> onPause) {
             .Pos(0, -190)
             .Size(700, 200)
             .Bind(h.scoreLabel),
-        RoundButton("PauseButton", kCard)
+        RoundButton("PauseButton", Palette::card)
             .Anchor({1, 1})
             .Pos(-130, -140)
             .OnClick([onPause = std::move(onPause)] {
