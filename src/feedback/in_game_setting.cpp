@@ -21,6 +21,7 @@
 #include "feedback/rising_wall.h"
 #include "run/brick_controller.h"
 #include "run/palette.h"
+#include "run/sound_channels.h"
 #include "run/static_strings.h"
 
 namespace kolvant {
@@ -266,7 +267,8 @@ void InGameSetting::UpdateSoundVolume(float value) {
 }
 
 void InGameSetting::UpdateVibration(bool value) {
-    if (AudioManager* audio = AudioManager::Instance()) audio->PlayAudioClip(0, "Click");
+    if (AudioManager* audio = AudioManager::Instance())
+        audio->PlayAudioClip(SoundChannel::Click, "Click");
     if (vibrationKnob)
         vibrationKnob->SetLocalPosition(value ? Vector3(50, -4, 0) : Vector3(-50, -4, 0));
     const size_t index = value ? 0 : 1;

@@ -17,6 +17,7 @@
 #include "run/gameplay.h"
 #include "run/movement.h"
 #include "run/palette.h"
+#include "run/sound_channels.h"
 #include "run/walls.h"
 
 namespace kolvant {
@@ -244,7 +245,7 @@ Color Platform::ReturnOrbColor(bool status) {
 }
 
 void Platform::AnimatePosition(float xPosition) {
-    PlaySound(16, "Wall");
+    PlaySound(SoundChannel::Wall, "Wall");
     slide_.Kill();
     const Vector3 target(xPosition, transform().localPosition().y, 0);
     slide_ = DOLocalMove(transform(), target, animationSpeed);
@@ -310,7 +311,7 @@ void Platform::OnCollisionEnter2D(const Collision2D& collision) {
     collided = true;
     if (movement) movement->Move = false;
     if (HapticPlayer* h = HapticPlayer::Current()) h->Vibrate(HapticType::Medium);
-    PlaySound(15, "Thud");
+    PlaySound(SoundChannel::Thud, "Thud");
     if (brick_ && brick_->camShake) brick_->camShake->ShakeCamera(7.0f, 5.0f, 0.3f, 5.0f);
     if (rigidBody && collision.contactCount() > 0) {
         const Vector2 p = collision.GetContact(0).point;

@@ -5,13 +5,12 @@
 #include "engine/audio/clip_library.h"
 #include "engine/core/game_object.h"
 #include "feedback/audio_manager.h"
+#include "run/sound_channels.h"
 
 namespace kolvant {
 
 namespace {
 
-// Channels 0 to 17 are addressed by number; every one must exist.
-constexpr int kChannels = 18;
 constexpr float kMusicVolume = 0.4f;
 
 // Softer rows for the sounds that repeat quickly during a run.
@@ -48,7 +47,7 @@ AudioManager& BuildAudioManager() {
     audio.MusicSource = &music;
     audio.MusicClips = {ClipLibrary::Get(ClipLibrary::kMenuMusic),
                         ClipLibrary::Get(ClipLibrary::kRunMusic)};
-    audio.noOfSources = kChannels;
+    audio.noOfSources = SoundChannel::Count;
     for (const std::string& name : ClipLibrary::EffectNames()) {
         Sounds row;
         row.name = name;

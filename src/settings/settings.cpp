@@ -18,6 +18,7 @@
 #include "player/player_links.h"
 #include "run/palette.h"
 #include "run/run_links.h"
+#include "run/sound_channels.h"
 #include "run/static_strings.h"
 #include "services/services.h"
 #include "settings/answer_bubble.h"
@@ -91,7 +92,8 @@ void Settings::UpdateSoundVolume(float value) {
 }
 
 void Settings::UpdateVibration(bool value) {
-    if (SoundPlayer* sound = SoundPlayer::Current()) sound->PlayAudioClip(0, "Click");
+    if (SoundPlayer* sound = SoundPlayer::Current())
+        sound->PlayAudioClip(SoundChannel::Click, "Click");
     if (vibrationImage)
         vibrationImage->transform().SetLocalPosition({value ? 50.0f : -50.0f, -4.0f, 0.0f});
     const size_t index = value ? 0 : 1;
