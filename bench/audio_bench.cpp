@@ -1,6 +1,6 @@
 // Audio: the per-frame cost of the audio system with every channel of the game sounding (mixed
 // by the in-memory device, settings changing each frame as during a music fade), and the
-// one-time cost of synthesising the whole clip library.
+// one-time cost of synthesising every clip of the game.
 #include <benchmark/benchmark.h>
 
 #include <optional>
@@ -13,6 +13,7 @@
 #include "engine/audio/openal_backend.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
+#include "feedback/game_clips.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ void BM_AudioFrameMixed(benchmark::State& state) {
     }
     // Effects that loop stand in for a worst case: every channel busy at once.
     std::vector<AudioSource*> sources;
+    GameClips::Register();
     const auto& names = ClipLibrary::EffectNames();
     for (size_t i = 0; i < names.size(); ++i) {
         auto& s = GameObject::Create("Channel").AddComponent<AudioSource>();
@@ -39,11 +41,11 @@ void BM_AudioFrameMixed(benchmark::State& state) {
         sources.push_back(&s);
     }
     auto& music = GameObject::Create("Music").AddComponent<AudioSource>();
-    music.clip = ClipLibrary::Get(ClipLibrary::kRunMusic);
+    music.clip = ClipLibrary::Get(GameClips::kRunMusic);
     music.loop = true;
     music.Play();
     auto& lava = GameObject::Create("Lava").AddComponent<AudioSource>();
-    lava.clip = ClipLibrary::Get(ClipLibrary::kLava);
+    lava.clip = ClipLibrary::Get(GameClips::kLava);
     lava.loop = true;
     lava.Play();
 
@@ -68,6 +70,7 @@ BENCHMARK(BM_AudioFrameMixed)->Unit(benchmark::kMicrosecond);
 // Synthesising the whole clip library, every clip made anew in each iteration (past the
 // library's cache, so no repetition reads a clip an earlier one made).
 void BM_ClipLibrarySynthesis(benchmark::State& state) {
+    GameClips::Register();
     for (auto _ : state) {
         for (const auto& name : ClipLibrary::EffectNames())
             benchmark::DoNotOptimize(ClipLibrary::Synthesize(name));

@@ -4,6 +4,7 @@
 
 #include "engine/core/log.h"
 #include "run/run_links.h"
+#include "run/sound_channels.h"
 #include "services/services.h"
 
 namespace kolvant {
@@ -169,7 +170,7 @@ void AdsManager::LoadRewardedAd() {
 void AdsManager::ShowRewardedAdInGame(std::function<void(bool)> onRewardGranted) {
     if (rewardedAd && rewardedAd->CanShowAd()) {
         rewardedAd->Show([onRewardGranted = std::move(onRewardGranted)](const Reward&) {
-            PlayClip(5, "Success");
+            PlayClip(SoundChannel::Success, "Success");
             if (onRewardGranted) onRewardGranted(true);
         });
         return;
@@ -181,7 +182,7 @@ void AdsManager::ShowRewardedAd(int /*money*/) {
     if (rewardedAd && rewardedAd->CanShowAd()) {
         rewardedAd->Show([](const Reward&) {
             Log::Info("Give reward to player !!");
-            PlayClip(1, "ShopBuy");
+            PlayClip(SoundChannel::ShopBuy, "ShopBuy");
         });
         return;
     }

@@ -8,6 +8,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/ui_builder.h"
+#include "run/palette.h"
 #include "ui/back_key_close.h"
 #include "ui/panel_pop_up.h"
 #include "ui/text_animate.h"
@@ -15,7 +16,7 @@
 namespace kolvant {
 
 namespace {
-constexpr Color kBackdrop = Color::FromBytes(0x0A, 0x0E, 0x1A, 204);
+constexpr Color kBackdrop = Palette::backdrop.WithAlpha(0.8f);
 constexpr float kBarWidth = 700;
 }  // namespace
 
@@ -111,7 +112,7 @@ HouseAdCard& BuildHouseAdCard(Transform* parent) {
             .Children({
                 ui::Button("")
                     .Stretch()
-                    .Color(Color::FromBytes(0x0A, 0x0E, 0x1A))
+                    .Color(Palette::backdrop)
                     .Active(false)
                     .BindObject(card)
                     .OnClick([view] {
@@ -126,8 +127,7 @@ HouseAdCard& BuildHouseAdCard(Transform* parent) {
                             .Size(820, 820)
                             .Pos(0, 320)
                             .Children({
-                                ui::Label("KOLVANT", ui::Theme::titleSize,
-                                          Color::FromBytes(0x0A, 0x0E, 0x1A))
+                                ui::Label("KOLVANT", ui::Theme::titleSize, Palette::backdrop)
                                     .Size(760, 160),
                             }),
                         ui::Label("", ui::Theme::labelSize)

@@ -15,17 +15,11 @@
 #include "engine/render/sprite_renderer.h"
 #include "engine/render/text.h"
 #include "engine/render/trail_renderer.h"
+#include "run/palette.h"
 
 namespace kolvant {
 
 namespace {
-
-const Color kOrange = Color::FromBytes(0xF5, 0xA6, 0x23);
-const Color kSky = Color::FromBytes(0x56, 0xB4, 0xE9);
-const Color kGreen = Color::FromBytes(0x19, 0xC3, 0x9C);
-const Color kPurple = Color::FromBytes(0xD7, 0x7F, 0xB3);
-const Color kYellow = Color::FromBytes(0xF0, 0xE4, 0x42);
-const Color kVermillion = Color::FromBytes(0xE8, 0x63, 0x3A);
 
 GameObject& At(const char* name, Vector3 pos, Vector3 scale = {1, 1, 1}) {
     auto& o = GameObject::Create(name);
@@ -70,6 +64,7 @@ void BuildShowcaseScene() {
     camObj.SetTag("MainCamera");
     auto& cam = camObj.AddComponent<Camera>();
     cam.orthographicSize = 12;
+    cam.backgroundColor = Palette::backdrop;
 
     auto& bg = At("Background", {0, 0, 0}, {12, 26, 1});
     auto& bgs = bg.AddComponent<SpriteRenderer>();
@@ -77,8 +72,7 @@ void BuildShowcaseScene() {
     auto bgMat = std::make_shared<Material>(ShaderKind::Background, "backdrop");
     bgMat->lit = true;
     bgMat->SetTexture(Shader::PropertyToID("_MainTex"),
-                      GenerateStarField(256, 512, Color::FromBytes(0x0A, 0x0E, 0x1A),
-                                        Color::FromBytes(0x12, 0x1A, 0x2E)));
+                      GenerateStarField(256, 512, Palette::backdrop, Palette::backdropTop));
     bgs.SetSharedMaterial(bgMat);
     bgs.sortingLayer = -10;
 
@@ -88,16 +82,16 @@ void BuildShowcaseScene() {
     gl.intensity = 0.8f;
     auto& lamp = At("Light", {0, 4, 0});
     auto& pl = lamp.AddComponent<Light2D>();
-    pl.color = kSky;
+    pl.color = Palette::skyBlue;
     pl.intensity = 0.6f;
     pl.pointLightOuterRadius = 8;
 
     // Rows: two pieces with a gap, an orb in the gap, a colour wall.
-    Piece("Row 1 L", {-3.9f, 6, 0}, {3.6f, 0.7f}, kSky, 1.0f, 2.5f);
-    Piece("Row 1 R", {3.9f, 6, 0}, {3.6f, 0.7f}, kSky, 1.0f, 2.5f);
-    Piece("Row 2 L", {-4.4f, 0.5f, 0}, {2.6f, 0.7f}, kOrange, 1.0f, 2.5f);
-    Piece("Row 2 R", {2.6f, 0.5f, 0}, {6.0f, 0.7f}, kOrange, 1.0f, 2.5f);
-    Piece("Row 3 M", {0, 11, 0}, {4.0f, 0.7f}, kPurple, 1.0f, 2.5f);
+    Piece("Row 1 L", {-3.9f, 6, 0}, {3.6f, 0.7f}, Palette::skyBlue, 1.0f, 2.5f);
+    Piece("Row 1 R", {3.9f, 6, 0}, {3.6f, 0.7f}, Palette::skyBlue, 1.0f, 2.5f);
+    Piece("Row 2 L", {-4.4f, 0.5f, 0}, {2.6f, 0.7f}, Palette::orange, 1.0f, 2.5f);
+    Piece("Row 2 R", {2.6f, 0.5f, 0}, {6.0f, 0.7f}, Palette::orange, 1.0f, 2.5f);
+    Piece("Row 3 M", {0, 11, 0}, {4.0f, 0.7f}, Palette::reddishPurple, 1.0f, 2.5f);
 
     auto& orb = At("Orb", {0, 6, 0}, {0.8f, 0.8f, 1});
     auto& orbS = orb.AddComponent<SpriteRenderer>();
@@ -105,11 +99,11 @@ void BuildShowcaseScene() {
     orbS.SetSharedMaterial(Material::Default(ShaderKind::Piece));
     orbS.sortingOrder = 6;
     MaterialPropertyBlock ob;
-    ob.SetColor(Shader::PropertyToID("_Color"), kGreen);
-    ob.SetColor(Shader::PropertyToID("_GlowColor"), kGreen);
+    ob.SetColor(Shader::PropertyToID("_Color"), Palette::bluishGreen);
+    ob.SetColor(Shader::PropertyToID("_GlowColor"), Palette::bluishGreen);
     ob.SetFloat(Shader::PropertyToID("_Glow"), 1.5f);
     ob.SetFloat(Shader::PropertyToID("_WarpStrength"), 0.015f);
-    ob.SetColor(Shader::PropertyToID("_OutlineColor"), kGreen);
+    ob.SetColor(Shader::PropertyToID("_OutlineColor"), Palette::bluishGreen);
     ob.SetFloat(Shader::PropertyToID("_OutlineGlow"), 1);
     orbS.SetPropertyBlock(ob);
 
@@ -121,9 +115,9 @@ void BuildShowcaseScene() {
     wallS.sortingOrder = 4;
     wallS.SetSharedMaterial(Material::Default(ShaderKind::Border));
     MaterialPropertyBlock wb;
-    wb.SetColor(Shader::PropertyToID("_GlowColor"), kYellow);
-    wb.SetColor(Shader::PropertyToID("_GradTopLeftCol"), kYellow);
-    wb.SetColor(Shader::PropertyToID("_GradBotLeftCol"), kYellow.WithAlpha(0));
+    wb.SetColor(Shader::PropertyToID("_GlowColor"), Palette::yellow);
+    wb.SetColor(Shader::PropertyToID("_GradTopLeftCol"), Palette::yellow);
+    wb.SetColor(Shader::PropertyToID("_GradBotLeftCol"), Palette::yellow.WithAlpha(0));
     wallS.SetPropertyBlock(wb);
 
     auto& brick = At("Brick", {0, -2.4f, 0}, {0.9f, 0.9f, 1});
@@ -135,8 +129,8 @@ void BuildShowcaseScene() {
     auto& trail = brick.AddComponent<TrailRenderer>();
     trail.time = 0.45f;
     trail.startWidth = 0.7f;
-    trail.startColor = kVermillion;
-    trail.endColor = kOrange.WithAlpha(0);
+    trail.startColor = Palette::vermillion;
+    trail.endColor = Palette::orange.WithAlpha(0);
     trail.sortingOrder = 9;
     MaterialPropertyBlock tb;
     tb.SetFloat(Shader::PropertyToID("_ColorRampLuminosity"), -0.3f);
@@ -152,14 +146,14 @@ void BuildShowcaseScene() {
     gaugeS.SetSharedMaterial(Material::Default(ShaderKind::Gauge));
     MaterialPropertyBlock gb;
     gb.SetFloat(Shader::PropertyToID("_RadialClip2"), 120);
-    gb.SetColor(Shader::PropertyToID("_Color"), kSky);
-    gb.SetColor(Shader::PropertyToID("_OutlineColor"), kSky);
+    gb.SetColor(Shader::PropertyToID("_Color"), Palette::skyBlue);
+    gb.SetColor(Shader::PropertyToID("_OutlineColor"), Palette::skyBlue);
     gb.SetFloat(Shader::PropertyToID("_OutlineGlow"), 2);
     gaugeS.SetPropertyBlock(gb);
 
     auto& dust = At("Dust", {4, 0.9f, 0});
     auto& ps = dust.AddComponent<ParticleSystem>();
-    ps.main.startColor = kOrange.WithAlpha(0.8f);
+    ps.main.startColor = Palette::orange.WithAlpha(0.8f);
     ps.main.startSize = {0.08f, 0.22f};
     ps.main.startLifetime = {0.6f, 1.2f};
     ps.main.startSpeed = {0.5f, 1.5f};
@@ -173,7 +167,7 @@ void BuildShowcaseScene() {
     lavaS.sprite = Sprite::Shape(SpriteShape::WaveStrip);
     lavaS.drawMode = SpriteDrawMode::Sliced;
     lavaS.size = {14, 3.5f};
-    lavaS.color = kVermillion;
+    lavaS.color = Palette::vermillion;
     lavaS.sortingOrder = 20;
     lavaS.SetSharedMaterial(Material::Default(ShaderKind::Lava));
 
@@ -197,20 +191,20 @@ void BuildShowcaseScene() {
     if (painter) ScreenDraw::RemovePainter(painter);
     painter = ScreenDraw::AddPainter(0, [](ScreenDrawList& list) {
         list.BeginCanvas({1080, 2340});
-        list.DrawRect({60, 420, 960, 260}, Color::FromBytes(0x16, 0x1D, 0x2E, 235), 36);
+        list.DrawRect({60, 420, 960, 260}, Palette::panel, 36);
         TextStyle title;
         title.fontSize = 60;
         title.fontStyle = FontStyle::Bold;
         list.DrawText(LayoutText("PLAY NORMAL", title, {880, 150}), {100, 520, 880, 150});
         TextStyle label;
         label.fontSize = 44;
-        label.color = Color::FromBytes(0x9A, 0xA4, 0xBF);
+        label.color = Palette::dimText;
         list.DrawText(LayoutText("Best <color=#56B4E9>128</color>", label, {880, 90}),
                       {100, 440, 880, 90});
         ScreenQuad gaugeQ;
         gaugeQ.rect = {900, 2160, 120, 120};
         gaugeQ.sprite = Sprite::Shape(SpriteShape::Ring);
-        gaugeQ.color = kOrange;
+        gaugeQ.color = Palette::orange;
         gaugeQ.fillMethod = FillMethod::Radial360;
         gaugeQ.fillOrigin = FillOrigin::Top;
         gaugeQ.fillAmount = 0.7f;

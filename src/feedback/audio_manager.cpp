@@ -6,12 +6,9 @@
 #include "engine/core/math.h"
 #include "engine/core/singleton.h"
 #include "engine/core/time.h"
+#include "run/sound_channels.h"
 
 namespace kolvant {
-
-namespace {
-constexpr int kShieldChannel = 14;
-}
 
 void AudioManager::Awake() {
     if (!ClaimSingleton(_instance, this)) return;
@@ -132,7 +129,7 @@ void AudioManager::SetTempo_SlowMo(float duration) {
 
 void AudioManager::SetHighestTempo(float duration) {
     currentPitch = highestPitch;
-    PlayAudioClip(kShieldChannel, "Shield");
+    PlayAudioClip(SoundChannel::Shield, "Shield");
     SetMusicPitch(highestPitch, duration);
 }
 

@@ -37,7 +37,7 @@ public:
     float MusicVolume = 0.4f;
     /// Master factor of sound effects, taken at play time.
     float SoundVolume = 1.0f;
-    /// Effect sources added when created; the channel map needs at least 18.
+    /// Effect sources added when created; the game needs SoundChannel::Count.
     int noOfSources = 6;
     std::vector<Sounds> sounds;
     /// The channels: index = channel number.

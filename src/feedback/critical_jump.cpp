@@ -11,13 +11,13 @@
 #include "run/gameplay.h"
 #include "run/platform.h"
 #include "run/run_links.h"
+#include "run/sound_channels.h"
 #include "run/static_strings.h"
 
 namespace kolvant {
 
 namespace {
 
-constexpr int kSlowMoChannel = 17;
 constexpr float kEnterDuration = 0.1f;
 constexpr float kExitDuration = 0.5f;
 constexpr float kBaseFixedStep = 0.02f;
@@ -126,7 +126,7 @@ Routine CriticalJump::TriggerSlowMo() {
             co_await LerpTimeScale(ShieldTimeScale, kEnterDuration, run);
         } else {
             if (AudioManager* audio = AudioManager::Instance())
-                audio->PlayAudioClip(kSlowMoChannel, "SlowIn");
+                audio->PlayAudioClip(SoundChannel::SlowMo, "SlowIn");
             co_await LerpTimeScale(slowTimeScale, kEnterDuration, run);
             VisualFeedback* look = VisualFeedback::Instance();
             if (!shieldActive && look) look->PlayEnterSlowMoEffect(kEnterDuration, nullptr);
@@ -144,7 +144,7 @@ Routine CriticalJump::TriggerSlowMo() {
 
     if (!shieldActive) {
         if (AudioManager* audio = AudioManager::Instance())
-            audio->PlayAudioClip(kSlowMoChannel, "SlowOut");
+            audio->PlayAudioClip(SoundChannel::SlowMo, "SlowOut");
         if (VisualFeedback* look = VisualFeedback::Instance())
             look->PlayExitSlowMoEffect(kExitDuration, nullptr);
     }

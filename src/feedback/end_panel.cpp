@@ -5,11 +5,11 @@
 #include "feedback/audio_manager.h"
 #include "feedback/fireworks.h"
 #include "run/gameplay.h"
+#include "run/sound_channels.h"
 
 namespace kolvant {
 
 namespace {
-constexpr int kResultChannel = 7;
 constexpr int kMenuTrack = 0;
 constexpr float kMenuFade = 1.5f;
 }  // namespace
@@ -35,9 +35,9 @@ void EndPanel::OnEndGameResult(int currentScore, GameMode mode, int streak) {
 
     AudioManager* audio = AudioManager::Instance();
     if (currentScore < best) {
-        if (audio) audio->PlayAudioClip(kResultChannel, "EndPanel");
+        if (audio) audio->PlayAudioClip(SoundChannel::Result, "EndPanel");
     } else {
-        if (audio) audio->PlayAudioClip(kResultChannel, "HighScore");
+        if (audio) audio->PlayAudioClip(SoundChannel::Result, "HighScore");
         if (fireworks) fireworks->PlayFireworks(fireworksDelay);
     }
 

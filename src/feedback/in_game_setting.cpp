@@ -20,6 +20,8 @@
 #include "feedback/resume_timer.h"
 #include "feedback/rising_wall.h"
 #include "run/brick_controller.h"
+#include "run/palette.h"
+#include "run/sound_channels.h"
 #include "run/static_strings.h"
 
 namespace kolvant {
@@ -57,14 +59,40 @@ std::string FormatOneDecimal(float value) {
     return fmt::format("{:.1f}", tenths == 0.0 ? 0.0 : tenths);
 }
 
+namespace {
+
+// The tuning sliders, each with the panel's copy of its bounds and where the bounds come from.
+struct TuningRange {
+    Ref<Slider> InGameSetting::*slider;
+    float InGameSetting::*min;
+    float InGameSetting::*max;
+    const float* low;
+    const float* high;
+};
+
+const TuningRange kTuningRanges[] = {
+    {&InGameSetting::verticalSlider, &InGameSetting::minVerticalJump,
+     &InGameSetting::maxVerticalJump, &StaticStrings::minVerticalJump,
+     &StaticStrings::maxVerticalJump},
+    {&InGameSetting::horizontalSlider, &InGameSetting::minHorizontalJump,
+     &InGameSetting::maxHorizontalJump, &StaticStrings::minHorizontalJump,
+     &StaticStrings::maxHorizontalJump},
+    {&InGameSetting::slowMotionSlider, &InGameSetting::minSlowTime, &InGameSetting::maxSlowTime,
+     &StaticStrings::minSlowTime, &StaticStrings::maxSlowTime},
+};
+
+void CopyTuningRanges(InGameSetting& panel) {
+    for (const TuningRange& range : kTuningRanges) {
+        panel.*range.min = *range.low;
+        panel.*range.max = *range.high;
+    }
+}
+
+}  // namespace
+
 InGameSetting::InGameSetting() {
     // Copied here as well as when created, so labels are sound even before the panel first opens.
-    minVerticalJump = StaticStrings::minVerticalJump;
-    maxVerticalJump = StaticStrings::maxVerticalJump;
-    minHorizontalJump = StaticStrings::minHorizontalJump;
-    maxHorizontalJump = StaticStrings::maxHorizontalJump;
-    minSlowTime = StaticStrings::minSlowTime;
-    maxSlowTime = StaticStrings::maxSlowTime;
+    CopyTuningRanges(*this);
 }
 
 void InGameSetting::Awake() {
@@ -76,22 +104,16 @@ GameObject& InGameSetting::Panel() {
 }
 
 void InGameSetting::SetSliderMinMax() {
-    minVerticalJump = StaticStrings::minVerticalJump;
-    maxVerticalJump = StaticStrings::maxVerticalJump;
-    minHorizontalJump = StaticStrings::minHorizontalJump;
-    maxHorizontalJump = StaticStrings::maxHorizontalJump;
-    minSlowTime = StaticStrings::minSlowTime;
-    maxSlowTime = StaticStrings::maxSlowTime;
-    auto setRange = [](const Ref<Slider>& slider, float min, float max) {
-        if (!slider) return;
+    CopyTuningRanges(*this);
+    for (const TuningRange& range : kTuningRanges) {
+        Slider* slider = (this->*range.slider).get();
+        if (!slider) continue;
+        const float min = this->*range.min, max = this->*range.max;
         // Widen first so the new minimum never exceeds the old maximum.
         slider->SetMaxValue(std::max(max, slider->maxValue()));
         slider->SetMinValue(min);
         slider->SetMaxValue(max);
-    };
-    setRange(verticalSlider, minVerticalJump, maxVerticalJump);
-    setRange(horizontalSlider, minHorizontalJump, maxHorizontalJump);
-    setRange(slowMotionSlider, minSlowTime, maxSlowTime);
+    }
 }
 
 namespace {
@@ -265,15 +287,15 @@ void InGameSetting::UpdateSoundVolume(float value) {
 }
 
 void InGameSetting::UpdateVibration(bool value) {
-    if (AudioManager* audio = AudioManager::Instance()) audio->PlayAudioClip(0, "Click");
+    if (AudioManager* audio = AudioManager::Instance())
+        audio->PlayAudioClip(SoundChannel::Click, "Click");
     if (vibrationKnob)
         vibrationKnob->SetLocalPosition(value ? Vector3(50, -4, 0) : Vector3(-50, -4, 0));
     const size_t index = value ? 0 : 1;
     ShowSprite(vibrationIcon, vibrationIcons, index);
     if (vibrationBackground && index < statusColors.size())
         vibrationBackground->color = statusColors[index];
-    if (vibrationKnobImage)
-        vibrationKnobImage->color = value ? Color(1, 1, 1, 1) : Color(0.5f, 0.5f, 0.5f, 1);
+    if (vibrationKnobImage) vibrationKnobImage->color = value ? Color(1, 1, 1, 1) : Palette::grey;
     PlayerPrefs::SetInt(kVibrationsKey, value ? 1 : 0);
     if (VibrationSwitch* manager = gameManager.get()) manager->SetCanVibrate(value);
 }

@@ -19,6 +19,7 @@
 #include "feedback/resume_timer.h"
 #include "feedback/rising_wall.h"
 #include "run/brick_controller.h"
+#include "run/palette.h"
 #include "run/static_strings.h"
 
 namespace kolvant {
@@ -27,7 +28,7 @@ namespace {
 
 using ui::Theme;
 
-constexpr Color kBackdrop = Color::FromBytes(0x0A, 0x0E, 0x1A, 204);
+constexpr Color kBackdrop = Palette::backdrop.WithAlpha(0.8f);
 constexpr float kDialogWidth = 900;
 constexpr float kRowWidth = 780;
 constexpr float kBarWidth = 700;
@@ -359,7 +360,7 @@ void BuildEndPanel(Transform& canvas, const PausePanelsSetup& setup, PausePanels
 // The jump page's own way in, beside the HUD's pause button.
 void BuildTuneButton(Transform& hud, InGameSetting& pause, PausePanels& out) {
     Ref<InGameSetting> settings = &pause;
-    ui::Button("", Color::FromBytes(0x16, 0x1D, 0x2E, 235))
+    ui::Button("", Theme::panel)
         .Anchor({0, 1})
         .Pos(130, -140)
         .Size(150, 150)

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "engine/audio/audio_source.h"
-#include "engine/audio/clip_library.h"
 #include "engine/core/game_object.h"
 #include "engine/physics/box_collider_2d.h"
 #include "engine/physics/rigidbody_2d.h"
@@ -21,6 +20,7 @@
 #include "feedback/counting.h"
 #include "feedback/critical_jump.h"
 #include "feedback/fireworks.h"
+#include "feedback/game_clips.h"
 #include "feedback/particle_controller.h"
 #include "feedback/rising_wall.h"
 #include "feedback/trail_multiplier.h"
@@ -189,7 +189,7 @@ RisingWall& BuildLava(GameObject& wall) {
     waveObject.SetActive(false);
 
     auto& sound = wall.AddComponent<AudioSource>();
-    sound.clip = ClipLibrary::Get(ClipLibrary::kLava);
+    sound.clip = GameClips::Get(GameClips::kLava);
     sound.loop = true;
     sound.playOnAwake = false;
     sound.volume = 0.6f;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/core/math.h"
+#include "run/palette.h"
 
 namespace kolvant {
 
@@ -45,11 +46,11 @@ struct RunFeedback {
 };
 
 namespace feedback_look {
-inline constexpr Color kNormalAccent = Color::FromBytes(0x56, 0xB4, 0xE9);
-inline constexpr Color kColorAccent = Color::FromBytes(0xF5, 0xA6, 0x23);
+inline constexpr Color kNormalAccent = Palette::skyBlue;
+inline constexpr Color kColorAccent = Palette::orange;
 inline constexpr Color kLava = Color::FromBytes(0xE8, 0x3A, 0x1E);
 inline constexpr Color kLavaWave = Color::FromBytes(0xFF, 0x9A, 0x3A);
-inline constexpr Color kDimText = Color::FromBytes(0x9A, 0xA4, 0xBF);
+inline constexpr Color kDimText = Palette::dimText;
 }  // namespace feedback_look
 
 /// Call inside the scene's build scope, after the brick and the walls exist.

@@ -14,6 +14,7 @@
 #include "run/color_property.h"
 #include "run/gameplay.h"
 #include "run/platform.h"
+#include "run/sound_channels.h"
 #include "run/static_strings.h"
 #include "run/walls.h"
 
@@ -30,13 +31,6 @@ void StopSound(int channel) {
 void Vibrate(HapticType type) {
     if (HapticPlayer* h = HapticPlayer::Current()) h->Vibrate(type);
 }
-
-// Channels of the brick's sounds.
-constexpr int kJumpChannel = 10;
-constexpr int kOrbChannel = 11;
-constexpr int kScoreChannel = 12;
-constexpr int kDieChannel = 13;
-constexpr int kSlowMoChannel = 17;
 
 }  // namespace
 
@@ -105,7 +99,7 @@ void BrickController::StartGame(Vector2 screenPosition) {
 
 void BrickController::JumpBrick(Vector2 screenPosition) {
     Vibrate(HapticType::Light);
-    PlaySound(kJumpChannel, "Jump");
+    PlaySound(SoundChannel::Jump, "Jump");
     const bool shielded = shield && shield->IsShieldActive();
     const float vertical = shielded ? StaticStrings::superBrickJump : VerticalJumpForce;
     const float horizontal = shielded ? StaticStrings::DefaultHorizontalJump : HorizontalJumpForce;
@@ -162,7 +156,7 @@ void BrickController::OnTriggerEnter2D(Collider2D& other) {
         case PlatformType::Score:
             CurrentScore += Multiplier;
             ScoreEvent.Invoke(CurrentScore);
-            PlaySound(kScoreChannel, "Score");
+            PlaySound(SoundChannel::Score, "Score");
             UpdateMultiplier(Multiplier + 1, [this](bool done) { StartDecay(done); });
             // The next decay starts when the trail's animation ends, not before.
             StopTimer();
@@ -170,7 +164,7 @@ void BrickController::OnTriggerEnter2D(Collider2D& other) {
             break;
         case PlatformType::Orb:
             colorId = piece->ReturnOrbColor(false);
-            PlaySound(kOrbChannel, "Orb");
+            PlaySound(SoundChannel::Orb, "Orb");
             FlipToColor();
             break;
     }
@@ -262,7 +256,7 @@ Vector3 BrickController::GetBrickPosition() const {
 }
 
 Routine BrickController::GameOverSequence() {
-    StopSound(kSlowMoChannel);
+    StopSound(SoundChannel::SlowMo);
     Vibrate(HapticType::Long);
     if (shield) shield->ResetShield();
     if (camShake) camShake->ShakeCamera(7.0f, 5.0f, 0.3f, 5.0f);
@@ -275,7 +269,7 @@ Routine BrickController::GameOverSequence() {
     const bool lavaEffect = colorMode && lavaDeath;
     if (normalDieParticles) normalDieParticles->gameObject().SetActive(!lavaEffect);
     if (colorDieParticles) colorDieParticles->gameObject().SetActive(lavaEffect);
-    PlaySound(kDieChannel, lavaEffect ? "LavaDie" : "BreakDie");
+    PlaySound(SoundChannel::Die, lavaEffect ? "LavaDie" : "BreakDie");
 
     StopTimer();
     Tweens::Kill(&transform(), true);

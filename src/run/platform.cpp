@@ -16,13 +16,13 @@
 #include "run/color_property.h"
 #include "run/gameplay.h"
 #include "run/movement.h"
+#include "run/palette.h"
+#include "run/sound_channels.h"
 #include "run/walls.h"
 
 namespace kolvant {
 
 namespace {
-
-const Color kGrey(0.5f, 0.5f, 0.5f, 1.0f);
 
 void PlaySound(int channel, const char* clip) {
     if (SoundPlayer* s = SoundPlayer::Current()) s->PlayAudioClip(channel, clip);
@@ -230,7 +230,7 @@ Color Platform::ReturnOrbColor(bool status) {
     if (!status) {
         if (Platform* other = otherOrb.get()) {
             // The orb left behind turns into a grey obstacle.
-            other->UpdateColor(kGrey);
+            other->UpdateColor(Palette::grey);
             other->SetOrbProperties(Color::White(), 0.0f, 2.5f, 0.0f);
             other->platformType = PlatformType::Damage;
             if (other->grabMe) other->grabMe->SetActive(false);
@@ -245,7 +245,7 @@ Color Platform::ReturnOrbColor(bool status) {
 }
 
 void Platform::AnimatePosition(float xPosition) {
-    PlaySound(16, "Wall");
+    PlaySound(SoundChannel::Wall, "Wall");
     slide_.Kill();
     const Vector3 target(xPosition, transform().localPosition().y, 0);
     slide_ = DOLocalMove(transform(), target, animationSpeed);
@@ -311,7 +311,7 @@ void Platform::OnCollisionEnter2D(const Collision2D& collision) {
     collided = true;
     if (movement) movement->Move = false;
     if (HapticPlayer* h = HapticPlayer::Current()) h->Vibrate(HapticType::Medium);
-    PlaySound(15, "Thud");
+    PlaySound(SoundChannel::Thud, "Thud");
     if (brick_ && brick_->camShake) brick_->camShake->ShakeCamera(7.0f, 5.0f, 0.3f, 5.0f);
     if (rigidBody && collision.contactCount() > 0) {
         const Vector2 p = collision.GetContact(0).point;

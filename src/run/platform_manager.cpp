@@ -10,13 +10,13 @@
 #include "engine/render/camera.h"
 #include "run/gameplay.h"
 #include "run/movement.h"
+#include "run/palette.h"
 #include "run/platform.h"
 #include "run/walls.h"
 
 namespace kolvant {
 
 namespace {
-const Color kGrey(0.5f, 0.5f, 0.5f, 1.0f);
 
 void Activate(const Ref<Platform>& piece) {
     if (piece) piece->gameObject().SetActive(true);
@@ -68,8 +68,8 @@ void PlatformManager::SetUpPlatforms(const Color& selectedColor, bool first) {
     Platform* orb2 = Orb2.get();
     Platform* wall = ColorWall.get();
     if (colorMode) {
-        if (LeftWall) LeftWall->UpdateColor(kGrey);
-        if (RightWall) RightWall->UpdateColor(kGrey);
+        if (LeftWall) LeftWall->UpdateColor(Palette::grey);
+        if (RightWall) RightWall->UpdateColor(Palette::grey);
         if (orb1) orb1->UpdateOrbType(PlatformType::Orb, orb2, wall);
         if (orb2) orb2->UpdateOrbType(PlatformType::Orb, orb1, wall);
         if (orb1) orb1->UpdateOrbPosition();

@@ -17,6 +17,7 @@
 #include "run/gameplay.h"
 #include "run/movement.h"
 #include "run/orb_property.h"
+#include "run/palette.h"
 #include "run/platform.h"
 #include "run/platform_manager.h"
 #include "run/walls.h"
@@ -24,13 +25,6 @@
 namespace kolvant {
 
 namespace {
-
-constexpr Color kOrange = Color::FromBytes(0xF5, 0xA6, 0x23);
-constexpr Color kSky = Color::FromBytes(0x56, 0xB4, 0xE9);
-constexpr Color kGreen = Color::FromBytes(0x19, 0xC3, 0x9C);
-constexpr Color kPurple = Color::FromBytes(0xD7, 0x7F, 0xB3);
-constexpr Color kYellow = Color::FromBytes(0xF0, 0xE4, 0x42);
-constexpr Color kVermillion = Color::FromBytes(0xE8, 0x63, 0x3A);
 
 // Draw order, back to front.
 constexpr int kBackdropOrder = -10;
@@ -234,12 +228,16 @@ Prefab<PlatformManager> RowPrefab() {
 }
 
 std::vector<ColorProperty> NormalModeColors() {
-    return {{"Orange", 0, kOrange}, {"Sky", 1, kSky},       {"Green", 2, kGreen},
-            {"Purple", 3, kPurple}, {"Yellow", 4, kYellow}, {"Vermillion", 5, kVermillion}};
+    return {{"Orange", 0, Palette::orange},     {"Sky", 1, Palette::skyBlue},
+            {"Green", 2, Palette::bluishGreen}, {"Purple", 3, Palette::reddishPurple},
+            {"Yellow", 4, Palette::yellow},     {"Vermillion", 5, Palette::vermillion}};
 }
 
 std::vector<ColorProperty> ColorModeColors() {
-    return {{"Orange", 0, kOrange}, {"Sky", 1, kSky}, {"Green", 2, kGreen}, {"Purple", 3, kPurple}};
+    return {{"Orange", 0, Palette::orange},
+            {"Sky", 1, Palette::skyBlue},
+            {"Green", 2, Palette::bluishGreen},
+            {"Purple", 3, Palette::reddishPurple}};
 }
 
 PlayArea BuildPlayArea() {
@@ -251,6 +249,7 @@ PlayArea BuildPlayArea() {
     cameraObject.transform().SetPosition(Vector3(0, 0, -10));
     area.camera = &cameraObject.AddComponent<Camera>();
     area.camera->orthographicSize = 12;
+    area.camera->backgroundColor = Palette::backdrop;
     Transform* cam = &cameraObject.transform();
     // The walls ride on one kinematic body: moving it with the view is one body's move, where
     // a static collider of its own per wall would be re-inserted into the broad phase each step.
@@ -266,9 +265,9 @@ PlayArea BuildPlayArea() {
     area.background->sprite = Sprite::Shape(SpriteShape::Square);
     auto backdropMaterial = std::make_shared<Material>(ShaderKind::Background, "backdrop");
     backdropMaterial->lit = true;
-    backdropMaterial->SetTexture(Shader::PropertyToID("_MainTex"),
-                                 GenerateStarField(256, 512, Color::FromBytes(0x0A, 0x0E, 0x1A),
-                                                   Color::FromBytes(0x12, 0x1A, 0x2E)));
+    backdropMaterial->SetTexture(
+        Shader::PropertyToID("_MainTex"),
+        GenerateStarField(256, 512, Palette::backdrop, Palette::backdropTop));
     area.background->SetSharedMaterial(backdropMaterial);
     area.background->sortingLayer = kBackdropOrder;
     auto& fit = backdrop.AddComponent<BackdropFit>();
@@ -285,7 +284,7 @@ PlayArea BuildPlayArea() {
         GameObject& edgeObject = Child(left ? "LeftEdge" : "RightEdge", cam, Vector3(0, 0, 10));
         auto& edge = edgeObject.AddComponent<SpriteRenderer>();
         edge.sprite = Sprite::Shape(SpriteShape::Square);
-        edge.color = Color::FromBytes(0x9A, 0xA4, 0xBF).WithAlpha(0.45f);
+        edge.color = Palette::dimText.WithAlpha(0.45f);
         edge.sortingOrder = kCurtainOrder + 1;
         (left ? fit.leftCurtain : fit.rightCurtain) = &curtain;
         (left ? fit.leftEdge : fit.rightEdge) = &edge;
@@ -327,7 +326,8 @@ PlayArea BuildPlayArea() {
     brick._spriteRenderer = &sprite;
     brick.normalDieParticles =
         &DieParticles("BreakParticles", &brickObject.transform(), Color::White());
-    brick.colorDieParticles = &DieParticles("LavaParticles", &brickObject.transform(), kVermillion);
+    brick.colorDieParticles =
+        &DieParticles("LavaParticles", &brickObject.transform(), Palette::vermillion);
     area.brick = &brick;
 
     GameObject& rigObject = GameObject::Create("VirtualCamera");

@@ -5,13 +5,13 @@
 #include "engine/audio/clip_library.h"
 #include "engine/core/game_object.h"
 #include "feedback/audio_manager.h"
+#include "feedback/game_clips.h"
+#include "run/sound_channels.h"
 
 namespace kolvant {
 
 namespace {
 
-// Channels 0 to 17 are addressed by number; every one must exist.
-constexpr int kChannels = 18;
 constexpr float kMusicVolume = 0.4f;
 
 // Softer rows for the sounds that repeat quickly during a run.
@@ -37,18 +37,19 @@ void MusicLink::OnDisable() {
 
 AudioManager& BuildAudioManager() {
     if (AudioManager* live = AudioManager::Instance()) return *live;
+    GameClips::Register();
     GameObject& object = GameObject::Create("AudioManager");
     auto& music = object.AddComponent<AudioSource>();
-    music.clip = ClipLibrary::Get(ClipLibrary::kMenuMusic);
+    music.clip = ClipLibrary::Get(GameClips::kMenuMusic);
     music.loop = true;
     music.volume = kMusicVolume;
     music.playOnAwake = true;
 
     auto& audio = object.AddComponent<AudioManager>();
     audio.MusicSource = &music;
-    audio.MusicClips = {ClipLibrary::Get(ClipLibrary::kMenuMusic),
-                        ClipLibrary::Get(ClipLibrary::kRunMusic)};
-    audio.noOfSources = kChannels;
+    audio.MusicClips = {ClipLibrary::Get(GameClips::kMenuMusic),
+                        ClipLibrary::Get(GameClips::kRunMusic)};
+    audio.noOfSources = SoundChannel::Count;
     for (const std::string& name : ClipLibrary::EffectNames()) {
         Sounds row;
         row.name = name;

@@ -19,6 +19,7 @@
 #include "player/login_manager.h"
 #include "player/remote_config.h"
 #include "player/startup_screens.h"
+#include "run/palette.h"
 #include "scenes/audio_scene.h"
 #include "scenes/scenes.h"
 #include "ui/game_screens.h"
@@ -42,6 +43,7 @@ void BuildDriftingBackdrop() {
     cameraObject.SetTag("MainCamera");
     auto& camera = cameraObject.AddComponent<Camera>();
     camera.orthographicSize = 12;
+    camera.backgroundColor = Palette::backdrop;
     auto& drift = cameraObject.AddComponent<CameraMove>();
     drift.moveSpeed = kDriftHeight / kDriftUnitsPerSecond;
 
@@ -51,8 +53,7 @@ void BuildDriftingBackdrop() {
     sprite.sprite = Sprite::Shape(SpriteShape::Square);
     auto material = std::make_shared<Material>(ShaderKind::Background, "backdrop");
     material->SetTexture(Shader::PropertyToID("_MainTex"),
-                         GenerateStarField(256, 512, Color::FromBytes(0x0A, 0x0E, 0x1A),
-                                           Color::FromBytes(0x12, 0x1A, 0x2E)));
+                         GenerateStarField(256, 512, Palette::backdrop, Palette::backdropTop));
     // Flipped as in the game scene, so the stars go down the screen as the camera climbs.
     material->SetTextureScale("_MainTex", {1, -1});
     sprite.SetSharedMaterial(material);

@@ -6,6 +6,7 @@
 #include "engine/ui/toggle.h"
 #include "feedback/comfort_options.h"
 #include "run/run_links.h"
+#include "run/sound_channels.h"
 #include "settings/vsync_setting.h"
 #include "ui/panel_pop_up.h"
 
@@ -18,7 +19,8 @@ bool Stored(const char* key) {
 }
 
 void Store(const char* key, bool value) {
-    if (SoundPlayer* sound = SoundPlayer::Current()) sound->PlayAudioClip(0, "Click");
+    if (SoundPlayer* sound = SoundPlayer::Current())
+        sound->PlayAudioClip(SoundChannel::Click, "Click");
     PlayerPrefs::SetInt(key, value ? 1 : 0);
 }
 
@@ -61,7 +63,8 @@ void AccessibilitySetting::UpdateLargeText(bool value) {
 }
 
 void AccessibilitySetting::UpdateVSync(bool value) {
-    if (SoundPlayer* sound = SoundPlayer::Current()) sound->PlayAudioClip(0, "Click");
+    if (SoundPlayer* sound = SoundPlayer::Current())
+        sound->PlayAudioClip(SoundChannel::Click, "Click");
     ChooseVSync(value);
 }
 

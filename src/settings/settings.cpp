@@ -16,7 +16,9 @@
 #include "feedback/fireworks.h"
 #include "player/game_manager.h"
 #include "player/player_links.h"
+#include "run/palette.h"
 #include "run/run_links.h"
+#include "run/sound_channels.h"
 #include "run/static_strings.h"
 #include "services/services.h"
 #include "settings/answer_bubble.h"
@@ -90,15 +92,15 @@ void Settings::UpdateSoundVolume(float value) {
 }
 
 void Settings::UpdateVibration(bool value) {
-    if (SoundPlayer* sound = SoundPlayer::Current()) sound->PlayAudioClip(0, "Click");
+    if (SoundPlayer* sound = SoundPlayer::Current())
+        sound->PlayAudioClip(SoundChannel::Click, "Click");
     if (vibrationImage)
         vibrationImage->transform().SetLocalPosition({value ? 50.0f : -50.0f, -4.0f, 0.0f});
     const size_t index = value ? 0 : 1;
     SetIcon(vibrationIcon, vibrationIconSprites, index);
     if (vibrationBckImage && index < statusColor.size())
         vibrationBckImage->color = statusColor[index];
-    if (vibrationImage)
-        vibrationImage->color = value ? Color{1, 1, 1, 1} : Color{0.5f, 0.5f, 0.5f, 1};
+    if (vibrationImage) vibrationImage->color = value ? Color{1, 1, 1, 1} : Palette::grey;
     PlayerPrefs::SetInt(VibrationsKey, value ? 1 : 0);
     if (GameManager* manager = GameManager::Instance()) manager->canVibrate = value;
 }

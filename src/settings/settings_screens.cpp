@@ -18,6 +18,7 @@
 #include "player/google_manager.h"
 #include "player/startup_screens.h"
 #include "run/gameplay.h"
+#include "run/palette.h"
 #include "settings/accessibility_setting.h"
 #include "settings/account_page.h"
 #include "settings/answer_bubble.h"
@@ -42,10 +43,8 @@ namespace {
 
 using ui::Theme;
 
-constexpr Color kBackdrop = Color::FromBytes(0x0A, 0x0E, 0x1A);
-constexpr Color kCard = Color::FromBytes(0x1E, 0x27, 0x3D, 235);
-constexpr Color kDanger = Color::FromBytes(0xE8, 0x63, 0x3A);
-constexpr Color kSwitchOn = Color::FromBytes(0x19, 0xC3, 0x9C);
+constexpr Color kDanger = Palette::vermillion;
+constexpr Color kSwitchOn = Palette::bluishGreen;
 constexpr float kDialogWidth = 980;
 constexpr float kDialogHeight = 2165;
 constexpr float kGridButtonText = 46;
@@ -66,7 +65,7 @@ ui::Node Clicky(ui::Node node) {
 
 // A full-screen shade behind a dialog, which also keeps touches from the screens beneath.
 ui::Node Shade(std::string name) {
-    return std::move(ui::Image(std::move(name), kBackdrop.WithAlpha(0.85f)).Stretch());
+    return std::move(ui::Image(std::move(name), Palette::backdrop.WithAlpha(0.85f)).Stretch());
 }
 
 // The settings dialogs open over the menu, whose bright buttons would show through a
@@ -89,7 +88,7 @@ ui::Node Title(std::string text) {
 
 // The round close button in a dialog's top right corner.
 ui::Node CloseButton(Button*& out, std::function<void()> onClick) {
-    return std::move(Clicky(ui::Button("X", kCard))
+    return std::move(Clicky(ui::Button("X", Palette::card))
                          .Anchor({1, 1})
                          .Pos(-100, -110)
                          .Size(130, 130)
@@ -234,23 +233,24 @@ ui::Node Page(std::string name, std::string title, std::string body, float heigh
 // The answer bubble grows out of a point; its line is clipped to it as it opens. Taps go through
 // it to the buttons beneath.
 ui::Node AnswerBubbleNode(GameObject*& bubble, Text*& text) {
-    return std::move(
-        ui::Mask("AnswerBubble")
-            .Anchor({0.5f, 0})
-            .Pos(kBubbleAt.x, kBubbleAt.y)
-            .Size(0, 0)
-            .Active(false)
-            .With<BubblePopup>([](BubblePopup& b) {
-                b.targetPosition = kBubbleAt;
-                b.targetSize = kBubbleSize;
-            })
-            .BindObject(bubble)
-            .Children({
-                ui::Panel("Fill", Theme::accent, kBubbleSize.y / 2)
-                    .Stretch()
-                    .With<Image>([](Image& i) { i.raycastTarget = false; }),
-                ui::Label("", Theme::labelSize, kBackdrop).Size(kBubbleSize.x - 40, 80).Bind(text),
-            }));
+    return std::move(ui::Mask("AnswerBubble")
+                         .Anchor({0.5f, 0})
+                         .Pos(kBubbleAt.x, kBubbleAt.y)
+                         .Size(0, 0)
+                         .Active(false)
+                         .With<BubblePopup>([](BubblePopup& b) {
+                             b.targetPosition = kBubbleAt;
+                             b.targetSize = kBubbleSize;
+                         })
+                         .BindObject(bubble)
+                         .Children({
+                             ui::Panel("Fill", Theme::accent, kBubbleSize.y / 2)
+                                 .Stretch()
+                                 .With<Image>([](Image& i) { i.raycastTarget = false; }),
+                             ui::Label("", Theme::labelSize, Palette::backdrop)
+                                 .Size(kBubbleSize.x - 40, 80)
+                                 .Bind(text),
+                         }));
 }
 
 const char* const kAboutText =

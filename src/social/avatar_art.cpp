@@ -6,6 +6,7 @@
 
 #include "engine/core/math.h"
 #include "engine/render/texture.h"
+#include "run/palette.h"
 
 namespace kolvant {
 
@@ -16,15 +17,22 @@ constexpr int kMedalSize = 128;
 
 // Bright, distinct fills for the dark backdrop.
 constexpr Color kAvatarColors[14] = {
-    Color::FromBytes(0x56, 0xB4, 0xE9), Color::FromBytes(0xF5, 0xA6, 0x23),
-    Color::FromBytes(0x19, 0xC3, 0x9C), Color::FromBytes(0xD7, 0x7F, 0xB3),
-    Color::FromBytes(0xF0, 0xE4, 0x42), Color::FromBytes(0xE8, 0x63, 0x3A),
-    Color::FromBytes(0x8E, 0x7D, 0xF0), Color::FromBytes(0x4F, 0xD1, 0xE8),
-    Color::FromBytes(0xA8, 0xD8, 0x4E), Color::FromBytes(0xFF, 0x8F, 0xA3),
-    Color::FromBytes(0xC9, 0xA2, 0x6B), Color::FromBytes(0x6F, 0x9B, 0xFF),
-    Color::FromBytes(0xE0, 0xE6, 0xF0), Color::FromBytes(0xFF, 0xC8, 0x57),
+    Palette::skyBlue,
+    Palette::orange,
+    Palette::bluishGreen,
+    Palette::reddishPurple,
+    Palette::yellow,
+    Palette::vermillion,
+    Color::FromBytes(0x8E, 0x7D, 0xF0),
+    Color::FromBytes(0x4F, 0xD1, 0xE8),
+    Color::FromBytes(0xA8, 0xD8, 0x4E),
+    Color::FromBytes(0xFF, 0x8F, 0xA3),
+    Color::FromBytes(0xC9, 0xA2, 0x6B),
+    Color::FromBytes(0x6F, 0x9B, 0xFF),
+    Color::FromBytes(0xE0, 0xE6, 0xF0),
+    Color::FromBytes(0xFF, 0xC8, 0x57),
 };
-constexpr Color kInk = Color::FromBytes(0x12, 0x1A, 0x2E);
+constexpr Color kInk = Palette::backdropTop;
 
 // Coverage of a shape edge one pixel wide, from a signed distance (negative inside).
 float Cover(float distance) {
@@ -124,9 +132,7 @@ Color MedalPixel(int rank, float x, float y) {
     // Ribbon tails above the disc (rows count up from the bottom).
     for (int side = -1; side <= 1; side += 2) {
         const float rx = c + side * 20, d = Box(x, y, rx, kMedalSize - 26.0f, 11, 26);
-        out = Over(
-            out, side < 0 ? Color::FromBytes(0x56, 0xB4, 0xE9) : Color::FromBytes(0xE8, 0x63, 0x3A),
-            Cover(d));
+        out = Over(out, side < 0 ? Palette::skyBlue : Palette::vermillion, Cover(d));
     }
     const float cy = c - 10;
     const float disc = Circle(x, y, c, cy, 50);

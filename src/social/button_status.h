@@ -7,6 +7,7 @@
 #include "engine/render/text.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
+#include "run/palette.h"
 
 namespace kolvant {
 
@@ -14,7 +15,7 @@ class ButtonStatus : public Behaviour {
 public:
     int ButtonIndex = 0;
     Color ButtonEnableColor = Color::White();
-    Color ButtonDisabledColor = Color(0.5f, 0.5f, 0.5f, 1);
+    Color ButtonDisabledColor = Palette::grey;
     Color textEnableColor = Color::White();
     Color textDisabledColor = Color(0.6f, 0.6f, 0.6f, 1);
     bool ForGameplay = false;

@@ -11,6 +11,7 @@
 #include "engine/ui/input_field.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/ui_builder.h"
+#include "run/palette.h"
 #include "social/avatar_art.h"
 #include "social/button_status.h"
 #include "social/leaderboard_loader.h"
@@ -23,8 +24,6 @@ namespace {
 
 using ui::Theme;
 
-constexpr Color kBackdrop = Color::FromBytes(0x0A, 0x0E, 0x1A);
-constexpr Color kCard = Color::FromBytes(0x1E, 0x27, 0x3D, 235);
 constexpr Color kOwnRow = Color::FromBytes(0x24, 0x3A, 0x5C, 240);
 // Both open over the menu, whose bright buttons and texts would show through the usual panel
 // and muddle the rows: the board covers it whole, the profile dialog all but whole.
@@ -44,23 +43,23 @@ ui::Node RoundButton(std::string name, std::string glyph) {
                          .Size(150, 150)
                          .With<Image>([](Image& i) {
                              i.sprite = Sprite::Shape(SpriteShape::Circle);
-                             i.color = kCard;
+                             i.color = Palette::card;
                          })
                          .With<Button>()
                          .Children({ui::Label(std::move(glyph), 72, Theme::text).Size(150, 150)}));
 }
 
 ui::Node Shade(std::string name) {
-    return std::move(ui::Image(std::move(name), kBackdrop.WithAlpha(0.85f)).Stretch());
+    return std::move(ui::Image(std::move(name), Palette::backdrop.WithAlpha(0.85f)).Stretch());
 }
 
 ui::Node Tab(std::string label, int index, Color accent) {
-    return std::move(ui::Button(std::move(label), kCard)
+    return std::move(ui::Button(std::move(label), Palette::card)
                          .Size(440, Theme::buttonHeight)
                          .With<ButtonStatus>([index, accent](ButtonStatus& s) {
                              s.ButtonIndex = index;
                              s.ButtonEnableColor = accent;
-                             s.ButtonDisabledColor = kCard;
+                             s.ButtonDisabledColor = Palette::card;
                              s.textEnableColor = Theme::text;
                              s.textDisabledColor = Theme::textDim;
                          }));
@@ -77,7 +76,7 @@ ui::Node RankingPanel(std::string name, GameObject*& panel, ScrollRect*& scroll)
 }
 
 ui::Node StatCard(std::string title, float x, Text*& value) {
-    return std::move(ui::Panel(title + "Card", kCard, 28)
+    return std::move(ui::Panel(title + "Card", Palette::card, 28)
                          .Anchor({0.5f, 1})
                          .Pos(x, -1080)
                          .Size(270, 240)
@@ -99,7 +98,7 @@ LeaderboardCell& BuildLeaderboardRow(Transform* parent) {
     Text *rank = nullptr, *name = nullptr, *score = nullptr;
     Image *avatar = nullptr, *icon = nullptr;
     Button* moreButton = nullptr;
-    ui::Panel("Row", kCard, 28)
+    ui::Panel("Row", Palette::card, 28)
         .Size(kRowWidth, kRowHeight)
         .Preferred(kRowWidth, kRowHeight)
         .With<LeaderboardCell>()
@@ -204,7 +203,7 @@ LeaderboardScreen BuildLeaderboardScreen(Transform& canvas, UserProfile* profile
                      .With<LeaderboardLoader>()
                      .Bind(s.loader)
                      .Children({
-                         ui::Panel("Card", kCard).Stretch(),
+                         ui::Panel("Card", Palette::card).Stretch(),
                          ui::Label("Loading Legends..!!", 56, Theme::text)
                              .Pos(0, 120)
                              .Size(820, 300)

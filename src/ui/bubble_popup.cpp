@@ -25,7 +25,7 @@ void BubblePopup::OnDisable() {
 }
 
 void BubblePopup::PopUp(std::function<void(bool)> /*OnPoped*/) {
-    PlayUISound(UIChannel::Bubble, "Bubble");
+    PlayUISound(SoundChannel::Bubble, "Bubble");
     if (!panelTransform) return;
     DOAnchorPos(*panelTransform, targetPosition, animationTime).SetEase(Ease::OutBack);
     DOSizeDelta(*panelTransform, targetSize, animationTime).SetEase(Ease::OutBack).OnComplete([] {

@@ -4,6 +4,7 @@
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
+#include "run/palette.h"
 
 namespace kolvant {
 
@@ -15,7 +16,7 @@ public:
     Ref<Button> ThisButton;
     Ref<Text> ButtonText;
     Color EnableColor = Color::White();
-    Color DisableColor = Color::FromBytes(0x9A, 0xA4, 0xBF);
+    Color DisableColor = Palette::dimText;
 
     void UpdateButtonStatus(bool status);
 };

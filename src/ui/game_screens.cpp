@@ -14,6 +14,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_builder.h"
 #include "feedback/kolvanter.h"
+#include "run/palette.h"
 #include "run/static_strings.h"
 #include "services/device.h"
 #include "services/services.h"
@@ -32,10 +33,13 @@ namespace {
 
 using ui::Theme;
 
-constexpr Color kBackdrop = Color::FromBytes(0x0A, 0x0E, 0x1A);
-constexpr Color kCard = Color::FromBytes(0x1E, 0x27, 0x3D, 235);
-constexpr Color kCoin = Color::FromBytes(0xF0, 0xE4, 0x42);
-constexpr Color kDanger = Color::FromBytes(0xE8, 0x63, 0x3A);
+// The engine's UI theme repeats these colours of the palette for its controls: the mode accents
+// are the pools' colours.
+static_assert(Theme::accent == Palette::skyBlue && Theme::accentColorMode == Palette::orange);
+static_assert(Theme::panel == Palette::panel && Theme::textDim == Palette::dimText);
+
+constexpr Color kCoin = Palette::yellow;
+constexpr Color kDanger = Palette::vermillion;
 constexpr float kRoundButton = 150;
 // Opaque enough that the accent colour keeps 4.5:1 over the brightest wall behind the card.
 constexpr float kScoreCardAlpha = 0.86f;
@@ -148,7 +152,7 @@ ui::Node Dialog(std::string name, float width, float height) {
 
 // A full-screen shade behind a dialog, which also keeps touches from the screens beneath.
 ui::Node Shade(std::string name) {
-    return std::move(ui::Image(std::move(name), kBackdrop.WithAlpha(0.85f)).Stretch());
+    return std::move(ui::Image(std::move(name), Palette::backdrop.WithAlpha(0.85f)).Stretch());
 }
 
 }  // namespace
@@ -172,19 +176,19 @@ MainMenuScreen BuildMainMenu(Transform& canvas, const MenuActions& actions) {
     ui::Node root = ui::Empty("MainMenu").Stretch();
     root.Children({
         // Top bar: the player's button on the left, leaderboard and settings on the right.
-        RoundButton("ProfileButton", kCard)
+        RoundButton("ProfileButton", Palette::card)
             .Anchor({0, 1})
             .Pos(130, -140)
             .OnClick(state(actions.openProfile, "Profile"))
             .Children({Circle("Avatar", Theme::accent, 120).Bind(m.MenuButtonProfilePic)})
             .Bind(m.profileButton),
-        RoundButton("SettingsButton", kCard)
+        RoundButton("SettingsButton", Palette::card)
             .Anchor({1, 1})
             .Pos(-130, -140)
             .OnClick(state(actions.openSettings, "Settings"))
             .Children({SlidersIcon()})
             .Bind(m.settingsButton),
-        RoundButton("LeaderboardButton", kCard)
+        RoundButton("LeaderboardButton", Palette::card)
             .Anchor({1, 1})
             .Pos(-310, -140)
             .OnClick([leaderboard] {
@@ -221,7 +225,7 @@ MainMenuScreen BuildMainMenu(Transform& canvas, const MenuActions& actions) {
             }),
 
         // The player card: avatar, name and coins.
-        ui::Panel("PlayerCard", kCard)
+        ui::Panel("PlayerCard", Palette::card)
             .Anchor({0.5f, 1})
             .Pos(0, -1040)
             .Size(860, 220)
@@ -301,7 +305,7 @@ GameHud BuildGameHud(Transform& canvas, std::function<void()> onPause) {
     ui::Node top = ui::Empty("GameHud").Stretch().Children({
         // The score and the multiplier stand on a dark card, so they read over any wall, piece
         // or lava that passes behind them.
-        ui::Panel("ScoreCard", kBackdrop.WithAlpha(kScoreCardAlpha), 56)
+        ui::Panel("ScoreCard", Palette::backdrop.WithAlpha(kScoreCardAlpha), 56)
             .Anchor({0.5f, 1})
             .Pos(0, -250)
             .Size(480, 340)
@@ -312,7 +316,7 @@ GameHud BuildGameHud(Transform& canvas, std::function<void()> onPause) {
             .Pos(0, -190)
             .Size(700, 200)
             .Bind(h.scoreLabel),
-        RoundButton("PauseButton", kCard)
+        RoundButton("PauseButton", Palette::card)
             .Anchor({1, 1})
             .Pos(-130, -140)
             .OnClick([onPause = std::move(onPause)] {
@@ -386,7 +390,7 @@ QuitDialog BuildQuitDialog(Transform& canvas) {
 
 UpdateScreen BuildUpdateScreen(Transform& canvas) {
     UpdateScreen u;
-    ui::Node root = ui::Image("UpdateRequired", kBackdrop.WithAlpha(0.96f))
+    ui::Node root = ui::Image("UpdateRequired", Palette::backdrop.WithAlpha(0.96f))
                         .Stretch()
                         .Children({
                             ui::Panel("Box").Size(920, 900).Children({

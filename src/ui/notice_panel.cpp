@@ -58,7 +58,7 @@ void NoticePanel::UpdatePanel(bool panel, bool closeB, const std::string& text) 
     if (CloseButton) CloseButton->SetActive(closeB);
     if (UpdateButton) UpdateButton->SetActive(false);
     if (NoticeText) NoticeText->SetText(text);
-    if (closeB) PlayUISound(UIChannel::Failed, "Failed");
+    if (closeB) PlayUISound(SoundChannel::Failed, "Failed");
 }
 
 bool NoticePanel::ShowsError() const {

@@ -5,6 +5,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/object.h"
+#include "run/sound_channels.h"
 
 namespace kolvant {
 
@@ -13,7 +14,7 @@ class Button;
 class OnButtonSFX : public Behaviour {
 public:
     std::string AudioClipName = "Click";
-    int AudioSourceIndex = 0;
+    int AudioSourceIndex = SoundChannel::Click;
 
 protected:
     void Awake() override;

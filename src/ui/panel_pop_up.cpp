@@ -45,7 +45,7 @@ void PanelPopUp::ApplyScaleImmediately() {
 }
 
 void PanelPopUp::PopUp(Callback OnPoped) {
-    if (defaulPanelPopup) PlayUISound(UIChannel::Panel, "Panel");
+    if (defaulPanelPopup) PlayUISound(SoundChannel::Panel, "Panel");
     if (!panelTransform) return;
     // The newer animation wins: a close still running would otherwise end on a hidden dialog.
     scale_.Kill();

@@ -59,7 +59,7 @@ void PanelSlide::ApplyOffScreenPosition() {
 void PanelSlide::SlideIn(Callback onCompleted, SlideDirection overrideDirection) {
     gameObject().SetActive(true);
     CalculateOffScreenPosition(overrideDirection);
-    if (playSoundOnOpen) PlayUISound(UIChannel::Panel, "Panel");
+    if (playSoundOnOpen) PlayUISound(SoundChannel::Panel, "Panel");
     if (!panelTransform) return;
     // A newer slide replaces one still running, so the two never pull against each other.
     slide_.Kill();

@@ -215,7 +215,7 @@ void TypewriterEffect::Skip(bool /*quickSkipNeeded*/) {
     if (allSkipped_ || textEnded_) return;
     currentlySkipping_ = true;
     if (!quickSkip_) {
-        PlayUISound(UIChannel::Click, "Click");
+        PlayUISound(SoundChannel::Click, "Click");
         watcher_ = StartCoroutine(SkipWatcher());
         return;
     }

@@ -25,7 +25,7 @@ void Warning::UpdatePrompt(const std::string& message, WarningType type) {
     gameObject().SetActive(true);
     if (Prompt) Prompt->SetText(message);
     selectedWarning = type;
-    PlayUISound(UIChannel::Warning, "Warning");
+    PlayUISound(SoundChannel::Warning, "Warning");
 }
 
 void Warning::ClickedYes() {

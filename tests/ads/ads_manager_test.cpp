@@ -4,19 +4,12 @@
 #include "engine/core/game_object.h"
 #include "run/run_links.h"
 #include "services/services_fixture.h"
+#include "support/recording_sound.h"
 
 namespace kolvant {
 namespace {
 
-/// Records the effect clips played, as "channel:clip".
-class RecordingSound : public Behaviour, public SoundPlayer {
-public:
-    std::vector<std::string> played;
-    void PlayAudioClip(int index, const std::string& clipName) override {
-        played.push_back(std::to_string(index) + ":" + clipName);
-    }
-    void StopAudioClip(int) override {}
-};
+using testing::RecordingSound;
 
 class AdsManagerTest : public testing::ServicesTest {
 protected:
@@ -125,7 +118,7 @@ TEST_F(AdsManagerTest, AnEarnedRewardPlaysSuccessThenAnswersTrueOnce) {
     std::vector<bool> answers;
     ads.ShowRewardedAdInGame([&](bool granted) {
         answers.push_back(granted);
-        EXPECT_EQ(sound->played, std::vector<std::string>{"5:Success"});  // the clip comes first
+        EXPECT_EQ(sound->played, (RecordingSound::Played{{5, "Success"}}));  // the clip comes first
     });
     EXPECT_TRUE(answers.empty());
     engine->RunFor(settings.rewardedCardSeconds + 0.1f, 0.01f);
@@ -190,7 +183,7 @@ TEST_F(AdsManagerTest, ShopRewardLogsAndPlaysShopBuyOrReportsNotReady) {
     ads.ShowRewardedAd(100);
     WatchToTheEnd(settings.rewardedCardSeconds);
     EXPECT_EQ(log.Count("Give reward to player !!"), 1u);
-    EXPECT_EQ(sound->played, std::vector<std::string>{"1:ShopBuy"});
+    EXPECT_EQ(sound->played, (RecordingSound::Played{{1, "ShopBuy"}}));
 
     ads.rewardedAd.reset();
     ads.ShowRewardedAd(100);

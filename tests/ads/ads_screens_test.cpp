@@ -12,16 +12,13 @@
 #include "engine/ui/ui_system.h"
 #include "run/gameplay.h"
 #include "services/services_fixture.h"
+#include "support/recording_results.h"
 #include "ui/text_animate.h"
 
 namespace kolvant {
 namespace {
 
-class CountingResults : public Behaviour, public RunResults {
-public:
-    int shown = 0;
-    void OnEndGameResult(int, GameMode, int) override { ++shown; }
-};
+using testing::RecordingResults;
 
 class AdsScreensTest : public testing::ServicesTest {
 protected:
@@ -32,7 +29,7 @@ protected:
         GameObject& canvasObject = ui::Canvas("Game").Build();
         canvas = canvasObject.GetComponent<Canvas>();
         GameObject::Create("Ads").AddComponent<AdsManager>();
-        results = &GameObject::Create("EndPanel").AddComponent<CountingResults>();
+        results = &GameObject::Create("EndPanel").AddComponent<RecordingResults>();
         offer = &BuildRevivePanel(canvasObject.transform());
         card = &BuildHouseAdCard();
         gameplay = &GameObject::Create("Gameplay").AddComponent<Gameplay>();
@@ -59,7 +56,7 @@ protected:
 
     ScriptedInput* input = nullptr;
     Canvas* canvas = nullptr;
-    CountingResults* results = nullptr;
+    RecordingResults* results = nullptr;
     WatchAd* offer = nullptr;
     HouseAdCard* card = nullptr;
     Gameplay* gameplay = nullptr;

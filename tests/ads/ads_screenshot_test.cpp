@@ -12,6 +12,7 @@
 #include "engine/ui/ui_builder.h"
 #include "engine/ui/ui_system.h"
 #include "run/gameplay.h"
+#include "run/palette.h"
 #include "services/services_fixture.h"
 #include "support/offscreen_capture.h"
 
@@ -41,9 +42,7 @@ bool Near(const Color& a, const Color& b) {
 
 TEST_F(AdsScreenshotTest, TheOfferAndTheCardAreDrawn) {
     GameObject& canvasObject = ui::Canvas("Game").Build();
-    ui::Image("Back", Color::FromBytes(0x12, 0x1A, 0x2E))
-        .Stretch()
-        .Build(&canvasObject.transform());
+    ui::Image("Back", Palette::backdropTop).Stretch().Build(&canvasObject.transform());
     GameObject::Create("Ads").AddComponent<AdsManager>();
     WatchAd& offer = BuildRevivePanel(canvasObject.transform());
     BuildHouseAdCard();

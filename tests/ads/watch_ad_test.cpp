@@ -8,6 +8,8 @@
 #include "engine/ui/image.h"
 #include "run/gameplay.h"
 #include "services/services_fixture.h"
+#include "support/recording_results.h"
+#include "support/recording_sound.h"
 #include "ui/notice_panel.h"
 #include "ui/panel_pop_up.h"
 #include "ui/text_animate.h"
@@ -15,20 +17,8 @@
 namespace kolvant {
 namespace {
 
-class RecordingSound : public Behaviour, public SoundPlayer {
-public:
-    std::vector<std::string> played;
-    void PlayAudioClip(int index, const std::string& clipName) override {
-        played.push_back(std::to_string(index) + ":" + clipName);
-    }
-    void StopAudioClip(int) override {}
-};
-
-class RecordingResults : public Behaviour, public RunResults {
-public:
-    int shown = 0;
-    void OnEndGameResult(int, GameMode, int) override { ++shown; }
-};
+using testing::RecordingResults;
+using testing::RecordingSound;
 
 class WatchAdTest : public testing::ServicesTest {
 protected:
@@ -159,7 +149,7 @@ TEST_F(WatchAdTest, TwoEarnedRevivesPerRunThenStraightToTheResults) {
         ASSERT_TRUE(hub->ads().ShowingCard());
         // The offer holds its time while the advert covers the game.
         engine->RunFor(settings.rewardedCardSeconds + 0.1f, 0.01f);
-        EXPECT_EQ(sound->played.back(), "5:Success");
+        EXPECT_EQ(sound->played.back(), (std::pair<int, std::string>{5, "Success"}));
         EXPECT_FALSE(offer->startTimer);
         Frames(40);  // the dialog closes, then the run continues
         EXPECT_EQ(gameplay->currentLives, 2 - revive);
@@ -197,7 +187,7 @@ TEST_F(WatchAdTest, WithoutAnAdvertTheNoticeStandsOverTheResultsAndNoLifeIsSpent
     EXPECT_TRUE(notice->gameObject().activeSelf());
     EXPECT_TRUE(notice->CloseButton->activeSelf());
     EXPECT_EQ(notice->NoticeText->text, "Ad Unavailable, try again later.");
-    EXPECT_EQ(sound->played, std::vector<std::string>{"2:Failed"});
+    EXPECT_EQ(sound->played, (RecordingSound::Played{{2, "Failed"}}));
 
     engine->RunFor(6, 0.01f);
     EXPECT_EQ(results->shown, 1);

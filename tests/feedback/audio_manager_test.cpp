@@ -7,6 +7,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
 #include "feedback/audio_manager.h"
+#include "run/sound_channels.h"
 #include "support/engine_fixture.h"
 
 namespace kolvant {
@@ -29,7 +30,7 @@ protected:
         {
             Engine::BuildScope scope;
             manager = &object.AddComponent<AudioManager>();
-            manager->noOfSources = 18;
+            manager->noOfSources = SoundChannel::Count;
             manager->MusicSource = music;
             manager->MusicClips = {Clip("Menu", 10), Clip("Run", 10)};
             for (const char* name : {"Jump", "Score", "Shield", "SlowIn"})

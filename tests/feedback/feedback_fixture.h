@@ -12,6 +12,7 @@
 #include "engine/audio/null_audio_backend.h"
 #include "engine/core/game_object.h"
 #include "feedback/audio_manager.h"
+#include "run/sound_channels.h"
 #include "support/engine_fixture.h"
 
 namespace kolvant::testing {
@@ -31,7 +32,7 @@ protected:
         music->loop = true;
         Engine::BuildScope scope;
         manager = &object.AddComponent<AudioManager>();
-        manager->noOfSources = 18;
+        manager->noOfSources = SoundChannel::Count;
         manager->MusicSource = music;
         manager->MusicClips = {SilentClip("Menu", 10), SilentClip("Run", 10)};
         for (const char* name : {"SlowIn", "SlowOut", "Shield"})

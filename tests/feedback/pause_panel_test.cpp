@@ -16,6 +16,7 @@
 #include "pause_fixture.h"
 #include "run/brick_controller.h"
 #include "run/platform.h"
+#include "run/static_strings.h"
 
 namespace kolvant {
 namespace {
@@ -38,6 +39,41 @@ protected:
         return out;
     }
 };
+
+TEST_F(InGameSettingTest, TuningSlidersTakeTheirBoundsFromTheTuning) {
+    struct Case {
+        Ref<Slider> InGameSetting::*slider;
+        float* low;
+        float* high;
+    };
+    const Case cases[] = {
+        {&InGameSetting::verticalSlider, &StaticStrings::minVerticalJump,
+         &StaticStrings::maxVerticalJump},
+        {&InGameSetting::horizontalSlider, &StaticStrings::minHorizontalJump,
+         &StaticStrings::maxHorizontalJump},
+        {&InGameSetting::slowMotionSlider, &StaticStrings::minSlowTime,
+         &StaticStrings::maxSlowTime},
+    };
+    for (const Case& c : cases) {
+        Slider& slider = *(pause().*c.slider);
+        EXPECT_FLOAT_EQ(slider.minValue(), *c.low);
+        EXPECT_FLOAT_EQ(slider.maxValue(), *c.high);
+        // Bounds changed later are taken up when the panel sets them again.
+        const float low = *c.low, high = *c.high;
+        *c.low = high + 10;
+        *c.high = high + 20;
+        pause().SetSliderMinMax();
+        EXPECT_FLOAT_EQ(slider.minValue(), high + 10);
+        EXPECT_FLOAT_EQ(slider.maxValue(), high + 20);
+        *c.low = low;
+        *c.high = high;
+        pause().SetSliderMinMax();
+        EXPECT_FLOAT_EQ(slider.minValue(), low);
+        EXPECT_FLOAT_EQ(slider.maxValue(), high);
+    }
+    EXPECT_FLOAT_EQ(pause().minVerticalJump, StaticStrings::minVerticalJump);
+    EXPECT_FLOAT_EQ(pause().maxSlowTime, StaticStrings::maxSlowTime);
+}
 
 TEST_F(InGameSettingTest, JumpSlidersStoreTheEvenTenthAndLabelTheUnroundedValue) {
     struct Case {

@@ -26,6 +26,7 @@
 #include "run/brick_controller.h"
 #include "run/camera_rig.h"
 #include "run/gameplay.h"
+#include "run/palette.h"
 #include "run/platform.h"
 #include "run/walls.h"
 #include "support/offscreen_capture.h"
@@ -56,6 +57,7 @@ protected:
         camObject.SetTag("MainCamera");
         camObject.transform().SetPosition({0, 0, -10});
         camera = &camObject.AddComponent<Camera>();
+        camera->backgroundColor = Palette::backdrop;
 
         gameplay = &GameObject::Create("Gameplay").AddComponent<Gameplay>();
         gameplay->gameMode = GameMode::Color;

@@ -14,6 +14,7 @@
 #include "player/player_links.h"
 #include "services/services.h"
 #include "support/engine_fixture.h"
+#include "support/fake_notice.h"
 
 namespace kolvant::testing {
 
@@ -26,29 +27,6 @@ public:
     void UpdateFields() override { ++refreshes; }
     void ResetLeaderboardEntry() override { ++resets; }
     void OnBestStored() override { ++submits; }
-};
-
-/// Records notices.
-class FakeNotice : public Behaviour, public NoticeBox {
-public:
-    struct Call {
-        bool panel, closeB;
-        std::string text;
-    };
-    std::vector<Call> calls;
-    void UpdatePanel(bool panel, bool closeB, const std::string& text) override {
-        calls.push_back({panel, closeB, text});
-    }
-    /// As the box stands after the last call.
-    bool ShowsError() const override {
-        return !calls.empty() && calls.back().panel && calls.back().closeB;
-    }
-    std::vector<std::string> Errors() const {
-        std::vector<std::string> out;
-        for (const auto& c : calls)
-            if (c.panel && c.closeB) out.push_back(c.text);
-        return out;
-    }
 };
 
 class PlayerTest : public EngineTest {

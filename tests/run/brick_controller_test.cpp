@@ -15,33 +15,15 @@
 #include "run/platform.h"
 #include "run/walls.h"
 #include "support/engine_fixture.h"
+#include "support/fake_shield.h"
+#include "support/recording_sound.h"
 
 namespace kolvant {
 namespace {
 
 // Stand-ins for the components above the run, recording what the brick asks of them.
-struct Sounds : Behaviour, SoundPlayer {
-    std::vector<std::pair<int, std::string>> played;
-    std::vector<int> stopped;
-    void PlayAudioClip(int index, const std::string& clip) override {
-        played.emplace_back(index, clip);
-    }
-    void StopAudioClip(int index) override { stopped.push_back(index); }
-    int Count(const std::string& clip) const {
-        int n = 0;
-        for (const auto& p : played) n += p.second == clip;
-        return n;
-    }
-};
-struct Shield : Behaviour, ShieldState {
-    bool active = false;
-    std::vector<GameState> slowMoResets;
-    int resets = 0;
-    bool IsShieldActive() const override { return active; }
-    void ResetSlowMo(GameState s) override { slowMoResets.push_back(s); }
-    void ResetShield() override { ++resets; }
-    void SetSlowMoProperties(GameMode) override {}
-};
+using testing::FakeShield;
+using testing::RecordingSound;
 struct Trail : Behaviour, MultiplierDisplay {
     std::vector<int> shown;
     std::function<void(bool)> pending;
@@ -75,9 +57,9 @@ protected:
     void Build(GameMode mode) {
         Engine::BuildScope scope;
         GameObject& services = GameObject::Create("Services");
-        sounds = &services.AddComponent<Sounds>();
+        sounds = &services.AddComponent<RecordingSound>();
         SoundPlayer::SetCurrent(sounds);
-        shield = &services.AddComponent<Shield>();
+        shield = &services.AddComponent<FakeShield>();
         trail = &services.AddComponent<Trail>();
         lava = &services.AddComponent<Lava>();
         pause = &services.AddComponent<Pause>();
@@ -153,8 +135,8 @@ protected:
     }
     Rigidbody2D& Body() { return *brick->_rigidbody2D; }
 
-    Sounds* sounds = nullptr;
-    Shield* shield = nullptr;
+    RecordingSound* sounds = nullptr;
+    FakeShield* shield = nullptr;
     Trail* trail = nullptr;
     Lava* lava = nullptr;
     Pause* pause = nullptr;
@@ -213,7 +195,7 @@ TEST_F(BrickTest, TapsDoNothingOutsideIdleStartAndResume) {
     for (GameState state : {GameState::GamePaused, GameState::GameTimer, GameState::GameOver}) {
         StartRun();
         brick->UpdateBrickState(state);
-        const int jumps = sounds->Count("Jump");
+        const size_t jumps = sounds->Count("Jump");
         brick->HandleInput(Vector2(0, 10));
         EXPECT_EQ(sounds->Count("Jump"), jumps) << static_cast<int>(state);
         EXPECT_EQ(brick->_gameState, state);
@@ -249,7 +231,7 @@ TEST_F(BrickTest, ScoresAddTheMultiplierBeforeRaisingItAndClampAtFifty) {
     for (int i = 0; i < 5; ++i) Score(piece);
     EXPECT_EQ(scores, (std::vector<int>{1, 3, 6, 10, 15}));
     EXPECT_FALSE(piece.gameObject().activeSelf());  // scores once
-    EXPECT_EQ(sounds->Count("Score"), 5);
+    EXPECT_EQ(sounds->Count("Score"), 5u);
     EXPECT_EQ(trail->shown.back(), 6);
 
     brick->UpdateMultiplier(60, nullptr);

@@ -21,22 +21,14 @@
 #include "run/play_area.h"
 #include "run/walls.h"
 #include "support/engine_fixture.h"
+#include "support/fake_shield.h"
+#include "support/recording_sound.h"
 
 namespace kolvant {
 namespace {
 
-struct Shield : Behaviour, ShieldState {
-    bool active = false;
-    bool IsShieldActive() const override { return active; }
-    void ResetSlowMo(GameState) override {}
-    void ResetShield() override {}
-    void SetSlowMoProperties(GameMode) override {}
-};
-struct Sounds : Behaviour, SoundPlayer {
-    std::vector<std::string> played;
-    void PlayAudioClip(int, const std::string& clip) override { played.push_back(clip); }
-    void StopAudioClip(int) override {}
-};
+using testing::FakeShield;
+using testing::RecordingSound;
 
 struct TestPlatform : Platform {
     using Platform::OnCollisionEnter2D;
@@ -51,8 +43,8 @@ protected:
         EngineTest::SetUp();
         Engine::BuildScope scope;
         GameObject& services = GameObject::Create("Services");
-        shield = &services.AddComponent<Shield>();
-        sounds = &services.AddComponent<Sounds>();
+        shield = &services.AddComponent<FakeShield>();
+        sounds = &services.AddComponent<RecordingSound>();
         SoundPlayer::SetCurrent(sounds);
         area = BuildPlayArea();
     }
@@ -91,8 +83,8 @@ protected:
     }
 
     PlayArea area;
-    Shield* shield = nullptr;
-    Sounds* sounds = nullptr;
+    FakeShield* shield = nullptr;
+    RecordingSound* sounds = nullptr;
 };
 
 TEST_F(PlatformTest, AColourWallAlternatesWithItsAlertInTheLastThirtyPercent) {
@@ -153,9 +145,7 @@ TEST_F(PlatformTest, AStruckPieceFadesOnceEvenAfterTheShieldEnds) {
     piece.OnCollisionEnter2D(hit);
     EXPECT_TRUE(piece.collided);
     EXPECT_FALSE(mover.Move);
-    int thuds = 0;
-    for (const auto& clip : sounds->played) thuds += clip == "Thud";
-    EXPECT_EQ(thuds, 1);
+    EXPECT_EQ(sounds->Count("Thud"), 1u);
 
     shield->active = false;
     piece.UpdateTriggerState(true);
@@ -185,7 +175,7 @@ TEST_F(PlatformTest, SlideInRunsInRealTimeAndMoversWaitForIt) {
     Frames(10);
     EXPECT_TRUE(piece.doneAnimation);
     EXPECT_FLOAT_EQ(piece.transform().localPosition().x, 1.0f);
-    EXPECT_EQ(sounds->played.back(), "Wall");
+    EXPECT_EQ(sounds->played.back().second, "Wall");
     Frames(10);
     EXPECT_FLOAT_EQ(piece.transform().position().x, 1.0f);  // no game time passes
     Time::SetTimeScale(1.0f);

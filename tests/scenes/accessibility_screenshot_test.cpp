@@ -33,6 +33,7 @@
 #include "run/brick_controller.h"
 #include "run/color_property.h"
 #include "run/gameplay.h"
+#include "run/palette.h"
 #include "run/play_area.h"
 #include "scene_game.h"
 #include "scenes/run_recorder.h"
@@ -194,7 +195,7 @@ protected:
         cameraObject.transform().SetPosition({0, 0, -10});
         Camera& camera = cameraObject.AddComponent<Camera>();
         camera.orthographicSize = 12;
-        camera.backgroundColor = Color::FromBytes(0x0A, 0x0E, 0x1A);
+        camera.backgroundColor = Palette::backdrop;
     }
 };
 

@@ -1,14 +1,22 @@
 // The two scenes as the app runs them: start-up reaches the game scene with every reference in
 // place, a run goes from the menu through its revive offers to its results, and a seeded bot
-// session replays exactly.
+// session replays exactly, as it was recorded in the tree.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "ads/watch_ad.h"
 #include "engine/audio/audio_system.h"
@@ -541,6 +549,26 @@ Session PlayAutoplay(uint32_t seed, GameMode mode, int frames) {
     return s;
 }
 
+nlohmann::ordered_json ToJson(const Session& s) {
+    nlohmann::ordered_json j;
+    j["runs"] = s.runs;
+    j["deaths"] = s.deaths;
+    j["revivesOffered"] = s.revivesOffered;
+    j["score"] = s.score;
+    j["scores"] = s.scores;
+    j["hash"] = fmt::format("{:016x}", s.hash);
+    return j;
+}
+
+// The expected sessions are kept in the tree, one file per mode, so that a change which alters
+// every run alike still shows. When a change is meant to alter the simulation, run this test with
+// KOLVANT_UPDATE_GOLDEN=1 in the environment (KOLVANT_UPDATE_GOLDEN=1 ctest -R ScenesGoldenTest
+// in the build tree): it rewrites the files, which go into the same commit as the change.
+std::filesystem::path GoldenFile(GameMode mode) {
+    return std::filesystem::path(KOLVANT_SOURCE_DIR) / "tests" / "scenes" / "golden" /
+           (mode == GameMode::Color ? "color.json" : "normal.json");
+}
+
 // One mode per test, so the two long sessions run side by side.
 class ScenesGoldenTest : public ::testing::TestWithParam<GameMode> {};
 
@@ -549,9 +577,26 @@ TEST_P(ScenesGoldenTest, ASeededAutoplaySessionReplaysExactly) {
     const GameMode mode = GetParam();
     const Session first = PlayAutoplay(5, mode, 3000);
     const Session second = PlayAutoplay(5, mode, 3000);
-    EXPECT_EQ(first, second);
+    ASSERT_EQ(first, second) << "two sessions of one process differ";
     EXPECT_TRUE(first.score > 0 || first.runs > 0) << "the bot played";
     EXPECT_EQ(first.scores.size(), static_cast<size_t>(first.runs));
+
+    const std::filesystem::path file = GoldenFile(mode);
+    const nlohmann::ordered_json played = ToJson(first);
+    if (const char* update = std::getenv("KOLVANT_UPDATE_GOLDEN"); update && *update) {
+        std::ofstream(file) << played.dump(2) << "\n";
+        std::cout << "Rewrote " << file.string() << "\n";
+    }
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    const nlohmann::ordered_json expected =
+        nlohmann::ordered_json::parse(text.str(), nullptr, false);
+    EXPECT_EQ(played, expected)
+        << "The seeded session differs from the one recorded in " << file.string()
+        << ".\nPlayed:   " << played.dump() << "\nRecorded: " << expected.dump()
+        << "\nIf the change is meant to alter the simulation, rerun this test with "
+           "KOLVANT_UPDATE_GOLDEN=1 to rewrite the file, and commit it with the change.";
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModes, ScenesGoldenTest,

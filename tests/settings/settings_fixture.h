@@ -15,22 +15,9 @@
 #include "run/run_links.h"
 #include "run/static_strings.h"
 #include "services/services_fixture.h"
+#include "support/recording_sound.h"
 
 namespace kolvant::testing {
-
-class RecordingSound : public Behaviour, public SoundPlayer {
-public:
-    std::vector<std::pair<int, std::string>> played;
-    void PlayAudioClip(int index, const std::string& clipName) override {
-        played.emplace_back(index, clipName);
-    }
-    void StopAudioClip(int) override {}
-    size_t Count(int index, const std::string& clip) const {
-        size_t n = 0;
-        for (const auto& p : played) n += p.first == index && p.second == clip;
-        return n;
-    }
-};
 
 class SettingsTest : public ServicesTest {
 protected:

@@ -27,6 +27,7 @@
 #include "feedback/fireworks.h"
 #include "player/cloud_data.h"
 #include "player/login_manager.h"
+#include "run/palette.h"
 #include "settings/accessibility_setting.h"
 #include "settings/account_page.h"
 #include "settings/answer_bubble.h"
@@ -421,8 +422,8 @@ TEST_F(SettingsScreenshotTest, DialogAndPages) {
     // The grid buttons wear their colours, off their labels.
     EXPECT_TRUE(Near(At(*RectTransform::Of(s.leaderboardButton->gameObject()), {-130, 0}),
                      ui::Theme::accent));
-    EXPECT_TRUE(Near(At(*RectTransform::Of(s.resetButton->gameObject()), {-130, 0}),
-                     Color::FromBytes(0xE8, 0x63, 0x3A)));
+    EXPECT_TRUE(
+        Near(At(*RectTransform::Of(s.resetButton->gameObject()), {-130, 0}), Palette::vermillion));
 
     // The answer bubble reads dark on its accent, over the dialog's foot.
     Press(s.shareButton);

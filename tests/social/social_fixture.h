@@ -23,25 +23,9 @@
 #include "social/leaderboard_manager.h"
 #include "social/social_links.h"
 #include "social/user_profile.h"
+#include "support/fake_notice.h"
 
 namespace kolvant::testing {
-
-struct NoticeCall {
-    bool panel, closeB;
-    std::string text;
-};
-
-class FakeNotice : public Behaviour, public NoticeBox {
-public:
-    std::vector<NoticeCall> calls;
-    void UpdatePanel(bool panel, bool closeB, const std::string& text) override {
-        calls.push_back({panel, closeB, text});
-    }
-    /// As the box stands after the last call.
-    bool ShowsError() const override {
-        return !calls.empty() && calls.back().panel && calls.back().closeB;
-    }
-};
 
 class FakeScreens : public Behaviour, public ScreenFlow {
 public:

@@ -7,6 +7,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/ui_builder.h"
 #include "engine/ui/ui_system.h"
+#include "run/palette.h"
 #include "social/avatar_art.h"
 #include "social/social_screens.h"
 #include "social_fixture.h"
@@ -33,10 +34,9 @@ protected:
         db->StopAllCoroutines();
         db->UpdatePlayerData("Id_123", 5, "Player_225621", 500, 40, 25, 7);
 
-        canvas =
-            &ui::Canvas("Screens")
-                 .Children({ui::Image("Backdrop", Color::FromBytes(0x0A, 0x0E, 0x1A)).Stretch()})
-                 .Build();
+        canvas = &ui::Canvas("Screens")
+                      .Children({ui::Image("Backdrop", Palette::backdrop).Stretch()})
+                      .Build();
         profile = BuildProfileScreen(canvas->transform(), {});
         boards = BuildLeaderboardScreen(canvas->transform(), profile.profile);
         GameObject& gm = GameObject::Create("GameManager");

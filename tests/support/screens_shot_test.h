@@ -7,6 +7,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/ui_builder.h"
 #include "engine/ui/ui_system.h"
+#include "run/palette.h"
 #include "support/offscreen_capture.h"
 
 namespace kolvant::testing {
@@ -21,7 +22,7 @@ protected:
         // The play area's backdrop stands behind the screens.
         ui::Canvas("Backdrop")
             .With<Canvas>([](Canvas& c) { c.sortingOrder = -10; })
-            .Children({ui::Image("Night", Color::FromBytes(0x0A, 0x0E, 0x1A)).Stretch()})
+            .Children({ui::Image("Night", Palette::backdrop).Stretch()})
             .Build();
     }
     void Shoot(const std::string& name) {

@@ -1,29 +1,39 @@
-// Every sound of the game, synthesised in the background from the first lookup on and kept for
-// the life of the process. Clips are looked up by the names the game plays them by.
+// The clips the game registers, looked up by the names it plays them by. Each is synthesised
+// once from its recipe, in the background in the order the clips were registered (or by the
+// first reader that gets there sooner), and kept for the life of the process.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/audio/audio_clip.h"
+#include "engine/audio/synth.h"
 
 namespace kolvant {
 
+/// How one clip is made.
+struct ClipRecipe {
+    std::string name;
+    /// A loop plays on without a seam; every other clip is a one-shot effect.
+    bool loop = false;
+    std::function<synth::Buffer()> make;
+};
+
 class ClipLibrary {
 public:
-    static constexpr std::string_view kLava = "Lava";
-    static constexpr std::string_view kMenuMusic = "MenuMusic";
-    static constexpr std::string_view kRunMusic = "RunMusic";
-
-    /// The clip of that name (generated on the first request), or null for an unknown name.
+    /// Adds clips, to be made after those registered before, in the order given. A name that is
+    /// already registered keeps its first recipe.
+    static void Register(const std::vector<ClipRecipe>& recipes);
+    /// The clip of that name (its samples are made on first use), or null for an unknown name.
     static AudioClipPtr Get(std::string_view name);
     /// A new clip of that name made now, past the cache (null for an unknown name).
     static AudioClipPtr Synthesize(std::string_view name);
-    /// The one-shot sound effects, by the names the game plays them.
-    static const std::vector<std::string>& EffectNames();
-    /// The looping clips: the lava and the two music tracks.
-    static const std::vector<std::string>& LoopNames();
+    /// The one-shot clips, in the order registered.
+    static std::vector<std::string> EffectNames();
+    /// The looping clips, in the order registered.
+    static std::vector<std::string> LoopNames();
     static bool IsLoop(std::string_view name);
 };
 

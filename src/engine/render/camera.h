@@ -10,7 +10,8 @@ class Camera : public Component {
 public:
     /// Half the height of the view, in world units.
     float orthographicSize = 12;
-    Color backgroundColor = Color::FromBytes(0x0A, 0x0E, 0x1A);
+    /// What the view is cleared to; the game sets its own.
+    Color backgroundColor = Color::Black();
     /// Screen (or render target) size in pixels; the app sets it on every resize.
     static void SetScreenSize(int width, int height);
     static int screenWidth();

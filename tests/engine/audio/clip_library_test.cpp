@@ -1,11 +1,11 @@
-// The generated sounds: every name the game plays exists, and each clip holds up as a sound.
+// The clip library: what is registered is found by name and made once, in the background in the
+// order registered, the same sound as one made on the spot.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cmath>
-#include <set>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,148 +16,89 @@
 namespace kolvant {
 namespace {
 
-std::vector<float> Samples(const std::string& name) {
-    AudioClipPtr clip = ClipLibrary::Get(name);
-    return clip ? clip->GetData() : std::vector<float>{};
+using synth::Buffer;
+
+// A short note whose pitch tells the recipes apart; `made` (when given) records each making.
+ClipRecipe Note(std::string name, float freq, bool loop = false,
+                std::vector<std::string>* made = nullptr, std::mutex* guard = nullptr) {
+    return {name, loop, [name, freq, loop, made, guard] {
+                if (made) {
+                    std::lock_guard lock(*guard);
+                    made->push_back(name);
+                }
+                Buffer b = loop ? Buffer::Loop(4410) : Buffer::OneShot();
+                synth::Tone tone;
+                tone.freq = freq;
+                tone.duration = 0.05f;
+                b.AddTone(0, tone);
+                return b;
+            }};
 }
 
-float Peak(const std::vector<float>& s) {
-    float p = 0;
-    for (float v : s) p = std::max(p, std::abs(v));
-    return p;
-}
+// The library outlives every test of the program, so each test registers names of its own.
 
-double Rms(const std::vector<float>& s, size_t from, size_t to) {
-    double sum = 0;
-    for (size_t i = from; i < to; ++i) sum += double(s[i]) * s[i];
-    return std::sqrt(sum / double(std::max<size_t>(1, to - from)));
-}
+TEST(ClipLibraryTest, RegisteredClipsAreFoundByNameAndMadeOnce) {
+    ClipLibrary::Register({Note("FoundBeep", 440), Note("FoundHum", 110, true)});
+    AudioClipPtr beep = ClipLibrary::Get("FoundBeep");
+    ASSERT_TRUE(beep);
+    EXPECT_EQ(beep->name(), "FoundBeep");
+    EXPECT_GT(beep->samples(), 0);
+    EXPECT_EQ(ClipLibrary::Get("FoundBeep"), beep);
+    EXPECT_EQ(ClipLibrary::Get("FoundHum")->samples(), 4410) << "a loop keeps its length";
 
-// Zero crossings per second: a rough reading of how high a stretch of sound is pitched.
-double Crossings(const std::vector<float>& s, size_t from, size_t to, int rate) {
-    int n = 0;
-    for (size_t i = from + 1; i < to; ++i)
-        if ((s[i - 1] < 0) != (s[i] < 0)) ++n;
-    return n * double(rate) / double(to - from);
-}
-
-TEST(ClipLibraryTest, EveryNameTheGamePlaysIsThereAndMadeOnce) {
-    const std::set<std::string> played = {"Click",   "ShopBuy",  "Failed",    "Panel",   "Success",
-                                          "Warning", "EndPanel", "HighScore", "Bubble",  "Jump",
-                                          "Orb",     "Score",    "BreakDie",  "LavaDie", "Shield",
-                                          "Thud",    "Wall",     "SlowIn",    "SlowOut"};
-    const auto& effects = ClipLibrary::EffectNames();
-    EXPECT_EQ(std::set<std::string>(effects.begin(), effects.end()), played);
-    for (const std::string& name : effects) {
-        AudioClipPtr clip = ClipLibrary::Get(name);
-        ASSERT_TRUE(clip) << name;
-        EXPECT_EQ(clip->name(), name);
-        EXPECT_EQ(ClipLibrary::Get(name), clip) << name << " is generated once";
-    }
-    for (const std::string& name : ClipLibrary::LoopNames()) EXPECT_TRUE(ClipLibrary::Get(name));
+    EXPECT_FALSE(ClipLibrary::IsLoop("FoundBeep"));
+    EXPECT_TRUE(ClipLibrary::IsLoop("FoundHum"));
+    EXPECT_FALSE(ClipLibrary::IsLoop("NoSuchClip"));
+    const std::vector<std::string> effects = ClipLibrary::EffectNames();
+    const std::vector<std::string> loops = ClipLibrary::LoopNames();
+    EXPECT_EQ(std::count(effects.begin(), effects.end(), "FoundBeep"), 1);
+    EXPECT_EQ(std::count(effects.begin(), effects.end(), "FoundHum"), 0);
+    EXPECT_EQ(std::count(loops.begin(), loops.end(), "FoundHum"), 1);
 
     LogCapture log;
-    EXPECT_EQ(ClipLibrary::Get("jump"), nullptr);  // names are case-sensitive
-    EXPECT_TRUE(log.Contains("No clip named jump"));
+    EXPECT_EQ(ClipLibrary::Get("foundbeep"), nullptr);  // names are case-sensitive
+    EXPECT_TRUE(log.Contains("No clip named foundbeep"));
+    EXPECT_EQ(ClipLibrary::Synthesize("foundbeep"), nullptr);
 }
 
-TEST(ClipLibraryTest, EffectsAreShortAudibleAndStartAndEndAtRest) {
-    for (const std::string& name : ClipLibrary::EffectNames()) {
-        SCOPED_TRACE(name);
-        AudioClipPtr clip = ClipLibrary::Get(name);
-        std::vector<float> s = clip->GetData();
-        EXPECT_GE(clip->length(), 0.015f);
-        EXPECT_LE(clip->length(), 1.5f);
-        EXPECT_GT(Peak(s), 0.5f);
-        EXPECT_LT(Peak(s), 0.75f);  // headroom for several channels at once
-        // A sample far from zero at either end is heard as a click.
-        EXPECT_LT(std::abs(s.front()), 0.01f);
-        EXPECT_LT(std::abs(s.back()), 0.01f);
-        float attack = 0;
-        for (size_t i = 0; i < 20; ++i) attack = std::max(attack, std::abs(s[i]));
-        EXPECT_LT(attack, 0.5f * Peak(s)) << "the attack is soft";
-    }
+TEST(ClipLibraryTest, ANameRegisteredAgainKeepsItsFirstRecipe) {
+    ClipLibrary::Register({Note("TwiceBeep", 440)});
+    AudioClipPtr first = ClipLibrary::Get("TwiceBeep");
+    LogCapture log;
+    ClipLibrary::Register({Note("TwiceBeep", 880), Note("TwiceOther", 880)});
+    EXPECT_TRUE(log.Contains("Clip TwiceBeep is registered already"));
+    EXPECT_EQ(ClipLibrary::Get("TwiceBeep"), first);
+    EXPECT_EQ(ClipLibrary::Synthesize("TwiceBeep")->pcm(), first->pcm());
+    EXPECT_NE(ClipLibrary::Get("TwiceOther")->pcm(), first->pcm()) << "the rest still registers";
 }
 
-TEST(ClipLibraryTest, EverySoundIsDistinct) {
-    std::vector<std::string> names = ClipLibrary::EffectNames();
-    names.insert(names.end(), ClipLibrary::LoopNames().begin(), ClipLibrary::LoopNames().end());
-    std::vector<std::vector<float>> data;
-    for (const auto& n : names) data.push_back(Samples(n));
-    for (size_t a = 0; a < names.size(); ++a) {
-        for (size_t b = a + 1; b < names.size(); ++b) {
-            size_t n = std::min(data[a].size(), data[b].size());
-            double ab = 0, aa = 0, bb = 0;
-            for (size_t i = 0; i < n; ++i) {
-                ab += double(data[a][i]) * data[b][i];
-                aa += double(data[a][i]) * data[a][i];
-                bb += double(data[b][i]) * data[b][i];
-            }
-            double similarity = ab / std::sqrt(std::max(aa * bb, 1e-12));
-            EXPECT_LT(std::abs(similarity), 0.8) << names[a] << " sounds like " << names[b];
-        }
-    }
-}
-
-TEST(ClipLibraryTest, SweepsGoTheWayTheyAreNamed) {
-    struct Case {
-        const char* name;
-        bool rises;
-    };
-    for (Case c : {Case{"Jump", true}, Case{"SlowOut", true}, Case{"SlowIn", false},
-                   Case{"BreakDie", false}, Case{"Bubble", true}}) {
-        AudioClipPtr clip = ClipLibrary::Get(c.name);
-        std::vector<float> s = clip->GetData();
-        size_t third = s.size() / 3;
-        double early = Crossings(s, 0, third, clip->frequency());
-        double late = Crossings(s, 2 * third, s.size(), clip->frequency());
-        EXPECT_EQ(late > early, c.rises) << c.name << ": " << early << " -> " << late;
-    }
-}
-
-TEST(ClipLibraryTest, LoopsRunOnWithoutASeamOrAGap) {
-    for (const std::string& name : ClipLibrary::LoopNames()) {
-        SCOPED_TRACE(name);
-        AudioClipPtr clip = ClipLibrary::Get(name);
-        std::vector<float> s = clip->GetData();
-        ASSERT_GT(s.size(), 1000u);
-        EXPECT_TRUE(ClipLibrary::IsLoop(name));
-        // The step from the last sample back to the first must be like any other step.
-        std::vector<float> steps;
-        for (size_t i = 1; i < s.size(); ++i) steps.push_back(std::abs(s[i] - s[i - 1]));
-        std::nth_element(steps.begin(), steps.begin() + steps.size() * 99 / 100, steps.end());
-        float typical = steps[steps.size() * 99 / 100];
-        EXPECT_LE(std::abs(s.front() - s.back()), typical);
-        // No silent stretch anywhere in the loop (a quarter second at a time).
-        const size_t window = static_cast<size_t>(clip->frequency() / 4);
-        const double whole = Rms(s, 0, s.size());
-        for (size_t at = 0; at + window <= s.size(); at += window)
-            EXPECT_GT(Rms(s, at, at + window), 0.15 * whole) << "at " << at;
-    }
-}
-
-TEST(ClipLibraryTest, MusicTracksAreCalmLoopsAndTheRunTrackIsTheBrighter) {
-    AudioClipPtr menu = ClipLibrary::Get(ClipLibrary::kMenuMusic);
-    AudioClipPtr run = ClipLibrary::Get(ClipLibrary::kRunMusic);
-    for (const AudioClipPtr& track : {menu, run}) {
-        // 8 to 16 bars of 4 beats at 100 to 120 bpm.
-        EXPECT_GE(track->length(), 8 * 4 * 0.5f - 0.01f);
-        EXPECT_LE(track->length(), 16 * 4 * 0.6f + 0.01f);
-    }
-    std::vector<float> m = menu->GetData(), r = run->GetData();
-    EXPECT_GT(Crossings(r, 0, r.size(), run->frequency()),
-              1.2 * Crossings(m, 0, m.size(), menu->frequency()));
+TEST(ClipLibraryTest, UnreadClipsAreMadeInTheBackgroundInTheOrderRegistered) {
+    std::vector<std::string> made;
+    std::mutex guard;
+    std::vector<ClipRecipe> recipes;
+    for (const char* name : {"OrderA", "OrderB", "OrderC", "OrderD"})
+        recipes.push_back(Note(name, 440, false, &made, &guard));
+    ClipLibrary::Register(recipes);
+    std::vector<AudioClipPtr> clips;
+    for (const ClipRecipe& r : recipes) clips.push_back(ClipLibrary::Get(r.name));
+    // Nothing here reads the samples, so only the worker makes them.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!clips.back()->ready() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(clips.back()->ready());
+    std::lock_guard lock(guard);
+    EXPECT_EQ(made, (std::vector<std::string>{"OrderA", "OrderB", "OrderC", "OrderD"}));
 }
 
 TEST(ClipLibraryTest, ClipsMadeInTheBackgroundMatchOnesMadeOnTheSpot) {
-    // Whichever thread makes a clip, and whenever, the sound is the same.
-    for (const std::string& name : {std::string("Jump"), std::string(ClipLibrary::kMenuMusic),
-                                    std::string(ClipLibrary::kRunMusic)}) {
+    ClipLibrary::Register({Note("SpotBeep", 660), Note("SpotHum", 220, true)});
+    for (const char* name : {"SpotBeep", "SpotHum"}) {
         AudioClipPtr shared = ClipLibrary::Get(name);
         AudioClipPtr fresh = ClipLibrary::Synthesize(name);
         ASSERT_TRUE(shared && fresh) << name;
         EXPECT_EQ(shared->pcm(), fresh->pcm()) << name;
         EXPECT_TRUE(shared->ready());
+        EXPECT_NE(shared, fresh) << "made past the cache";
     }
 }
 

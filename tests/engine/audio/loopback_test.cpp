@@ -148,7 +148,17 @@ TEST_F(LoopbackTest, NothingIsHeardWhileThePlayerIsAwayAndTheMusicGoesOnOnReturn
 }
 
 TEST_F(LoopbackTest, AGeneratedClipSoundsForItsLength) {
-    source->clip = ClipLibrary::Get("Jump");
+    ClipLibrary::Register({{"Chirp", false, [] {
+                                synth::Buffer b = synth::Buffer::OneShot();
+                                synth::Tone chirp;
+                                chirp.freq = 420;
+                                chirp.freqEnd = 980;
+                                chirp.duration = 0.07f;
+                                b.AddTone(0, chirp);
+                                b.Normalize(0.7f);
+                                return b;
+                            }}});
+    source->clip = ClipLibrary::Get("Chirp");
     ASSERT_TRUE(source->clip);
     Heard h = PlayOut();
     EXPECT_GT(h.peak, 0.1f);
