@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -39,6 +40,7 @@
 #ifdef KOLVANT_HAS_SCENES
 #include "engine/physics/physics_world.h"
 #include "engine/tween/tween_system.h"
+#include "run/run_tape.h"
 #include "scenes/run_recorder.h"
 #include "scenes/scenes.h"
 #endif
@@ -65,6 +67,7 @@ struct Options {
     std::string mode;
     std::string statsFile;
     bool showcase = false;
+    std::string replayFile;
 };
 
 void SetScreenSize(int w, int h) {
@@ -96,6 +99,26 @@ bool WriteStats(const std::string& path, int64_t frames, double seconds, std::st
                                fs::perms::owner_read | fs::perms::owner_write |
                                    fs::perms::group_read | fs::perms::others_read);
 }
+
+#ifdef KOLVANT_HAS_SCENES
+// The replayed run alone: the stats its own session would have written for it.
+bool WriteReplayStats(const std::string& path, const RunTape& tape, std::string& error) {
+    const RunTape::Outcome& r = tape.replayOutcome();
+    nlohmann::ordered_json j;
+    j["frames"] = tape.replayFrames();
+    j["simulatedSeconds"] = r.seconds;
+    j["runs"] = tape.replayFinished() ? 1 : 0;
+    j["scores"] =
+        tape.replayFinished() ? nlohmann::json::array({r.score}) : nlohmann::json::array();
+    j["deaths"] = r.deaths;
+    j["revivesOffered"] = r.revivesOffered;
+    j["revives"] = r.revives;
+    j["bestMultiplier"] = r.bestMultiplier;
+    j["physicsSteps"] = r.steps;
+    j["divergedAtStep"] = r.divergedAt;
+    return WriteFileAtomically(path, j.dump(2) + "\n", error);
+}
+#endif
 
 }  // namespace
 
@@ -133,6 +156,10 @@ int main(int argc, char** argv) {
         "score of every run), deaths and revivesOffered");
     cli.add_flag("--showcase", o.showcase,
                  "Show the drawing showcase (sprites, glow, text, effects) instead of the game");
+    cli.add_option("--replay", o.replayFile,
+                   "Play a run record (with --stats, the replayed run's stats); the exit status "
+                   "is 1 when the replay does not reach the record's ending")
+        ->excludes("--autoplay");
     CLI11_PARSE(cli, argc, argv);
 
     if (!window.empty()) {
@@ -142,6 +169,25 @@ int main(int argc, char** argv) {
         }
     }
     o.seeded = static_cast<bool>(*seedOpt);
+#ifdef KOLVANT_HAS_SCENES
+    // A replay plays at the screen shape its run was played at, whatever the window.
+    RunRecord replay;
+    if (!o.replayFile.empty()) {
+        std::string wrong;
+        if (!LoadRunRecord(o.replayFile, replay, wrong)) {
+            std::fprintf(stderr, "--replay: %s\n", wrong.c_str());
+            return 2;
+        }
+        if (replay.version != KOLVANT_VERSION) {
+            std::fprintf(stderr, "--replay: the record is of version %s, this is %s\n",
+                         replay.version.c_str(), KOLVANT_VERSION);
+            return 2;
+        }
+        o.width = replay.screenWidth;
+        o.height = replay.screenHeight;
+        o.offline = true;
+    }
+#endif
     // A game that cannot keep the player's data does not start.
     if (dataDirOpt->count() > 0) {
         if (const std::string wrong = PrepareDataFolder(o.dataDir); !wrong.empty()) {
@@ -235,6 +281,11 @@ int main(int argc, char** argv) {
         detail::TweenSystem::Get();
         PhysicsWorld::Get();
         UISystem::Get();
+        RunTape& tape = RunTape::Install();
+        if (!o.replayFile.empty())
+            tape.Play(replay);
+        else
+            tape.folder = (std::filesystem::path(options.dataDir) / "replays").string();
 #endif
     }
 
@@ -279,11 +330,18 @@ int main(int argc, char** argv) {
             }
             int w, h;
             context->DrawableSize(w, h);
-            SetScreenSize(w, h);
+            if (o.replayFile.empty()) SetScreenSize(w, h);
             hidden = (SDL_GetWindowFlags(context->window()) &
                       (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0;
         }
-        const float dt = fixedStep ? 1.0f / static_cast<float>(fps) : pacer.BeginFrame(fps, hidden);
+        float dt = fixedStep ? 1.0f / static_cast<float>(fps) : pacer.BeginFrame(fps, hidden);
+#ifdef KOLVANT_HAS_SCENES
+        RunTape* tape = RunTape::Find();
+        if (tape && !o.replayFile.empty()) {
+            if (tape->replayFinished()) break;
+            dt = tape->NextDelta(dt);
+        }
+#endif
         engine.Step(dt);
         ++ran;
         if (context) {
@@ -300,7 +358,8 @@ int main(int argc, char** argv) {
                 pacer.EndFrame(fps, hidden);
             }
         }
-        if (!windowed && o.frames < 0 && ran >= 100 * 60) break;  // without a window, a minute
+        // Without a window, a minute (a replay runs to its record's end).
+        if (!windowed && o.frames < 0 && o.replayFile.empty() && ran >= 100 * 60) break;
     }
 
     int status = 0;
@@ -317,6 +376,20 @@ int main(int argc, char** argv) {
         }
     }
     std::string statsError;
+#ifdef KOLVANT_HAS_SCENES
+    if (!o.replayFile.empty()) {
+        const RunTape* tape = RunTape::Find();
+        const bool same = tape && tape->Reproduces();
+        std::printf("replay: %s\n",
+                    same ? "reaches the record's ending" : "does not reach the record's ending");
+        if (!same) status = 1;
+        if (!o.statsFile.empty() && tape && !WriteReplayStats(o.statsFile, *tape, statsError)) {
+            Log::Error("Could not write the stats file {}: {}", o.statsFile, statsError);
+            status = 1;
+        }
+        o.statsFile.clear();
+    }
+#endif
     if (!o.statsFile.empty() && !WriteStats(o.statsFile, ran, engine.clock().time, statsError)) {
         Log::Error("Could not write the stats file {}: {}", o.statsFile, statsError);
         status = 1;
