@@ -2,6 +2,7 @@
 // every fact lives in the store, so any number of servers may share one.
 #pragma once
 
+#include <set>
 #include <string>
 
 #include "backend/accounts.h"
@@ -17,6 +18,8 @@ struct ApiOptions {
     std::string signingKey;
     backend::HashCost hashCost = backend::HashCost::Interactive;
     size_t maxBodyBytes = 64 * 1024;
+    /// Boards that take a score only with its run's record, which the server replays.
+    std::set<std::string> verifiedOnlyBoards;
 };
 
 /// Routes every path of the API onto `http`, and logs one line per request.
