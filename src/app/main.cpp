@@ -185,7 +185,6 @@ int main(int argc, char** argv) {
         }
         o.width = replay.screenWidth;
         o.height = replay.screenHeight;
-        o.offline = true;
     }
 #endif
     // A game that cannot keep the player's data does not start.

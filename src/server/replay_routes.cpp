@@ -55,6 +55,9 @@ void InstallReplayRoutes(httplib::Server& http, StorePool& pool,
             scoreText.find_first_not_of("0123456789") != std::string::npos)
             return Fail(res, 400, "score must be a whole number");
         score = std::stoll(scoreText);
+        // The cheap checks first: a replay is the costly part.
+        if (!backend::Boards::IsValidKey(board)) return Fail(res, 400, "Invalid leaderboard key");
+        if (username.empty()) return Fail(res, 400, "username must be given");
         std::optional<backend::SessionIdentity> who;
         {
             auto store = pool.Acquire();

@@ -21,6 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+const std::string kBoard(64, 'b');
+
 // One run the bot played (with its revives), recorded once for every case.
 const RunRecord& BotRun() {
     static const RunRecord record = [] {
@@ -82,7 +84,7 @@ protected:
         server::ApiOptions options;
         options.signingKey = std::string(backend::Sessions::KeySize, 'k');
         options.hashCost = backend::HashCost::Minimum;
-        options.verifiedOnlyBoards = {"verified"};
+        options.verifiedOnlyBoards = {kBoard};
         server::InstallApi(http, *pool, options);
         server::ReplayRouteOptions replay;
         replay.signingKey = options.signingKey;
@@ -119,32 +121,32 @@ TEST_F(VerifiedBoardTest, ABoardTakesReplayedBestsAndGivesTheirRecordsBack) {
 
     // A bare score is refused by a board that verifies.
     auto bare = client.Post(
-        "/v1/boards/verified/entries", auth,
+        "/v1/boards/" + kBoard + "/entries", auth,
         nlohmann::json{{"username", "Ann"}, {"extra", "3"}, {"score", run.score}}.dump(),
         "application/json");
     ASSERT_TRUE(bare);
     EXPECT_EQ(bare->status, 403);
 
     const std::string altered = EncodeRunRecord(WithTapFlipped(run, 15));
-    auto refused = client.Post("/v1/boards/verified/verified-entries" + query, auth, altered,
+    auto refused = client.Post("/v1/boards/" + kBoard + "/verified-entries" + query, auth, altered,
                                "application/octet-stream");
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->status, 422) << refused->body;
-    auto none = client.Get("/v1/boards/verified/records?username=Ann");
+    auto none = client.Get("/v1/boards/" + kBoard + "/records?username=Ann");
     ASSERT_TRUE(none);
     EXPECT_EQ(none->status, 404);
 
     const std::string bytes = EncodeRunRecord(run);
-    auto taken = client.Post("/v1/boards/verified/verified-entries" + query, auth, bytes,
+    auto taken = client.Post("/v1/boards/" + kBoard + "/verified-entries" + query, auth, bytes,
                              "application/octet-stream");
     ASSERT_TRUE(taken);
     ASSERT_EQ(taken->status, 200) << taken->body;
-    auto entries = client.Get("/v1/boards/verified/entries?take=10");
+    auto entries = client.Get("/v1/boards/" + kBoard + "/entries?take=10");
     ASSERT_TRUE(entries);
     const auto list = nlohmann::json::parse(entries->body)["entries"];
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0]["score"], run.score);
-    auto fetched = client.Get("/v1/boards/verified/records?username=Ann");
+    auto fetched = client.Get("/v1/boards/" + kBoard + "/records?username=Ann");
     ASSERT_TRUE(fetched);
     ASSERT_EQ(fetched->status, 200);
     EXPECT_EQ(fetched->body, bytes);
