@@ -337,7 +337,8 @@ int main(int argc, char** argv) {
 #ifdef KOLVANT_HAS_SCENES
         RunTape* tape = RunTape::Find();
         if (tape && !o.replayFile.empty()) {
-            if (tape->replayFinished()) break;
+            // A record whose run never begins (no game scene to play it in) ends the replay too.
+            if (tape->replayFinished() || (!tape->replayStarted() && ran > 100 * 60)) break;
             dt = tape->NextDelta(dt);
         }
 #endif

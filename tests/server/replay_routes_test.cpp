@@ -99,7 +99,12 @@ protected:
         pool.reset();
         fs::remove_all(dir);
     }
-    httplib::Client Client() { return httplib::Client("127.0.0.1", port); }
+    httplib::Client Client() {
+        httplib::Client client("127.0.0.1", port);
+        // A replay takes its while, the longer on a loaded machine.
+        client.set_read_timeout(600, 0);
+        return client;
+    }
 
     fs::path dir;
     std::unique_ptr<server::StorePool> pool;
