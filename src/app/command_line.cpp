@@ -42,6 +42,10 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CommandLi
     AddServerOption(cli, o.server);
     cli.add_flag("--showcase", o.showcase,
                  "Show the drawing showcase (sprites, glow, text, effects) instead of the game");
+    cli.add_option("--replay", o.replayFile,
+                   "Play a run record (with --stats, the replayed run's stats); the exit status "
+                   "is 1 when the replay does not reach the record's ending")
+        ->excludes("--autoplay");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -24,6 +24,7 @@ struct CommandLine {
     std::string mode;
     std::string statsFile;
     std::string server;
+    std::string replayFile;
     bool showcase = false;
 };
 

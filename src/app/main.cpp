@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -27,6 +28,7 @@
 #include "engine/render/render_context.h"
 #include "engine/tween/tween_system.h"
 #include "engine/ui/ui_system.h"
+#include "run/run_tape.h"
 #include "scenes/run_recorder.h"
 #include "scenes/scenes.h"
 #include "services/services.h"
@@ -62,10 +64,43 @@ bool WriteStats(const std::string& path, int64_t frames, double seconds, std::st
                                    fs::perms::group_read | fs::perms::others_read);
 }
 
+// The replayed run alone: the stats its own session would have written for it.
+bool WriteReplayStats(const std::string& path, const RunTape& tape, std::string& error) {
+    const RunTape::Outcome& r = tape.replayOutcome();
+    nlohmann::ordered_json j;
+    j["frames"] = tape.replayFrames();
+    j["simulatedSeconds"] = r.seconds;
+    j["runs"] = tape.replayFinished() ? 1 : 0;
+    j["scores"] =
+        tape.replayFinished() ? nlohmann::json::array({r.score}) : nlohmann::json::array();
+    j["deaths"] = r.deaths;
+    j["revivesOffered"] = r.revivesOffered;
+    j["revives"] = r.revives;
+    j["bestMultiplier"] = r.bestMultiplier;
+    j["physicsSteps"] = r.steps;
+    j["divergedAtStep"] = r.divergedAt;
+    return WriteFileAtomically(path, j.dump(2) + "\n", error);
+}
+
 // The command line, then the data folder it names. Returns the exit status when the program
 // stops here (help, version, a wrong value); nothing when the game runs.
-std::optional<int> ParseOptions(int argc, char** argv, CommandLine& o) {
+std::optional<int> ParseOptions(int argc, char** argv, CommandLine& o, RunRecord& replay) {
     if (auto status = ParseCommandLine(argc, argv, o)) return *status;
+    // A replay plays at the screen shape its run was played at, whatever the window.
+    if (!o.replayFile.empty()) {
+        std::string wrong;
+        if (!LoadRunRecord(o.replayFile, replay, wrong)) {
+            std::fprintf(stderr, "--replay: %s\n", wrong.c_str());
+            return 2;
+        }
+        if (replay.version != KOLVANT_VERSION) {
+            std::fprintf(stderr, "--replay: the record is of version %s, this is %s\n",
+                         replay.version.c_str(), KOLVANT_VERSION);
+            return 2;
+        }
+        o.width = replay.screenWidth;
+        o.height = replay.screenHeight;
+    }
     // A game that cannot keep the player's data does not start.
     if (o.dataDirGiven) {
         if (const std::string wrong = PrepareDataFolder(o.dataDir); !wrong.empty()) {
@@ -143,7 +178,7 @@ void InstallSystems(Engine& engine, const CommandLine& o, bool windowed) {
     }
 }
 
-void BuildScenes(Engine& engine, const CommandLine& o) {
+void BuildScenes(Engine& engine, const CommandLine& o, const RunRecord& replay) {
     SetScreenSize(o.width, o.height);
     if (o.showcase) {
         BuildShowcaseScene();
@@ -158,6 +193,11 @@ void BuildScenes(Engine& engine, const CommandLine& o) {
         detail::TweenSystem::Get();
         PhysicsWorld::Get();
         UISystem::Get();
+        RunTape& tape = RunTape::Install();
+        if (!o.replayFile.empty())
+            tape.Play(replay);
+        else
+            tape.folder = (std::filesystem::path(engine.options().dataDir) / "replays").string();
     }
 }
 
@@ -198,11 +238,16 @@ int64_t RunFrames(Engine& engine, const CommandLine& o, RenderContext* context, 
             }
             int w, h;
             context->DrawableSize(w, h);
-            SetScreenSize(w, h);
+            if (o.replayFile.empty()) SetScreenSize(w, h);
             hidden = (SDL_GetWindowFlags(context->window()) &
                       (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0;
         }
-        const float dt = fixedStep ? 1.0f / static_cast<float>(fps) : pacer.BeginFrame(fps, hidden);
+        float dt = fixedStep ? 1.0f / static_cast<float>(fps) : pacer.BeginFrame(fps, hidden);
+        if (RunTape* tape = RunTape::Find(); tape && !o.replayFile.empty()) {
+            // A record whose run never begins (no game scene to play it in) ends the replay too.
+            if (tape->replayFinished() || (!tape->replayStarted() && ran > 100 * 60)) break;
+            dt = tape->NextDelta(dt);
+        }
         engine.Step(dt);
         ++ran;
         if (context) {
@@ -219,14 +264,14 @@ int64_t RunFrames(Engine& engine, const CommandLine& o, RenderContext* context, 
                 pacer.EndFrame(fps, hidden);
             }
         }
-        if (!windowed && o.frames < 0 && ran >= 100 * 60) break;  // without a window, a minute
+        // Without a window, a minute (a replay runs to its record's end).
+        if (!windowed && o.frames < 0 && o.replayFile.empty() && ran >= 100 * 60) break;
     }
     return ran;
 }
 
 // The screenshot and the stats of the session; the program's exit status.
-int Finish(Engine& engine, const CommandLine& o, RenderContext* context, int64_t ran,
-           bool windowed) {
+int Finish(Engine& engine, CommandLine& o, RenderContext* context, int64_t ran, bool windowed) {
     int status = 0;
     if (!o.screenshot.empty()) {
         if (!context) {
@@ -241,6 +286,18 @@ int Finish(Engine& engine, const CommandLine& o, RenderContext* context, int64_t
         }
     }
     std::string statsError;
+    if (!o.replayFile.empty()) {
+        const RunTape* tape = RunTape::Find();
+        const bool same = tape && tape->Reproduces();
+        std::printf("replay: %s\n",
+                    same ? "reaches the record's ending" : "does not reach the record's ending");
+        if (!same) status = 1;
+        if (!o.statsFile.empty() && tape && !WriteReplayStats(o.statsFile, *tape, statsError)) {
+            Log::Error("Could not write the stats file {}: {}", o.statsFile, statsError);
+            status = 1;
+        }
+        o.statsFile.clear();
+    }
     if (!o.statsFile.empty() && !WriteStats(o.statsFile, ran, engine.clock().time, statsError)) {
         Log::Error("Could not write the stats file {}: {}", o.statsFile, statsError);
         status = 1;
@@ -253,7 +310,8 @@ int Finish(Engine& engine, const CommandLine& o, RenderContext* context, int64_t
 
 int main(int argc, char** argv) {
     CommandLine o;
-    if (const std::optional<int> exit = ParseOptions(argc, argv, o)) return *exit;
+    RunRecord replay;
+    if (const std::optional<int> exit = ParseOptions(argc, argv, o, replay)) return *exit;
     const EngineOptions options = EngineOptionsFor(o);
     std::unique_ptr<RenderContext> context = OpenContext(o);
     const bool windowed = context && !context->offscreen();
@@ -262,7 +320,7 @@ int main(int argc, char** argv) {
     Engine engine(options);
     engine.targetFrameRate = 100;
     InstallSystems(engine, o, windowed);
-    BuildScenes(engine, o);
+    BuildScenes(engine, o, replay);
 
     FramePacer pacer;
     if (windowed) FollowVSync(pacer, *context);

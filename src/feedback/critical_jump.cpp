@@ -11,6 +11,7 @@
 #include "run/gameplay.h"
 #include "run/platform.h"
 #include "run/run_links.h"
+#include "run/run_tape.h"
 #include "run/sound_channels.h"
 #include "run/static_strings.h"
 
@@ -48,6 +49,11 @@ void CriticalJump::Awake() {
     // The tuning panel rebuilds this before a run's first near miss; until then it holds the
     // default.
     slowMoWait = {SlowMoValue};
+    Ref<CriticalJump> self(this);
+    RunTape::readSlowMotion = [self] { return self ? self->SlowMoValue : 0.0f; };
+    RunTape::applySlowMotion = [self](float seconds) {
+        if (self) self->UpdateSlowMotion(seconds);
+    };
     InitializeProperties();
     // Created charging at zero: the gauge is empty until the first near miss, on the menu too.
     SetRadialFillProperty(kEmptyGauge);
@@ -97,6 +103,7 @@ void CriticalJump::SetPlatformTriggers(bool trigger) {
 void CriticalJump::UpdateSlowMotion(float value) {
     SlowMoValue = Mathf::Clamp(value, StaticStrings::minSlowTime, StaticStrings::maxSlowTime);
     slowMoWait = {SlowMoValue};
+    RunTape::NoteSlowMotion(SlowMoValue);
 }
 
 bool CriticalJump::CanTriggerSlowMo() {

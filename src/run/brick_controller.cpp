@@ -14,6 +14,7 @@
 #include "run/color_property.h"
 #include "run/gameplay.h"
 #include "run/platform.h"
+#include "run/run_tape.h"
 #include "run/sound_channels.h"
 #include "run/static_strings.h"
 #include "run/walls.h"
@@ -69,6 +70,8 @@ void BrickController::SetBody(float gravityScale, bool dynamic) {
 }
 
 void BrickController::Update() {
+    // A replayed run takes its taps from its record.
+    if (RunTape::Replaying()) return;
     for (int i = 0; i < Input::touchCount(); ++i) {
         const Touch& touch = Input::GetTouch(i);
         if (touch.phase == TouchPhase::Began && !touch.overUI) HandleInput(touch.position);
@@ -108,6 +111,7 @@ void BrickController::JumpBrick(Vector2 screenPosition) {
     _rigidbody2D->SetVelocity(Vector2(0, 0));
     // Integer halving: a tap on the middle pixel column of an odd-width screen jumps left.
     const bool right = screenPosition.x > static_cast<float>(Screen::width() / 2);
+    RunTape::NoteTap(right);
     _rigidbody2D->AddForce(Vector2(right ? horizontal : -horizontal, vertical),
                            ForceMode2D::Impulse);
 }
@@ -206,6 +210,10 @@ void BrickController::MultiplierReset() {
 }
 
 void BrickController::UpdateBrickState(GameState state) {
+    // The pause flow comes from outside the run; a replay puts the brick through it again.
+    if (state == GameState::GamePaused || state == GameState::GameTimer ||
+        state == GameState::GameResume)
+        RunTape::NoteState(state);
     _gameState = state;
     switch (state) {
         case GameState::Idle:
@@ -247,6 +255,7 @@ void BrickController::CheckGameOver(GameState newState) {
 }
 
 void BrickController::SetJumpValues(float vertical, float horizontal) {
+    RunTape::NoteJump(vertical, horizontal);
     VerticalJumpForce = vertical;
     HorizontalJumpForce = horizontal;
 }

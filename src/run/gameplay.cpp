@@ -15,6 +15,7 @@
 #include "run/daily_run.h"
 #include "run/platform_manager.h"
 #include "run/play_column.h"
+#include "run/run_tape.h"
 #include "run/static_strings.h"
 
 namespace kolvant {
@@ -101,6 +102,8 @@ void Gameplay::SetVirtualCameraEnabled(bool enabled) {
 }
 
 void Gameplay::StartGame() {
+    // Recorded from before anything of the run is drawn, so a replay starts from the same.
+    if (RunTape* tape = RunTape::Find()) tape->BeginRun(gameMode);
     if (MusicPlayer* music = MusicPlayer::Current()) music->SetMusic(1, 0.8f);
     UpdateLives(StaticStrings::lifeInterval);
     UpdatePostProcessState(true);
@@ -124,6 +127,7 @@ void Gameplay::StartGame() {
 }
 
 void Gameplay::AdRestart() {
+    RunTape::NoteRevive();
     UpdateLives(-1);
     if (MusicPlayer* music = MusicPlayer::Current()) music->SetMusic(1, 0.8f);
     UpdatePostProcessState(true);
@@ -267,6 +271,13 @@ bool Gameplay::TryGetColorChange(float& interval) const {
 void Gameplay::CheckGameOver() {
     SetVirtualCameraEnabled(false);
     UpdatePostProcessState(false);
+    // A replayed run ends where its record does: its revives come from the record, and its
+    // results must not become the watcher's.
+    if (RunTape::Replaying()) {
+        if (currentLives != 0)
+            if (RunTape* tape = RunTape::Find()) tape->OnReviveOffered();
+        return;
+    }
     // Without a revive offer in the scene the run ends with its results.
     if (currentLives != 0 && adPanel)
         adPanel->UpdateWatchPanel(true);
@@ -287,6 +298,7 @@ void Gameplay::ShowEndResult() {
         if (best >= records->StoredBest(UserStatsKey::Multiplier))
             records->UpdateUserStats(best, UserStatsKey::Multiplier);
     }
+    if (RunTape* tape = RunTape::Find()) tape->EndRun(CurrentScore, best);
     if (endPanel) endPanel->OnEndGameResult(CurrentScore, gameMode, best);
 }
 

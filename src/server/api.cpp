@@ -337,6 +337,11 @@ public:
 
         http.Post(R"(/v1/boards/([^/]+)/entries)", [this](const httplib::Request& req,
                                                           httplib::Response& res) {
+            if (options_.verifiedOnlyBoards.count(req.matches[1]))
+                return Fail(res, 403,
+                            {403,
+                             "This board takes only verified scores: upload the run's "
+                             "record to verified-entries"});
             auto body = Body(req, res);
             if (!body) return;
             auto username = Text(*body, "username", res);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
 
 #include "backend/accounts.h"
@@ -25,6 +26,8 @@ struct ApiOptions {
     /// provider sign-in is refused.
     std::optional<IdentityTokens> providerKey;
     std::string providerAudience;
+    /// Boards that take a score only with its run's record, which the server replays.
+    std::set<std::string> verifiedOnlyBoards;
 };
 
 /// Routes every path of the API onto `http`, and logs one line per request.

@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <iostream>
 #include <thread>
+#include <vector>
 
 #include "server/api.h"
 #include "server/operator_commands.h"
+#include "server/replay_routes.h"
 #include "server/signing_key.h"
 #include "server/store_pool.h"
 
@@ -65,6 +67,10 @@ int main(int argc, char** argv) {
                    "without it, provider sign-in is refused");
     app.add_option("--provider-audience", providerAudience,
                    "The game's client id at the identity provider (the tokens' audience)");
+    std::vector<std::string> verifiedBoards;
+    app.add_option("--verified-board", verifiedBoards,
+                   "A board that takes only scores whose run's record replays to them (repeat for "
+                   "more)");
     app.set_version_flag("--version", std::string("kolvant-server ") + KOLVANT_VERSION);
 
     std::string configFile;
@@ -165,7 +171,11 @@ int main(int argc, char** argv) {
         }
         options.providerAudience = providerAudience;
     }
+    options.verifiedOnlyBoards.insert(verifiedBoards.begin(), verifiedBoards.end());
     kolvant::server::InstallApi(*http, *pool, options);
+    kolvant::server::ReplayRouteOptions replayOptions;
+    replayOptions.signingKey = options.signingKey;
+    kolvant::server::InstallReplayRoutes(*http, *pool, replayOptions);
 
     const int bound =
         port == 0 ? http->bind_to_any_port(host) : (http->bind_to_port(host, port) ? port : -1);

@@ -10,6 +10,8 @@
 #include <iterator>
 #include <string>
 
+#include "run/run_record.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -73,6 +75,42 @@ TEST_F(AppTest, SeededAutoplayStatsComeFromTheGameAndReplay) {
     EXPECT_GE(first["deaths"].get<int>() + first["runs"].get<int>(), 1) << first.dump();
     EXPECT_EQ(first["scores"].size(), first["runs"].get<size_t>());
     EXPECT_GE(first["deaths"].get<int>(), first["runs"].get<int>());
+}
+
+// A run the bot played is kept in the data folder's replays, and another process plays it back
+// to the same ending; the same record with one tap's side changed does not get there.
+TEST_F(AppTest, AKeptRunReplaysInAnotherProcess) {
+    const fs::path stats = dir / "played.json";
+    ASSERT_EQ(
+        RunGame("--headless --frames 20000 --seed 5 --autoplay --stats " + stats.string(), dir), 0);
+    std::ifstream in(stats);
+    const auto played = nlohmann::json::parse(in);
+    ASSERT_GE(played["scores"].size(), 1u) << played.dump();
+    const fs::path record = dir / "replays" / "last_0.kvrun";
+    ASSERT_TRUE(fs::exists(record));
+    EXPECT_TRUE(fs::exists(dir / "replays" / "best_normal.kvrun"));
+
+    const fs::path replayed = dir / "replayed.json";
+    ASSERT_EQ(
+        RunKolvant("--headless --replay " + record.string() + " --stats " + replayed.string()), 0);
+    std::ifstream rin(replayed);
+    const auto r = nlohmann::json::parse(rin);
+    EXPECT_EQ(r["runs"], 1);
+    EXPECT_EQ(r["scores"][0], played["scores"][0]);
+    EXPECT_EQ(r["divergedAtStep"], -1);
+
+    // The side of one tap well into the run changed.
+    kolvant::RunRecord run;
+    std::string error;
+    ASSERT_TRUE(kolvant::LoadRunRecord(record.string(), run, error)) << error;
+    size_t taps = 0;
+    for (auto& frame : run.frames)
+        for (auto& e : frame.events)
+            if (e.kind == kolvant::RunEventKind::Tap && ++taps == 20) e.value = 1 - e.value;
+    ASSERT_GE(taps, 20u);
+    const fs::path altered = dir / "altered.kvrun";
+    ASSERT_TRUE(kolvant::SaveRunRecord(altered.string(), run, error)) << error;
+    EXPECT_EQ(RunKolvant("--headless --replay " + altered.string()), 1);
 }
 
 TEST_F(AppTest, ScreenshotNeedsNoDisplay) {

@@ -121,6 +121,9 @@ public:
     int targetFrameRate = -1;
     bool quitRequested = false;
     double WallClock() const;
+    /// The wall clock at frame 0; a replayed run puts back the one its record began with.
+    double wallClockStart() const { return wallClockStart_; }
+    void SetWallClockStart(double seconds) { wallClockStart_ = seconds; }
 
     /// Routines owned by the engine rather than a behaviour: they end when finished or when
     /// `token` is cancelled (checked before each resume), never by deactivation.

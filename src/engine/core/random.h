@@ -24,6 +24,10 @@ public:
     /// Float in [0, 1], both ends included.
     float ValueInclusive();
 
+    /// The whole state, so a run can start again from exactly where one began.
+    std::array<uint32_t, 4> State() const { return s_; }
+    void SetState(const std::array<uint32_t, 4>& state) { s_ = state; }
+
 private:
     std::array<uint32_t, 4> s_{};
 };

@@ -1,0 +1,26 @@
+// Verified scores: a best uploaded with its run's record is replayed before it reaches the
+// board, and any board entry's record can be fetched to watch.
+#pragma once
+
+#include <set>
+#include <string>
+
+#include "server/store_pool.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace kolvant::server {
+
+struct ReplayRouteOptions {
+    std::string signingKey;
+    /// The version whose records this server can replay.
+    std::string version = KOLVANT_VERSION;
+};
+
+/// POST /v1/boards/{board}/verified-entries?username=&extra=&score= with the record as the
+/// body; GET /v1/boards/{board}/records?username= gives an entry's record.
+void InstallReplayRoutes(httplib::Server& http, StorePool& pool, const ReplayRouteOptions& options);
+
+}  // namespace kolvant::server
