@@ -13,6 +13,9 @@
 
 #include "app/option_checks.h"
 #include "app/showcase_scene.h"
+#ifdef __EMSCRIPTEN__
+#include "app/web_main_loop.h"
+#endif
 #include "engine/core/engine.h"
 #include "engine/core/file_write.h"
 #include "engine/core/frame_pacer.h"
@@ -265,7 +268,8 @@ int main(int argc, char** argv) {
 
     int64_t ran = 0;
     bool quit = false;
-    while (!quit && !engine.quitRequested && (o.frames < 0 || ran < o.frames)) {
+    auto frame = [&]() -> bool {
+        if (quit || engine.quitRequested || (o.frames >= 0 && ran >= o.frames)) return false;
         const int fps = engine.targetFrameRate > 0 ? engine.targetFrameRate : 60;
         bool hidden = false;
         if (windowed) {
@@ -300,7 +304,14 @@ int main(int argc, char** argv) {
                 pacer.EndFrame(fps, hidden);
             }
         }
-        if (!windowed && o.frames < 0 && ran >= 100 * 60) break;  // without a window, a minute
+        if (!windowed && o.frames < 0 && ran >= 100 * 60)
+            return false;  // without a window, a minute
+        return true;
+    };
+#ifdef __EMSCRIPTEN__
+    RunWebMainLoop(frame);  // the browser calls it from here on; this never returns
+#endif
+    while (frame()) {
     }
 
     int status = 0;

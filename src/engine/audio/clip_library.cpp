@@ -8,6 +8,10 @@
 #include <mutex>
 #include <thread>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "engine/audio/synth.h"
 #include "engine/core/log.h"
 
@@ -402,16 +406,21 @@ public:
                 clips_.emplace(clipName, clip);
                 queue_.push_back(clip);
             }
+#ifdef __EMSCRIPTEN__
+        // The page has no threads: one clip per turn of the browser's event loop, between frames.
+        emscripten_async_call(MakeNext, this, 0);
+#else
         worker_ = std::thread([this] {
             for (const AudioClipPtr& clip : queue_) {
                 if (stop_.load(std::memory_order_relaxed)) break;
                 clip->Make();
             }
         });
+#endif
     }
     ~Library() {
         stop_ = true;
-        worker_.join();
+        if (worker_.joinable()) worker_.join();
     }
     AudioClipPtr Find(std::string_view name) const {
         auto it = clips_.find(name);
@@ -419,6 +428,15 @@ public:
     }
 
 private:
+#ifdef __EMSCRIPTEN__
+    static void MakeNext(void* self) {
+        auto* library = static_cast<Library*>(self);
+        if (library->stop_ || library->next_ >= library->queue_.size()) return;
+        library->queue_[library->next_++]->Make();
+        emscripten_async_call(MakeNext, self, 0);
+    }
+    size_t next_ = 0;
+#endif
     std::map<std::string, AudioClipPtr, std::less<>> clips_;
     std::vector<AudioClipPtr> queue_;
     std::atomic<bool> stop_{false};
