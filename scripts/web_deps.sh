@@ -109,6 +109,9 @@ cmake_build sdl2_image "$(srcdir libsdl2-image)" -DSDL2IMAGE_VENDORED=OFF -DSDL2
   -DSDL2IMAGE_DEPS_SHARED=OFF -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_PNG=ON \
   -DSDL2IMAGE_JPG=ON -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_TIF=OFF \
   -DSDL2IMAGE_WEBP=OFF
+# Its package file asks for libjpeg and libpng even when the bundled decoder replaces them.
+sed -i -E 's/^if\(SDL2IMAGE_(JPG|PNG) AND NOT SDL2IMAGE_VENDORED/if(SDL2IMAGE_\1 AND NOT SDL2IMAGE_BACKEND_STB AND NOT SDL2IMAGE_VENDORED/' \
+  "$prefix/lib/cmake/SDL2_image/SDL2_imageConfig.cmake"
 cmake_build box2d "$(srcdir box2d)" -DBOX2D_BUILD_UNIT_TESTS=OFF -DBOX2D_BUILD_TESTBED=OFF
 cmake_build fmt "$(srcdir fmtlib)" -DFMT_TEST=OFF -DFMT_DOC=OFF
 cmake_build spdlog "$(srcdir spdlog)" -DSPDLOG_FMT_EXTERNAL=ON -DSPDLOG_BUILD_EXAMPLE=OFF \
@@ -153,6 +156,16 @@ EOF
 header_config glm glm::glm
 header_config nlohmann_json nlohmann_json::nlohmann_json
 header_config CLI11 CLI11::CLI11
+
+# The static libraries answer to the names the native build links.
+for lib in SDL2_ttf SDL2_image; do
+  cat >>"$prefix/lib/cmake/$lib/${lib}Config.cmake" <<EOF
+if(TARGET $lib::$lib-static AND NOT TARGET $lib::$lib)
+  add_library($lib::$lib INTERFACE IMPORTED)
+  set_target_properties($lib::$lib PROPERTIES INTERFACE_LINK_LIBRARIES $lib::$lib-static)
+endif()
+EOF
+done
 
 # What emscripten brings itself is named the way the native build asks for it.
 printf 'Name: openal\nDescription: emscripten OpenAL\nVersion: 1.1\nLibs: -lopenal\nCflags:\n' \
