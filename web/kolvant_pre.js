@@ -78,6 +78,11 @@
     });
   });
 
+  // True once everything written so far is on IndexedDB.
+  Module['kolvantSaved'] = function () {
+    return !dirty && !syncing;
+  };
+
   var frames = 0;
   Module['postMainLoop'] = function () {
     if (++frames === 1) {
