@@ -12,6 +12,9 @@
 namespace kolvant::testing {
 namespace {
 
+using server::InstallStaticFiles;
+using server::ResolveStaticPath;
+
 namespace fs = std::filesystem;
 
 class StaticFilesTest : public ::testing::Test {
