@@ -16,6 +16,8 @@ set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
 # The server and its PostgreSQL store stay on the desktop; so do the benchmarks.
 set(KOLVANT_NATIVE_ONLY_DIRS server)
 set(KOLVANT_BENCH OFF CACHE BOOL "" FORCE)
+# The tests that run under node: no GL context, no server, no audio device.
+set(KOLVANT_WEB_TEST_DIRS engine/core engine/tween engine/physics engine/input engine/prefs backend run)
 
 # Threads are never started on the page: the library's stubs are enough.
 if(NOT TARGET Threads::Threads)
