@@ -27,6 +27,21 @@
   ['touchend', 'pointerup', 'mouseup', 'keydown', 'click'].forEach(function (type) {
     document.addEventListener(type, unlockAudio, { capture: true, passive: true });
   });
+  // A hidden page runs no frames, so the game cannot silence itself: the page does, and gives
+  // the sound back with the page.
+  var silenced = [];
+  document.addEventListener('visibilitychange', function () {
+    if (document.visibilityState === 'hidden') {
+      silenced = contexts.filter(function (c) { return c.state === 'running'; });
+      silenced.forEach(function (c) { c.suspend(); });
+    } else {
+      silenced.forEach(function (c) { c.resume(); });
+      silenced = [];
+    }
+  });
+  Module['kolvantAudioStates'] = function () {
+    return contexts.map(function (c) { return c.state; });
+  };
 
   // Writes into the data folder mark it; after the frame that wrote, it is copied out.
   var dirty = false, syncing = false, again = false;

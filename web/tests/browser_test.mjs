@@ -94,7 +94,11 @@ try {
   const name = await storedName(page);
   check('a new player is kept in the data folder', name !== '', name);
 
+  const audioBefore = await page.evaluate('Module.kolvantAudioStates()');
   const normalFps = await playRun(page, 'normal', 0);
+  const audioAfter = await page.evaluate('Module.kolvantAudioStates()');
+  check('the sound starts with the first tap', audioBefore.length > 0 && audioBefore.includes('suspended') &&
+    audioAfter.every((state) => state === 'running'), `${audioBefore} then ${audioAfter}`);
   let s = await stats(page);
   check('a normal run reaches its results', s.runs === 1 && s.deaths >= 1, JSON.stringify(s));
   await sleep(1500);

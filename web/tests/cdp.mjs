@@ -12,7 +12,7 @@ export class Browser {
       '--headless=new', '--no-sandbox', '--remote-debugging-pipe', `--user-data-dir=${profile}`,
       '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-first-run',
       '--no-default-browser-check', '--disable-background-timer-throttling',
-      '--disable-renderer-backgrounding', '--autoplay-policy=user-gesture-required',
+      '--disable-renderer-backgrounding', '--autoplay-policy=document-user-activation-required',
       ...args, 'about:blank',
     ], { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
     const b = new Browser(child, profile);
