@@ -11,7 +11,12 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0${ASAN_OPTIONS:+:$ASAN_OPTIO
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cd build-test
 ctest --output-on-failure -j"$(nproc)"
+cd ..
 # A short run of every fuzzer when clang is there to build them.
 if command -v clang++ >/dev/null; then
-  cd .. && fuzz/run_all.sh 5
+  fuzz/run_all.sh 5
+fi
+# The browser build and its tests, when asked for (a cold start builds its libraries first).
+if [ "${KOLVANT_WEB:-0}" = 1 ]; then
+  scripts/web_test.sh build-test/kolvant-server
 fi

@@ -64,6 +64,9 @@ function(kolvant_test name)
   target_link_libraries(${name} PRIVATE kolvant_options kolvant_test_support ${ARG_DEPS}
     GTest::gtest GTest::gmock)
   target_compile_definitions(${name} PRIVATE KOLVANT_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  if(EMSCRIPTEN)
+    kolvant_web_node_program(${name})
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
 endfunction()
 

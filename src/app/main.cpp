@@ -15,6 +15,9 @@
 #include "app/option_checks.h"
 #include "app/showcase_scene.h"
 #include "engine/audio/audio_system.h"
+#ifdef __EMSCRIPTEN__
+#include "app/web_main_loop.h"
+#endif
 #include "engine/core/engine.h"
 #include "engine/core/file_write.h"
 #include "engine/core/frame_pacer.h"
@@ -226,7 +229,8 @@ int64_t RunFrames(Engine& engine, const CommandLine& o, RenderContext* context, 
     const bool fixedStep = !windowed;
     int64_t ran = 0;
     bool quit = false;
-    while (!quit && !engine.quitRequested && (o.frames < 0 || ran < o.frames)) {
+    auto frame = [&]() -> bool {
+        if (quit || engine.quitRequested || (o.frames >= 0 && ran >= o.frames)) return false;
         const int fps = engine.targetFrameRate > 0 ? engine.targetFrameRate : 60;
         bool hidden = false;
         if (windowed) {
@@ -245,7 +249,7 @@ int64_t RunFrames(Engine& engine, const CommandLine& o, RenderContext* context, 
         float dt = fixedStep ? 1.0f / static_cast<float>(fps) : pacer.BeginFrame(fps, hidden);
         if (RunTape* tape = RunTape::Find(); tape && !o.replayFile.empty()) {
             // A record whose run never begins (no game scene to play it in) ends the replay too.
-            if (tape->replayFinished() || (!tape->replayStarted() && ran > 100 * 60)) break;
+            if (tape->replayFinished() || (!tape->replayStarted() && ran > 100 * 60)) return false;
             dt = tape->NextDelta(dt);
         }
         engine.Step(dt);
@@ -265,7 +269,13 @@ int64_t RunFrames(Engine& engine, const CommandLine& o, RenderContext* context, 
             }
         }
         // Without a window, a minute (a replay runs to its record's end).
-        if (!windowed && o.frames < 0 && o.replayFile.empty() && ran >= 100 * 60) break;
+        if (!windowed && o.frames < 0 && o.replayFile.empty() && ran >= 100 * 60) return false;
+        return true;
+    };
+#ifdef __EMSCRIPTEN__
+    RunWebMainLoop(frame);  // the browser calls it from here on; this never returns
+#endif
+    while (frame()) {
     }
     return ran;
 }

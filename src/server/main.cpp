@@ -14,6 +14,7 @@
 #include "server/operator_commands.h"
 #include "server/replay_routes.h"
 #include "server/signing_key.h"
+#include "server/static_files.h"
 #include "server/store_pool.h"
 
 namespace {
@@ -44,7 +45,7 @@ int main(int argc, char** argv) {
         "The Kolvant back end: sign-in, player records, remote configuration and leaderboards"};
     std::string db = "sqlite:kolvant-server.db";
     std::string listen = "127.0.0.1:8750";
-    std::string tlsCert, tlsKey, keyFile, hashCost = "interactive";
+    std::string tlsCert, tlsKey, keyFile, hashCost = "interactive", staticDir;
     size_t threads = std::max(4u, std::thread::hardware_concurrency());
     app.add_option("--db", db, "The store: sqlite:PATH or postgresql://...")->capture_default_str();
     app.add_option("--listen", listen, "HOST:PORT to serve on (port 0: any free port)")
@@ -71,6 +72,8 @@ int main(int argc, char** argv) {
     app.add_option("--verified-board", verifiedBoards,
                    "A board that takes only scores whose run's record replays to them (repeat for "
                    "more)");
+    app.add_option("--static", staticDir,
+                   "Also serve this folder's files (the browser build of the game) at /");
     app.set_version_flag("--version", std::string("kolvant-server ") + KOLVANT_VERSION);
 
     std::string configFile;
@@ -176,6 +179,10 @@ int main(int argc, char** argv) {
     kolvant::server::ReplayRouteOptions replayOptions;
     replayOptions.signingKey = options.signingKey;
     kolvant::server::InstallReplayRoutes(*http, *pool, replayOptions);
+    if (!staticDir.empty() && !kolvant::server::InstallStaticFiles(*http, staticDir, error)) {
+        std::cerr << "kolvant-server: " << error << "\n";
+        return 1;
+    }
 
     const int bound =
         port == 0 ? http->bind_to_any_port(host) : (http->bind_to_port(host, port) ? port : -1);

@@ -1,7 +1,11 @@
 // Web GET: the embedded back end's addresses are answered in-process (the server's go out);
 // everything else goes out through cpp-httplib on a worker thread, with certificate checks for
 // https.
+#ifdef __EMSCRIPTEN__
+#include "services/browser_fetch.h"
+#else
 #include <httplib.h>
+#endif
 
 #include <atomic>
 #include <thread>
@@ -49,6 +53,21 @@ public:
             return tcs.GetTask();
         }
         std::weak_ptr<DispatchQueue> queue = hub_.queue();
+#ifdef __EMSCRIPTEN__
+        // The page has no threads: the browser fetches and answers between frames.
+        BrowserFetchRequest request;
+        request.url = url;
+        request.timeoutSeconds = timeoutSeconds;
+        BrowserFetch::Start(std::move(request), [queue, finish](BrowserFetchAnswer a) mutable {
+            WebResponse r{WebResult::Success, a.status, std::move(a.body), ""};
+            if (a.status == 0)
+                r = {WebResult::ConnectionError, 0, "", a.error};
+            else if (a.status >= 400)
+                r = {WebResult::ProtocolError, a.status, r.body,
+                     "HTTP/1.1 " + std::to_string(a.status)};
+            if (auto q = queue.lock()) q->Post([finish, r]() mutable { finish(r); });
+        });
+#else
         auto done = std::make_shared<std::atomic<bool>>(false);
         workers_.push_back({std::thread([url, timeoutSeconds, queue, finish, done]() mutable {
                                 WebResponse r = Fetch(url, timeoutSeconds);
@@ -57,6 +76,7 @@ public:
                                 *done = true;
                             }),
                             done});
+#endif
         return tcs.GetTask();
     }
 
@@ -91,6 +111,7 @@ private:
         return WebResponse{WebResult::ProtocolError, 404, "", "HTTP/1.1 404 Not Found"};
     }
 
+#ifndef __EMSCRIPTEN__
     static WebResponse Fetch(const std::string& url, int timeoutSeconds) {
         const auto schemeEnd = url.find("://");
         if (schemeEnd == std::string::npos)
@@ -115,6 +136,7 @@ private:
                     "HTTP/1.1 " + std::to_string(res->status)};
         return {WebResult::Success, res->status, res->body, ""};
     }
+#endif
 
     void Reap() {
         for (auto it = workers_.begin(); it != workers_.end();) {

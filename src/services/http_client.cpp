@@ -1,11 +1,13 @@
 #include "services/http_client.h"
 
+#ifndef __EMSCRIPTEN__  // the browser's requests are in http_client_web.cpp
 #include <httplib.h>
 
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
+#endif
 
 #include "backend/json_limits.h"
 
@@ -70,6 +72,7 @@ std::optional<std::string> CheckBaseUrl(const std::string& baseUrl) {
     return "The server address must use https";
 }
 
+#ifndef __EMSCRIPTEN__
 struct HttpClient::Worker {
     struct Job {
         HttpRequest request;
@@ -196,5 +199,7 @@ Task<HttpReply> HttpClient::Send(HttpRequest request) {
     worker_->wake.notify_one();
     return task;
 }
+
+#endif
 
 }  // namespace kolvant

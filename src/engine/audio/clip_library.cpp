@@ -6,6 +6,10 @@
 #include <mutex>
 #include <thread>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "engine/core/log.h"
 
 namespace kolvant {
@@ -47,9 +51,18 @@ public:
                 order_.push_back(recipe.name);
                 queue_.push_back(clip);
             }
+#ifdef __EMSCRIPTEN__
+            // The page has no threads: one clip per turn of the browser's event loop.
+            if (!scheduled_) {
+                scheduled_ = true;
+                emscripten_async_call(MakeNext, this, 0);
+            }
+        }
+#else
             if (!worker_.joinable()) worker_ = std::thread([this] { Work(); });
         }
         wake_.notify_one();
+#endif
     }
 
     AudioClipPtr Find(std::string_view name) const {
@@ -74,6 +87,21 @@ public:
     }
 
 private:
+#ifdef __EMSCRIPTEN__
+    static void MakeNext(void* self) {
+        auto* library = static_cast<Library*>(self);
+        if (library->stop_ || library->queue_.empty()) {
+            library->scheduled_ = false;
+            return;
+        }
+        AudioClipPtr clip = std::move(library->queue_.front());
+        library->queue_.pop_front();
+        clip->Make();
+        emscripten_async_call(MakeNext, self, 0);
+    }
+    bool scheduled_ = false;
+#endif
+
     void Work() {
         std::unique_lock lock(mutex_);
         for (;;) {

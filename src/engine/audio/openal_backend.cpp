@@ -2,7 +2,9 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#if __has_include(<AL/alext.h>)  // the browser's OpenAL has no extensions
 #include <AL/alext.h>
+#endif
 
 #include <algorithm>
 
@@ -198,6 +200,11 @@ void OpenALBackend::SetTime(VoiceId voice, float seconds) {
 }
 
 std::unique_ptr<LoopbackAudioBackend> LoopbackAudioBackend::Open(int frequency) {
+#ifndef ALC_SOFT_loopback
+    // Without the extension there is nothing to render into memory with.
+    (void)frequency;
+    return nullptr;
+#else
     if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) return nullptr;
     auto openFn = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
         alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
@@ -228,6 +235,7 @@ std::unique_ptr<LoopbackAudioBackend> LoopbackAudioBackend::Open(int frequency) 
     }
     return std::unique_ptr<LoopbackAudioBackend>(
         new LoopbackAudioBackend(device, context, frequency, reinterpret_cast<AnyFn>(renderFn)));
+#endif
 }
 
 LoopbackAudioBackend::LoopbackAudioBackend(void* device, void* context, int frequency, AnyFn render)
@@ -245,7 +253,11 @@ void LoopbackAudioBackend::Mix(int frames) {
     // Mixed straight onto the end of the capture, which keeps its capacity across clears.
     size_t at = captured_.size();
     captured_.resize(at + static_cast<size_t>(frames) * kChannels);
+#ifdef ALC_SOFT_loopback
     reinterpret_cast<LPALCRENDERSAMPLESSOFT>(render_)(Dev(device_), captured_.data() + at, frames);
+#else
+    (void)render_;
+#endif
 }
 
 std::vector<float> LoopbackAudioBackend::Render(int frames) {

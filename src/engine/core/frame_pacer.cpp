@@ -23,11 +23,17 @@ FramePacer::FramePacer()
                   .count();
           },
           [](double seconds) {
+#ifdef __EMSCRIPTEN__
+              // The page's animation frames pace it; a sleep would only freeze the page.
+              (void)seconds;
+              return;
+#endif
               if (seconds > 0)
                   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
               else
                   std::this_thread::yield();
-          }) {}
+          }) {
+}
 
 FramePacer::FramePacer(Now now, Sleep sleep) : now_(std::move(now)), sleep_(std::move(sleep)) {}
 

@@ -9,7 +9,11 @@
 // constructors on purpose: g++ 12 mishandles co_await on aggregate temporaries.
 #pragma once
 
+#if __has_include(<coroutine>)
 #include <coroutine>
+#else
+#include <experimental/coroutine>  // the web toolchain's library has only this one
+#endif
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -21,6 +25,12 @@
 #include "engine/core/cancellation.h"
 
 namespace kolvant {
+
+#if __has_include(<coroutine>)
+namespace coro = std;
+#else
+namespace coro = std::experimental;
+#endif
 
 class Behaviour;
 class RoutineScheduler;
@@ -44,10 +54,10 @@ public:
         std::exception_ptr error;
 
         Routine get_return_object() {
-            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+            return Routine(coro::coroutine_handle<promise_type>::from_promise(*this));
         }
-        std::suspend_always initial_suspend() noexcept { return {}; }
-        std::suspend_always final_suspend() noexcept { return {}; }
+        coro::suspend_always initial_suspend() noexcept { return {}; }
+        coro::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() { error = std::current_exception(); }
 
@@ -57,7 +67,7 @@ public:
             FreeBlock(frame, bytes);
         }
     };
-    using Handle = std::coroutine_handle<promise_type>;
+    using Handle = coro::coroutine_handle<promise_type>;
 
     Routine() = default;
     explicit Routine(Handle h) : handle_(h) {}

@@ -120,6 +120,9 @@ TEST_F(InstallPathsTest, OverridesAreTakenAsGiven) {
 }
 
 TEST_F(InstallPathsTest, BuildTreeProgramFindsTheStagedCopyNotTheSources) {
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP() << "the browser build packs its settings into the page; nothing is staged";
+#endif
     const fs::path dir = FindConfigDir();
     EXPECT_TRUE(fs::exists(dir / kSettingsFileName)) << dir;
     EXPECT_EQ(dir.filename(), "kolvant");

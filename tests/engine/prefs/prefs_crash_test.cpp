@@ -88,6 +88,9 @@ std::optional<Record> ReadRecord(PrefsBackend& backend) {
 }
 
 TEST(PrefsCrash, KilledWriterLeavesTheLastCommittedBatchWhole) {
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP() << "no processes to kill in the browser build";
+#endif
     testing::TempDir dir;
     const std::string dataDir = (dir / "data").string();
     std::mt19937 rng(20240607);
@@ -262,6 +265,9 @@ void Install(long killAt, bool onlySyncs) {
 }  // namespace killshim
 
 TEST(PrefsCrash, KillsAtTheStoresWritesAndSyncsLeaveTheLastCommittedBatchWhole) {
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP() << "no processes to kill in the browser build";
+#endif
     testing::TempDir dir;
     const std::string dataDir = (dir / "data").string();
     int32_t lastSeen = 0;

@@ -1131,6 +1131,12 @@ public:
     /// Adaptive where the driver has it (a late frame tears rather than waiting a whole
     /// refresh), else plain. True when swaps now wait for the display.
     static bool ApplySwapInterval(bool on, bool offscreen) {
+#ifdef __EMSCRIPTEN__
+        // The page draws in the browser's animation frames, which follow the display.
+        (void)on;
+        (void)offscreen;
+        return true;
+#endif
         if (on && !offscreen) {
             if (SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0)
                 return SDL_GL_GetSwapInterval() != 0;

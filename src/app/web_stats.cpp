@@ -1,0 +1,27 @@
+// The session's run counters for the page's own scripts (its browser test reads them), in the
+// shape of the --stats file.
+#include <emscripten.h>
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+#ifdef KOLVANT_HAS_SCENES
+#include "scenes/run_recorder.h"
+#endif
+
+extern "C" EMSCRIPTEN_KEEPALIVE const char* kolvant_web_stats() {
+    static std::string text;
+    nlohmann::json j = {
+        {"runs", 0}, {"scores", nlohmann::json::array()}, {"deaths", 0}, {"revivesOffered", 0}};
+#ifdef KOLVANT_HAS_SCENES
+    if (const kolvant::RunRecorder* recorder = kolvant::RunRecorder::Instance()) {
+        j["runs"] = recorder->runs;
+        j["scores"] = recorder->scores;
+        j["deaths"] = recorder->deaths;
+        j["revivesOffered"] = recorder->revivesOffered;
+    }
+#endif
+    text = j.dump();
+    return text.c_str();
+}

@@ -1,0 +1,132 @@
+// The browser build played as a phone plays it: headless Chromium at 390×844 with touch loads
+// the page from kolvant-server on loopback, taps into a run in each mode, reaches the results,
+// and after a reload finds the same player with the record kept.
+//   node browser_test.mjs KOLVANT_SERVER PAGE_DIR
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { Browser } from './cdp.mjs';
+
+const [serverBinary, pageDir] = process.argv.slice(2);
+if (!serverBinary || !pageDir) {
+  console.error('usage: node browser_test.mjs KOLVANT_SERVER PAGE_DIR');
+  process.exit(2);
+}
+
+const W = 390, H = 844;
+// Where the menu's and the results' buttons are, as fractions of the canvas.
+const at = {
+  normal: [0.5, 0.722], color: [0.5, 0.837], menu: [0.5, 0.656], left: [0.25, 0.7],
+};
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const results = [];
+function check(name, ok, detail = '') {
+  results.push(ok);
+  console.log(`${ok ? 'ok' : 'FAILED'}: ${name}${detail ? ' (' + detail + ')' : ''}`);
+}
+
+function startServer(work) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(serverBinary, ['--db', `sqlite:${join(work, 'server.db')}`, '--listen',
+      '127.0.0.1:0', '--signing-key', join(work, 'server.key'), '--hash-cost', 'minimum',
+      '--static', pageDir], { stdio: ['ignore', 'pipe', 'ignore'] });
+    let out = '';
+    child.stdout.on('data', (d) => {
+      out += d;
+      const m = /listening on (http:\/\/[^\s]+)/.exec(out);
+      if (m) resolve({ child, url: m[1] });
+    });
+    child.on('exit', (code) => reject(new Error(`kolvant-server exited (${code})`)));
+  });
+}
+
+const stats = (page) => page.evaluate('JSON.parse(UTF8ToString(Module._kolvant_web_stats()))');
+// The player's name as the preferences store on IndexedDB's folder holds it.
+const storedName = (page) => page.evaluate(`(() => {
+  const dir = '/kolvant/data', latin1 = new TextDecoder('latin1');
+  let text = '';
+  for (const f of FS.readdir(dir)) if (f.startsWith('prefs.db')) text += latin1.decode(FS.readFile(dir + '/' + f));
+  const m = /Player_[0-9]+/.exec(text);
+  return m ? m[0] : '';
+})()`);
+
+async function tapAt(page, [fx, fy]) {
+  const r = await page.evaluate(`(() => { const b = Module.canvas.getBoundingClientRect();
+    return [b.left, b.top, b.width, b.height]; })()`);
+  await page.tap(r[0] + fx * r[2], r[1] + fy * r[3]);
+}
+
+async function load(page, url) {
+  const start = Date.now();
+  await page.send('Page.navigate', { url });
+  await page.waitFor('window.Module && Module.kolvantFrames > 0', 120, 'the first frame');
+  return Date.now() - start;
+}
+
+// From the menu into a run of `mode`, one jump, then the fall to the results.
+async function playRun(page, mode, runsBefore) {
+  await tapAt(page, at[mode]);
+  await sleep(1500);
+  const f0 = await page.evaluate('Module.kolvantFrames'), t0 = Date.now();
+  await tapAt(page, at.left);
+  await page.waitFor(`JSON.parse(UTF8ToString(Module._kolvant_web_stats())).runs > ${runsBefore}`,
+    180, `the results of the ${mode} run`);
+  const fps = ((await page.evaluate('Module.kolvantFrames')) - f0) / ((Date.now() - t0) / 1000);
+  return fps;
+}
+
+const work = mkdtempSync(join(tmpdir(), 'kolvant-web-test-'));
+let server, browser;
+try {
+  server = await startServer(work);
+  browser = await Browser.launch();
+  const page = await browser.newPage();
+  await page.send('Runtime.enable');
+  await page.send('Emulation.setDeviceMetricsOverride', { width: W, height: H, deviceScaleFactor: 2, mobile: true });
+  await page.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+
+  const firstFrameMs = await load(page, server.url + '/');
+  const canvas = await page.evaluate('[Module.canvas.width, Module.canvas.height]');
+  check('the canvas fills the phone screen at the device pixel ratio', canvas[0] === 2 * W && canvas[1] === 2 * H,
+    `canvas ${canvas.join('×')}`);
+  await sleep(2000);  // the menu's entrance
+  const name = await storedName(page);
+  check('a new player is kept in the data folder', name !== '', name);
+
+  const audioBefore = await page.evaluate('Module.kolvantAudioStates()');
+  const normalFps = await playRun(page, 'normal', 0);
+  const audioAfter = await page.evaluate('Module.kolvantAudioStates()');
+  check('the sound starts with the first tap', audioBefore.length > 0 && audioBefore.includes('suspended') &&
+    audioAfter.every((state) => state === 'running'), `${audioBefore} then ${audioAfter}`);
+  let s = await stats(page);
+  check('a normal run reaches its results', s.runs === 1 && s.deaths >= 1, JSON.stringify(s));
+  await sleep(1500);
+  await tapAt(page, at.menu);
+  await sleep(2500);
+  const colorFps = await playRun(page, 'color', 1);
+  s = await stats(page);
+  check('a color run from the menu reaches its results', s.runs === 2, JSON.stringify(s));
+  await page.waitFor('Module.kolvantSaved()', 30, 'the saves on IndexedDB');
+
+  await load(page, server.url + '/');
+  await sleep(1500);
+  const again = await storedName(page);
+  check('after a reload the same player is back', again === name, `${name} then ${again}`);
+  s = await stats(page);
+  check('the reloaded page is a new session', s.runs === 0, JSON.stringify(s));
+  const errors = page.console.filter((l) => /exception|abort|\[error\]/i.test(l));
+  check('nothing failed on the page', errors.length === 0, errors.slice(0, 3).join(' | '));
+  if (process.env.KOLVANT_WEB_SHOT) writeFileSync(process.env.KOLVANT_WEB_SHOT, await page.screenshot());
+  console.log(`first frame after ${firstFrameMs} ms; frames per second in play: normal ${normalFps.toFixed(1)}, color ${colorFps.toFixed(1)}`);
+} catch (e) {
+  check('the browser test ran to its end', false, e.message);
+  if (browser) console.error(browser.stderr.split('\n').filter((l) => /error/i.test(l) && !/dbus/.test(l)).slice(-10).join('\n'));
+} finally {
+  if (browser) await browser.close();
+  if (server) server.child.kill();
+  rmSync(work, { recursive: true, force: true });
+}
+const failed = results.filter((ok) => !ok).length;
+console.log(`${results.length - failed} passed, ${failed} failed`);
+process.exit(failed ? 1 : 0);
