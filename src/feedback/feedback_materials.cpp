@@ -166,4 +166,11 @@ ShaderKind BorderShader() {
     return kind;
 }
 
+void RegisterFeedbackMaterials() {
+    GaugeShader();
+    LavaShader();
+    FlameTrailShader();
+    BorderShader();
+}
+
 }  // namespace kolvant

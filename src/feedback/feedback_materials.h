@@ -16,5 +16,7 @@ ShaderKind FlameTrailShader();
 /// The colour-wall border: a glow of "_GlowColor" and a vertical gradient from
 /// "_GradBotLeftCol" to "_GradTopLeftCol".
 ShaderKind BorderShader();
+/// Registers all of them (before the first frame, so the renderer builds its shader once).
+void RegisterFeedbackMaterials();
 
 }  // namespace kolvant

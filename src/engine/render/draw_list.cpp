@@ -127,9 +127,10 @@ void DrawList::Sort() {
     });
 }
 
-bool DrawList::Describe(const Item& it, Extent& e, const void*& texture) const {
+bool DrawList::Describe(const Item& it, Extent& e, const void*& texture, ShaderKind& kind) {
     e = {};
     texture = nullptr;
+    kind = ShaderKind::Sprite;
     // A box around (cx, cy) of half-size (rx, ry) turned by `angle`.
     auto around = [&](float cx, float cy, float rx, float ry, float angle) {
         // A margin for rounding: the extents need only be no smaller than what is drawn.
@@ -174,10 +175,11 @@ bool DrawList::Describe(const Item& it, Extent& e, const void*& texture) const {
                 return true;
             }
             const Material& mat = *sr.sharedMaterial();
-            const MaterialKind& kind = MaterialKinds::Get(mat.shader());
+            kind = mat.shader();
+            const MaterialKind& look = MaterialKinds::Get(kind);
             const MaterialValues values(sr.propertyBlock(), mat);
             const Sprite* sp = sr.sprite.get();
-            if (kind.backdrop) {
+            if (look.backdrop) {
                 static const int mainTex = Shader::PropertyToID("_MainTex");
                 TexturePtr tex = sr.propertyBlock().GetTexture(mainTex);
                 if (!tex) tex = mat.GetTexture(mainTex);
@@ -187,7 +189,7 @@ bool DrawList::Describe(const Item& it, Extent& e, const void*& texture) const {
             }
             if (sp && sp->shape == SpriteShape::Texture)
                 texture = sp->texture ? static_cast<const void*>(sp->texture.get()) : kWhite;
-            const float pad = kind.padding ? kind.padding(values, hx, hy) : 0;
+            const float pad = look.padding ? look.padding(values, hx, hy) : 0;
             around(p.x, p.y, hx + pad, hy + pad, angle);
             return true;
         }
@@ -210,18 +212,27 @@ bool DrawList::Describe(const Item& it, Extent& e, const void*& texture) const {
         }
         case ItemType::Particles: {
             const ParticleSystem& ps = *static_cast<const ParticleSystem*>(it.ptr);
+            kind = ShaderKind::Particle;
             const Vector3 origin = ps.main.worldSpace ? Vector3(0) : ps.transform().position();
             bool first = true;
             for (const auto& q : ps.particles()) {
                 const float r = q.size * 0.5f + 0.05f;
                 const float x = origin.x + q.position.x, y = origin.y + q.position.y;
                 grow(x - r, y - r, x + r, y + r, first);
+                Extent one;
+                one.bounded = true;
+                one.x0 = x - r;
+                one.y0 = y - r;
+                one.x1 = x + r;
+                one.y1 = y + r;
+                parts_.push_back(one);
             }
             return !first;
         }
         case ItemType::Trail: {
             const TrailRenderer& tr = *static_cast<const TrailRenderer*>(it.ptr);
             if (tr.points().size() < 2) return false;
+            kind = tr.sharedMaterial()->shader();
             const float w = std::max(std::fabs(tr.startWidth), std::fabs(tr.endWidth)) *
                                 std::fabs(tr.widthMultiplier) * 0.5f +
                             0.05f;
@@ -238,33 +249,54 @@ bool DrawList::Describe(const Item& it, Extent& e, const void*& texture) const {
 void DrawList::PlanBatches() {
     batchCount_ = 0;
     extents_.resize(items_.size());
-    // Whether anything in the batch draws where `e` does (its whole extent first, then each).
-    auto meets = [&](const Batch& batch, const Extent& e) {
-        if (!batch.extent.Meets(e)) return false;
-        for (uint32_t m : batch.items)
-            if (extents_[m].Meets(e)) return true;
+    partsFrom_.resize(items_.size());
+    partsTo_.resize(items_.size());
+    parts_.clear();
+    // Whether item `m` draws where `e` does (particle by particle for a particle system).
+    auto itemMeets = [&](uint32_t m, const Extent& e) {
+        if (!extents_[m].Meets(e)) return false;
+        if (partsFrom_[m] == partsTo_[m]) return true;
+        for (uint32_t p = partsFrom_[m]; p < partsTo_[m]; ++p)
+            if (parts_[p].Meets(e)) return true;
+        return false;
+    };
+    // Whether anything in the batch draws where item `i` does (its whole extent first).
+    auto meets = [&](const Batch& batch, uint32_t i) {
+        if (!batch.extent.Meets(extents_[i])) return false;
+        for (uint32_t m : batch.items) {
+            if (partsFrom_[i] == partsTo_[i]) {
+                if (itemMeets(m, extents_[i])) return true;
+                continue;
+            }
+            for (uint32_t p = partsFrom_[i]; p < partsTo_[i]; ++p)
+                if (itemMeets(m, parts_[p])) return true;
+        }
         return false;
     };
     for (uint32_t i = 0; i < items_.size(); ++i) {
         Extent e;
         const void* texture;
-        const bool draws = Describe(items_[i], e, texture);
+        ShaderKind kind;
+        partsFrom_[i] = static_cast<uint32_t>(parts_.size());
+        const bool draws = Describe(items_[i], e, texture, kind);
+        partsTo_[i] = static_cast<uint32_t>(parts_.size());
         extents_[i] = e;
         if (!draws) continue;
-        // The latest batch it can join: one that samples what it samples, with nothing in
-        // between that it would now draw in front of where they meet.
+        // The latest batch it can join: one of its kind that samples what it samples, with
+        // nothing in between that it would now draw in front of where they meet.
         size_t join = batchCount_;
         for (size_t b = batchCount_; b-- > 0;) {
             const Batch& batch = batches_[b];
-            if (SharesTexture(batch.texture, texture)) {
+            if (batch.kind == kind && SharesTexture(batch.texture, texture)) {
                 join = b;
                 break;
             }
-            if (meets(batch, e)) break;
+            if (meets(batch, i)) break;
         }
         if (join == batchCount_) {
             if (batches_.size() == batchCount_) batches_.emplace_back();
             Batch& fresh = batches_[batchCount_++];
+            fresh.kind = kind;
             fresh.texture = texture;
             fresh.extent = e;
             fresh.items.clear();

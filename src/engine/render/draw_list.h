@@ -1,11 +1,13 @@
 // What the world draws this frame, in order, without GL: the enabled renderers sorted by
-// layer, order and enabling, grouped into batches that draw together, and the lights the
+// layer, order and enabling, grouped into batches that draw together (one per material kind
+// and texture, unless something of another drawn between them overlaps), and the lights the
 // shaders see. The back end only turns the batches into vertices and draw calls.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "engine/render/material_kind.h"
 #include "engine/render/shader_source.h"
 
 namespace kolvant {
@@ -45,9 +47,10 @@ public:
         void Add(const Extent& e);
         bool Meets(const Extent& e) const;
     };
-    /// Items drawn by one call, in this order. `texture` is what they sample (null: nothing
-    /// yet; every kind shares one shader, so only textures part batches).
+    /// Items of one material kind drawn by one call, in this order. `texture` is what they
+    /// sample (null: nothing yet).
     struct Batch {
+        ShaderKind kind;
         const void* texture = nullptr;
         Extent extent;
         std::vector<uint32_t> items;
@@ -68,12 +71,16 @@ private:
     void Gather(const RenderRegistry& registry, const LightSet& lights);
     void Sort();
     void PlanBatches();
-    /// Where an item draws and what it samples; false when it draws nothing.
-    bool Describe(const Item& item, Extent& extent, const void*& texture) const;
+    /// Where an item draws, what it samples and with which kind; false when it draws nothing.
+    bool Describe(const Item& item, Extent& extent, const void*& texture, ShaderKind& kind);
 
     std::vector<Item> items_;
     std::vector<Batch> batches_;  // kept with their lists from frame to frame
     std::vector<Extent> extents_;
+    // A particle system's particles one by one ([partsFrom_[i], partsTo_[i]) of parts_): its
+    // whole extent would part it from the sprites it merely stands among.
+    std::vector<Extent> parts_;
+    std::vector<uint32_t> partsFrom_, partsTo_;
     size_t batchCount_ = 0;
 };
 

@@ -1,7 +1,6 @@
 // The renderer's GLSL, assembled from its parts and the registered material kinds.
 #include "engine/render/shader_source.h"
 
-#include "engine/render/material_kind.h"
 #include "engine/render/screen_draw.h"
 #include "engine/render/sprite.h"
 
@@ -58,7 +57,6 @@ layout(location = 5) in vec4 a_p1;
 layout(location = 6) in vec4 a_p2;
 layout(location = 7) in vec4 a_p3;
 layout(location = 8) in vec4 a_shape;
-layout(location = 9) in float a_kind;
 uniform mat4 u_viewProj;
 out vec2 v_uv;
 out vec4 v_local;
@@ -69,12 +67,10 @@ out vec4 v_p2;
 out vec4 v_p3;
 out vec4 v_shape;
 out vec2 v_world;
-flat out float v_kind;
 void main() {
     gl_Position = u_viewProj * vec4(a_pos, 0.0, 1.0);
     v_uv = a_uv; v_local = a_local; v_color = a_color;
     v_p0 = a_p0; v_p1 = a_p1; v_p2 = a_p2; v_p3 = a_p3; v_shape = a_shape; v_world = a_pos;
-    v_kind = a_kind;
 }
 )";
 
@@ -88,7 +84,6 @@ in vec4 v_p2;
 in vec4 v_p3;
 in vec4 v_shape;
 in vec2 v_world;
-flat in float v_kind;
 out vec4 o_color;
 uniform sampler2D u_tex;
 uniform float u_time;
@@ -279,25 +274,14 @@ std::string QuadVertex() {
     return s;
 }
 
-std::string QuadFragment() {
+std::string QuadFragment(ShaderKind kind) {
     std::string s = kVersion;
     s += kPrecision;
     s += SharedConstants();
     s += kQuadPrelude;
-    const int count = MaterialKinds::Count();
-    for (int k = 0; k < count; ++k) {
-        s += "vec4 kind" + std::to_string(k) + "() {";
-        s += MaterialKinds::Get(ShaderKind{k}).shaderBody;
-        s += "}\n";
-    }
-    s += "void main() {\n    int k = int(v_kind + 0.5);\n";
-    // Kind 0 (the sprite) also catches anything unknown.
-    for (int k = 1; k < count; ++k) {
-        s += k == 1 ? "    if" : "    else if";
-        s += " (k == " + std::to_string(k) + ") o_color = kind" + std::to_string(k) + "();\n";
-    }
-    s += count > 1 ? "    else o_color = kind0();\n" : "    o_color = kind0();\n";
-    s += "}\n";
+    s += "vec4 shade() {";
+    s += MaterialKinds::Get(kind).shaderBody;
+    s += "}\nvoid main() { o_color = shade(); }\n";
     return s;
 }
 

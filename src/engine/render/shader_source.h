@@ -5,16 +5,17 @@
 
 #include <string>
 
+#include "engine/render/material_kind.h"
+
 namespace kolvant::shader_source {
 
 /// Point lights a frame hands to the shaders; further ones are left out.
 inline constexpr int kMaxPointLights = 8;
 
-/// The vertex stage of world and screen quads.
+/// The vertex stage of world and screen quads, shared by every kind.
 std::string QuadVertex();
-/// One fragment stage for every registered material kind: each quad picks its kind's body by
-/// the kind id it carries, so kinds share draw calls.
-std::string QuadFragment();
+/// The fragment stage of one material kind: its body over the shared helpers.
+std::string QuadFragment(ShaderKind kind);
 /// A triangle over the whole target, for the post-processing passes.
 std::string FullscreenVertex();
 std::string BrightFragment();

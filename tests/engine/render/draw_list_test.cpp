@@ -8,6 +8,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/render/light_2d.h"
+#include "engine/render/particle_system.h"
 #include "engine/render/render_registry.h"
 #include "engine/render/sprite_renderer.h"
 #include "support/engine_fixture.h"
@@ -33,9 +34,7 @@ protected:
         std::vector<std::vector<int>> out;
         for (size_t b = 0; b < list.batchCount(); ++b) {
             out.emplace_back();
-            for (uint32_t i : list.batch(b).items)
-                out.back().push_back(
-                    static_cast<SpriteRenderer*>(list.items()[i].ptr)->sortingOrder);
+            for (uint32_t i : list.batch(b).items) out.back().push_back(list.items()[i].order);
         }
         return out;
     }
@@ -43,11 +42,43 @@ protected:
     LightSet lights;
 };
 
-// Kinds that overlap and alternate in sort order still share one draw: they share a shader.
+// Kinds that alternate in sort order draw once each where nothing drawn between meets them;
+// where they overlap, the order holds.
 TEST_F(DrawListTest, EachMaterialKindInViewDrawsOnce) {
     const ShaderKind kinds[] = {ShaderKind::Sprite, ShaderKind::Particle, ShaderKind::Trail};
-    for (int i = 0; i < 9; ++i) Add(8 - i, kinds[i % 3], 0.1f * static_cast<float>(i));
-    EXPECT_EQ(Batches(), (std::vector<std::vector<int>>{{0, 1, 2, 3, 4, 5, 6, 7, 8}}));
+    for (int i = 0; i < 9; ++i) Add(i, kinds[i % 3], 2.0f * static_cast<float>(i));
+    EXPECT_EQ(Batches(), (std::vector<std::vector<int>>{{0, 3, 6}, {1, 4, 7}, {2, 5, 8}}));
+    Add(9, ShaderKind::Sprite, 8);  // on the particle-kind sprite of order 4
+    EXPECT_EQ(Batches(), (std::vector<std::vector<int>>{{0, 3, 6}, {1, 4, 7}, {2, 5, 8}, {9}}));
+}
+
+// A particle system parts batches only where a particle is, not across the whole box its
+// particles span.
+TEST_F(DrawListTest, ParticlesPartBatchesOnlyWhereTheyAre) {
+    struct Case {
+        const char* name;
+        float particleX;  // particles stand at ±particleX, the sprites at 0
+        std::vector<std::vector<int>> batches;
+    };
+    for (const Case& c : {Case{"beside the sprites", 3, {{0, 2}, {1}}},
+                          Case{"on the sprites", 0, {{0}, {1}, {2}}}}) {
+        SCOPED_TRACE(c.name);
+        auto& a = Add(0, ShaderKind::Sprite, 0);
+        auto& o = GameObject::Create("sparks");
+        auto& sparks = o.AddComponent<ParticleSystem>();
+        sparks.sortingOrder = 1;
+        sparks.main.startSpeed = 0;
+        sparks.emission.enabled = false;
+        for (float x : {-c.particleX, c.particleX}) {
+            o.transform().SetPosition({x, 0, 0});
+            sparks.Emit(1);
+        }
+        auto& b = Add(2, ShaderKind::Sprite, 0);
+        EXPECT_EQ(Batches(), c.batches);
+        for (Renderer* r : {static_cast<Renderer*>(&a), static_cast<Renderer*>(&sparks),
+                            static_cast<Renderer*>(&b)})
+            r->SetEnabled(false);
+    }
 }
 
 TEST_F(DrawListTest, TexturesPartBatchesOnlyWhereTheyOverlap) {
@@ -70,16 +101,12 @@ TEST_F(DrawListTest, TexturesPartBatchesOnlyWhereTheyOverlap) {
     }
 }
 
-// A shape samples nothing, so it joins whatever batch is open; a backdrop fills the view, so
-// a texture after it must draw after it.
-TEST_F(DrawListTest, ShapesJoinTexturedBatchesAndBackdropsBoundThem) {
-    auto& backdrop = Add(0, ShaderKind::Background, 0);
-    MaterialPropertyBlock block;
-    block.SetTexture(Shader::PropertyToID("_MainTex"), Texture());
-    backdrop.SetPropertyBlock(block);
+// A shape samples nothing, so it joins a batch of its kind whatever that batch samples.
+TEST_F(DrawListTest, ShapesJoinTexturedBatchesOfTheirKind) {
+    Add(0, ShaderKind::Sprite, 0, Texture());
     Add(1, ShaderKind::Sprite, 0);
-    Add(2, ShaderKind::Sprite, 30, Texture());
-    Add(3, ShaderKind::Particle, 0);
+    Add(2, ShaderKind::Sprite, 0, Texture());
+    Add(3, ShaderKind::Sprite, 0);
     EXPECT_EQ(Batches(), (std::vector<std::vector<int>>{{0, 1}, {2, 3}}));
 }
 

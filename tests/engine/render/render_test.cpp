@@ -75,11 +75,10 @@ TEST_F(DrawTest, HigherSortingOrderDrawsOnTop) {
 }
 
 // A kind registered after the first frame draws with its own body, its defaults and what it
-// packs; and it shares the draw call of the sprites around it.
+// packs, beside the sprites of other kinds.
 TEST_F(DrawTest, ARegisteredKindDrawsWithItsBodyAndPacking) {
     Sprite({-3, 0, 0}, Color(1, 0, 0), 4);
     Render();
-    const int alone = renderer().stats().drawCalls;
     MaterialKind look;
     look.name = "Test flat";
     look.properties = {{"_TestTint", MaterialProperty::Type::Color, {0, 0, 1, 1}}};
@@ -95,7 +94,6 @@ TEST_F(DrawTest, ARegisteredKindDrawsWithItsBodyAndPacking) {
     Render();
     EXPECT_GT(At(kWidth / 2 + 13, kHeight / 2).b, 250);  // the default
     EXPECT_GT(At(kWidth / 2 - 13, kHeight / 2).r, 250);  // the sprite beside it, unchanged
-    EXPECT_EQ(renderer().stats().drawCalls, alone);
     MaterialPropertyBlock block;
     block.SetColor(Shader::PropertyToID("_TestTint"), Color(0, 1, 0));
     s.SetPropertyBlock(block);

@@ -174,7 +174,6 @@ GlRenderer::GlRenderer() {
     attr(6, 4, offsetof(Vertex, p2));
     attr(7, 4, offsetof(Vertex, p3));
     attr(8, 4, offsetof(Vertex, shape));
-    attr(9, 1, offsetof(Vertex, kind));
     glGenVertexArrays(1, &emptyVao_);
 
     const uint8_t white[4] = {255, 255, 255, 255};
@@ -187,7 +186,7 @@ GlRenderer::GlRenderer() {
 }
 
 GlRenderer::~GlRenderer() {
-    glDeleteProgram(quad_.id);
+    for (const QuadProgram& q : programs_) glDeleteProgram(q.id);
     for (GLuint p : {bright_, blur_, composite_}) glDeleteProgram(p);
     for (auto& [id, t] : textures_) glDeleteTextures(1, &t.gl);
     glDeleteTextures(1, &white_);
@@ -198,29 +197,50 @@ GlRenderer::~GlRenderer() {
     for (Target* t : {&scene_, &final_, &bloomA_, &bloomB_}) t->Release();
 }
 
-// One program shades every kind registered so far; a kind registered after it was built
-// builds it again.
-void GlRenderer::BuildQuadProgram() {
-    const int kinds = MaterialKinds::Count();
-    if (quad_.id && quad_.kinds == kinds) return;
-    if (quad_.id) glDeleteProgram(quad_.id);
-    QuadProgram& q = quad_;
-    q.kinds = kinds;
-    q.id = Link(shader_source::QuadVertex(), shader_source::QuadFragment());
-    q.viewProj = glGetUniformLocation(q.id, "u_viewProj");
-    q.tex = glGetUniformLocation(q.id, "u_tex");
-    q.time = glGetUniformLocation(q.id, "u_time");
-    q.lightCount = glGetUniformLocation(q.id, "u_lightCount");
-    q.lightPos = glGetUniformLocation(q.id, "u_lightPos");
-    q.lightColor = glGetUniformLocation(q.id, "u_lightColor");
-    q.ambient = glGetUniformLocation(q.id, "u_ambient");
+GlRenderer::QuadProgram& GlRenderer::ProgramOf(ShaderKind kind) {
+    const auto k = static_cast<size_t>(kind.id);
+    if (programs_.size() <= k) programs_.resize(k + 1);
+    QuadProgram& q = programs_[k];
+    if (!q.id) {
+        q.id = Link(shader_source::QuadVertex(), shader_source::QuadFragment(kind));
+        q.viewProj = glGetUniformLocation(q.id, "u_viewProj");
+        q.tex = glGetUniformLocation(q.id, "u_tex");
+        q.time = glGetUniformLocation(q.id, "u_time");
+        q.lightCount = glGetUniformLocation(q.id, "u_lightCount");
+        q.lightPos = glGetUniformLocation(q.id, "u_lightPos");
+        q.lightColor = glGetUniformLocation(q.id, "u_lightColor");
+        q.ambient = glGetUniformLocation(q.id, "u_ambient");
+    }
+    return q;
 }
 
-void GlRenderer::UseQuadProgram() {
-    if (programBound_) return;
+// The first frame builds only the kinds it draws, so the window shows sooner; each frame
+// after it readies one more registered kind, so none waits until it first appears in play.
+void GlRenderer::WarmOneProgram() {
+    const int kinds = MaterialKinds::Count();
+    for (int k = 0; k < kinds; ++k) {
+        if (static_cast<size_t>(k) < programs_.size() && programs_[static_cast<size_t>(k)].id)
+            continue;
+        const QuadProgram& q = ProgramOf(ShaderKind{k});
+        // The driver compiles a program for its draw state on its first draw; a draw of
+        // three equal corners covers no pixel.
+        glUseProgram(q.id);
+        currentProgram_ = -1;
+        glBindVertexArray(vao_);
+        glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+        const Vertex nothing[3] = {};
+        glBufferData(GL_ARRAY_BUFFER, sizeof nothing, nothing, GL_STREAM_DRAW);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++stats_.drawCalls;
+        return;
+    }
+}
+
+void GlRenderer::UseProgram(ShaderKind kind) {
+    if (kind.id == currentProgram_) return;
     Flush();
-    programBound_ = true;
-    const QuadProgram& q = quad_;
+    const QuadProgram& q = ProgramOf(kind);
+    currentProgram_ = kind.id;
     glUseProgram(q.id);
     ++stats_.shaderSwitches;
     glUniformMatrix4fv(q.viewProj, 1, GL_FALSE, viewProj_);
@@ -236,7 +256,9 @@ void GlRenderer::SetViewProj(const float m[16]) {
     if (std::memcmp(m, viewProj_, sizeof viewProj_) == 0) return;
     Flush();
     std::memcpy(viewProj_, m, sizeof viewProj_);
-    if (programBound_) glUniformMatrix4fv(quad_.viewProj, 1, GL_FALSE, viewProj_);
+    if (currentProgram_ >= 0)
+        glUniformMatrix4fv(programs_[static_cast<size_t>(currentProgram_)].viewProj, 1, GL_FALSE,
+                           viewProj_);
 }
 void GlRenderer::BindTexture(GLuint tex) {
     // Untextured shapes never sample, so they draw with whatever is bound.
@@ -291,7 +313,7 @@ void GlRenderer::PushQuad(const Vertex corners[4]) {
 
 void GlRenderer::Fullscreen(GLuint program) {
     glUseProgram(program);
-    programBound_ = false;
+    currentProgram_ = -1;
     glBindVertexArray(emptyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats_.drawCalls;
@@ -318,7 +340,6 @@ void GlRenderer::EmitSprite(SpriteRenderer& sr, bool shadow, const Light2D* ligh
     const MaterialKind& look = MaterialKinds::Get(kind);
 
     Vertex proto{};
-    proto.kind = static_cast<float>(kind.id);
     const Color matColor = values.ColorOf(colorId);
     Color tint = sr.color * matColor;
     if (!MaterialKinds::Get(mat.shader()).tintByColor)
@@ -372,7 +393,7 @@ void GlRenderer::EmitSprite(SpriteRenderer& sr, bool shadow, const Light2D* ligh
         }
         if (!tex && sp && sp->shape == SpriteShape::Texture) tex = sp->texture;
     }
-    UseQuadProgram();
+    UseProgram(kind);
     if (tex)
         BindTexture(TextureFor(*tex));
     else if (!shadow && (look.backdrop || shape == kShapeTexture))
@@ -385,7 +406,7 @@ void GlRenderer::EmitSprite(SpriteRenderer& sr, bool shadow, const Light2D* ligh
 void GlRenderer::EmitText(Text& text) {
     const TextLayout& layout = text.Layout();
     if (layout.glyphs.empty() || !layout.atlas) return;
-    UseQuadProgram();
+    UseProgram(ShaderKind::Sprite);
     BindTexture(TextureFor(*layout.atlas));
     const Transform& t = text.transform();
     const Vector3 p = t.position();
@@ -394,7 +415,6 @@ void GlRenderer::EmitText(Text& text) {
     const float c = std::cos(angle), s = std::sin(angle);
     const float k = text.worldUnitsPerPixel;
     Vertex proto{};
-    proto.kind = static_cast<float>(ShaderKind::Sprite.id);
     Fill4(proto.shape, static_cast<float>(kShapeTexture), 0, 0, 0);
     for (const GlyphQuad& g : layout.glyphs) {
         Vertex quad[4];
@@ -421,9 +441,8 @@ void GlRenderer::EmitTrail(TrailRenderer& tr) {
     const Material& mat = *tr.sharedMaterial();
     const MaterialKind& look = MaterialKinds::Get(mat.shader());
     const Color matColor = mat.GetColor(colorId);
-    UseQuadProgram();
+    UseProgram(mat.shader());
     Vertex proto{};
-    proto.kind = static_cast<float>(mat.shader().id);
     if (look.pack) {
         QuadParams q;
         look.pack(MaterialValues(tr.propertyBlock(), mat), q);
@@ -474,11 +493,10 @@ void GlRenderer::EmitParticles(ParticleSystem& ps) {
     static const int colorId = Shader::PropertyToID("_Color");
     if (ps.particles().empty()) return;
     const Material& mat = *ps.sharedMaterial();
-    UseQuadProgram();
+    UseProgram(ShaderKind::Particle);
     const Color matColor = mat.GetColor(colorId);
     const Vector3 origin = ps.main.worldSpace ? Vector3(0) : ps.transform().position();
     Vertex proto{};
-    proto.kind = static_cast<float>(ShaderKind::Particle.id);
     Fill4(proto.shape, static_cast<float>(SpriteShape::Circle), 0, mat.lit ? 1.0f : 0.0f, 0);
     for (const auto& p : ps.particles()) {
         const float life = Mathf::Clamp01(p.age / p.lifetime);
@@ -494,10 +512,6 @@ void GlRenderer::EmitParticles(ParticleSystem& ps) {
 }
 
 void GlRenderer::DrawWorld(const Camera* camera) {
-    auto& reg = RenderRegistry::Get();
-    lights_.Gather(reg);
-    list_.Build(reg, lights_);
-
     float vp[16];
     camera->ViewProjection(vp);
     SetViewProj(vp);
@@ -633,7 +647,7 @@ void GlRenderer::DrawScreen(int width, int height) {
                 glDisable(GL_SCISSOR_TEST);
             }
         }
-        UseQuadProgram();
+        UseProgram(ShaderKind::Sprite);
         if (c.kind == ScreenCommand::Kind::Quad) {
             const ScreenQuad& q = c.quad;
             Vertex proto{};
@@ -690,10 +704,15 @@ void GlRenderer::Render(int width, int height, bool present) {
     Camera::SetScreenSize(width, height);
     scene_.Ensure(width, height);
     final_.Ensure(width, height);
-    programBound_ = false;
+    currentProgram_ = -1;
     currentTexture_ = 0;
     pendingTexture_ = 0;
-    BuildQuadProgram();
+    const Camera* cam = Camera::main();
+    if (cam) {
+        auto& reg = RenderRegistry::Get();
+        lights_.Gather(reg);
+        list_.Build(reg, lights_);
+    }
     glActiveTexture(GL_TEXTURE0);
     glEnable(GL_BLEND);
     // Shaders write premultiplied colour.
@@ -703,17 +722,19 @@ void GlRenderer::Render(int width, int height, bool present) {
 
     glBindFramebuffer(GL_FRAMEBUFFER, scene_.fbo);
     glViewport(0, 0, width, height);
-    const Camera* cam = Camera::main();
     const Color bg = cam ? cam->backgroundColor : Color::Black();
     glClearColor(bg.r, bg.g, bg.b, 1);
     glClear(GL_COLOR_BUFFER_BIT);
+    // In the state the world draws with, so what the driver readies is what it will use.
+    if (!firstFrame_) WarmOneProgram();
+    firstFrame_ = false;
     if (cam) DrawWorld(cam);
 
     PostProcess(width, height);
 
     glBindFramebuffer(GL_FRAMEBUFFER, final_.fbo);
     glViewport(0, 0, width, height);
-    programBound_ = false;
+    currentProgram_ = -1;
     pendingTexture_ = 0;
     std::memset(viewProj_, 0, sizeof viewProj_);
     DrawScreen(width, height);

@@ -30,7 +30,6 @@ struct Vertex {
     float r, g, b, a;
     float p0[4], p1[4], p2[4], p3[4];
     float shape[4];  // id, shape parameter, lit, fill pattern
-    float kind;      // the material kind whose body shades it
 };
 
 class GlRenderer final : public WorldRenderer {
@@ -54,7 +53,6 @@ private:
     };
     struct QuadProgram {
         GLuint id = 0;
-        int kinds = 0;  // material kinds compiled in
         GLint viewProj = -1, tex = -1, time = -1, lightCount = -1, lightPos = -1, lightColor = -1,
               ambient = -1;
     };
@@ -63,11 +61,14 @@ private:
         uint64_t version = 0;
     };
 
-    void BuildQuadProgram();
+    /// The program of a kind, built on first use.
+    QuadProgram& ProgramOf(ShaderKind kind);
+    /// Builds one kind not drawn yet, and has the driver ready it with an empty draw.
+    void WarmOneProgram();
     void DrawWorld(const Camera* camera);
     void DrawScreen(int width, int height);
     void PostProcess(int width, int height);
-    void UseQuadProgram();
+    void UseProgram(ShaderKind kind);
     void BindTexture(GLuint tex);
     GLuint TextureFor(const Texture2D& t);
     void Flush();
@@ -79,14 +80,15 @@ private:
     void EmitParticles(ParticleSystem& p);
     void Fullscreen(GLuint program);
 
-    QuadProgram quad_;
+    std::vector<QuadProgram> programs_;  // by kind id
     GLuint bright_ = 0, blur_ = 0, composite_ = 0;
     GLuint vao_ = 0, vbo_ = 0, ibo_ = 0, emptyVao_ = 0, white_ = 0;
     std::unordered_map<uint64_t, GlTexture> textures_;
     std::vector<Vertex> vertices_;
     DrawList list_;
     LightSet lights_;
-    bool programBound_ = false;
+    int currentProgram_ = -1;  // the kind id whose program is bound
+    bool firstFrame_ = true;
     GLuint currentTexture_ = 0;
     GLuint pendingTexture_ = 0;
     float viewProj_[16] = {};
