@@ -231,7 +231,7 @@ void GlRenderer::WarmOneProgram() {
         const Vertex nothing[3] = {};
         glBufferData(GL_ARRAY_BUFFER, sizeof nothing, nothing, GL_STREAM_DRAW);
         glDrawArrays(GL_TRIANGLES, 0, 3);
-        ++stats_.drawCalls;
+        ++stats_.programsReadied;
         return;
     }
 }
