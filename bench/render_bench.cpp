@@ -12,6 +12,7 @@
 #include "engine/render/render_context.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/render/text.h"
+#include "run/piece_material.h"
 
 namespace kolvant {
 namespace {
@@ -36,7 +37,7 @@ void BuildScene(int sprites, int texts) {
     auto& cam = GameObject::Create("Main Camera");
     cam.SetTag("MainCamera");
     cam.AddComponent<Camera>().orthographicSize = 12;
-    auto piece = Material::Default(ShaderKind::Piece);
+    auto piece = Material::Default(PieceShader());
     for (int i = 0; i < sprites; ++i) {
         auto& o = GameObject::Create("piece");
         o.transform().SetPosition(

@@ -15,7 +15,9 @@
 #include "engine/render/sprite_renderer.h"
 #include "engine/render/text.h"
 #include "engine/render/trail_renderer.h"
+#include "feedback/feedback_materials.h"
 #include "run/palette.h"
+#include "run/piece_material.h"
 
 namespace kolvant {
 
@@ -43,7 +45,7 @@ void Piece(const char* name, Vector3 pos, Vector2 size, Color c, float glow, flo
     s.sprite = Sprite::Shape(SpriteShape::RoundedSquare, 0.12f);
     s.drawMode = SpriteDrawMode::Sliced;
     s.size = size;
-    s.SetSharedMaterial(Material::Default(ShaderKind::Piece));
+    s.SetSharedMaterial(Material::Default(PieceShader()));
     s.sortingOrder = 5;
     MaterialPropertyBlock b;
     b.SetColor(Shader::PropertyToID("_Color"), c.WithAlpha(1) * Color(0.55f, 0.55f, 0.55f, 1));
@@ -96,7 +98,7 @@ void BuildShowcaseScene() {
     auto& orb = At("Orb", {0, 6, 0}, {0.8f, 0.8f, 1});
     auto& orbS = orb.AddComponent<SpriteRenderer>();
     orbS.sprite = Sprite::Shape(SpriteShape::Circle);
-    orbS.SetSharedMaterial(Material::Default(ShaderKind::Piece));
+    orbS.SetSharedMaterial(Material::Default(PieceShader()));
     orbS.sortingOrder = 6;
     MaterialPropertyBlock ob;
     ob.SetColor(Shader::PropertyToID("_Color"), Palette::bluishGreen);
@@ -113,7 +115,7 @@ void BuildShowcaseScene() {
     wallS.drawMode = SpriteDrawMode::Sliced;
     wallS.size = {2.0f, 0.7f};
     wallS.sortingOrder = 4;
-    wallS.SetSharedMaterial(Material::Default(ShaderKind::Border));
+    wallS.SetSharedMaterial(Material::Default(BorderShader()));
     MaterialPropertyBlock wb;
     wb.SetColor(Shader::PropertyToID("_GlowColor"), Palette::yellow);
     wb.SetColor(Shader::PropertyToID("_GradTopLeftCol"), Palette::yellow);
@@ -127,6 +129,7 @@ void BuildShowcaseScene() {
     brickS.sortingOrder = 10;
     brick.AddComponent<ShadowCaster2D>();
     auto& trail = brick.AddComponent<TrailRenderer>();
+    trail.SetSharedMaterial(Material::Default(FlameTrailShader()));
     trail.time = 0.45f;
     trail.startWidth = 0.7f;
     trail.startColor = Palette::vermillion;
@@ -143,7 +146,7 @@ void BuildShowcaseScene() {
     gaugeS.sprite = Sprite::Shape(SpriteShape::Ring);
     gaugeS.sprite->ringWidth = 0.16f;
     gaugeS.sortingOrder = 11;
-    gaugeS.SetSharedMaterial(Material::Default(ShaderKind::Gauge));
+    gaugeS.SetSharedMaterial(Material::Default(GaugeShader()));
     MaterialPropertyBlock gb;
     gb.SetFloat(Shader::PropertyToID("_RadialClip2"), 120);
     gb.SetColor(Shader::PropertyToID("_Color"), Palette::skyBlue);
@@ -169,7 +172,7 @@ void BuildShowcaseScene() {
     lavaS.size = {14, 3.5f};
     lavaS.color = Palette::vermillion;
     lavaS.sortingOrder = 20;
-    lavaS.SetSharedMaterial(Material::Default(ShaderKind::Lava));
+    lavaS.SetSharedMaterial(Material::Default(LavaShader()));
 
     auto& score = At("Score", {0, 9, 0});
     auto& st = score.AddComponent<Text>();

@@ -19,6 +19,7 @@
 #include "feedback/color_border.h"
 #include "feedback/counting.h"
 #include "feedback/critical_jump.h"
+#include "feedback/feedback_materials.h"
 #include "feedback/fireworks.h"
 #include "feedback/game_clips.h"
 #include "feedback/particle_controller.h"
@@ -46,7 +47,7 @@ CriticalJump& BuildShield(BrickController& brick) {
     auto& gauge = shieldObject.AddComponent<SpriteRenderer>();
     gauge.sprite = Sprite::Shape(SpriteShape::Ring);
     gauge.sprite->ringWidth = 0.14f;
-    gauge.SetSharedMaterial(Material::Default(ShaderKind::Gauge));
+    gauge.SetSharedMaterial(Material::Default(GaugeShader()));
     gauge.sortingOrder = 11;
 
     GameObject& bubbleObject = Child("Bubble", shieldObject.transform());
@@ -54,7 +55,7 @@ CriticalJump& BuildShield(BrickController& brick) {
     auto& bubble = bubbleObject.AddComponent<SpriteRenderer>();
     bubble.sprite = Sprite::Shape(SpriteShape::SoftGlow);
     bubble.color = Color(0.55f, 0.85f, 1.0f, 0.85f);
-    bubble.SetSharedMaterial(Material::Default(ShaderKind::Gauge));
+    bubble.SetSharedMaterial(Material::Default(GaugeShader()));
     bubble.sortingOrder = 12;
     bubbleObject.SetActive(false);
 
@@ -92,7 +93,7 @@ TrailMultiplier& BuildTrail(BrickController& brick, RectTransform* hud) {
     trail.startColor = Color::FromBytes(0xFF, 0xD2, 0x5A);
     trail.endColor = Color::FromBytes(0xE8, 0x3A, 0x1E, 0);
     trail.sortingOrder = 9;
-    auto trailMaterial = Material::Default(ShaderKind::Trail)->Clone("flame trail");
+    auto trailMaterial = Material::Default(FlameTrailShader())->Clone("flame trail");
     trailMaterial->SetFloat("_OverlayBlend", 0.6f);
     trail.SetSharedMaterial(trailMaterial);
 
@@ -182,7 +183,7 @@ RisingWall& BuildLava(GameObject& wall) {
     wave.drawMode = SpriteDrawMode::Sliced;
     wave.size = {16, 1.2f};
     wave.color = kLavaWave;
-    auto waveMaterial = Material::Default(ShaderKind::Lava)->Clone("lava wave");
+    auto waveMaterial = Material::Default(LavaShader())->Clone("lava wave");
     waveMaterial->SetFloat("_Glow", 2.5f);
     wave.SetSharedMaterial(waveMaterial);
     wave.sortingOrder = 21;
@@ -257,7 +258,7 @@ ColorBorder& AddColorBorder(GameObject& colourWall, Vector2 size) {
     sprite.sprite = Sprite::Shape(SpriteShape::Square);
     sprite.drawMode = SpriteDrawMode::Sliced;
     sprite.size = {size.x + 0.2f, size.y + 0.2f};
-    sprite.SetSharedMaterial(Material::Default(ShaderKind::Border));
+    sprite.SetSharedMaterial(Material::Default(BorderShader()));
     sprite.sortingOrder = 3;
     GameObject& particlesObject = Child("BorderParticles", borderObject.transform());
     auto& particles = particlesObject.AddComponent<ParticleSystem>();

@@ -1,6 +1,7 @@
 #include "run/orb_property.h"
 
 #include "engine/render/sprite_renderer.h"
+#include "run/piece_material.h"
 
 namespace kolvant {
 
@@ -8,7 +9,7 @@ void OrbProperty::Awake() {
     if (!pulseMaterial && spriteRenderer) {
         pulseMaterial = spriteRenderer->sharedMaterial()
                             ? spriteRenderer->sharedMaterial()->Clone()
-                            : Material::Default(ShaderKind::Piece)->Clone();
+                            : Material::Default(PieceShader())->Clone();
         spriteRenderer->SetMaterial(pulseMaterial);
     }
     ColorId = Shader::PropertyToID("_Color");

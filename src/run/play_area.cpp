@@ -18,6 +18,7 @@
 #include "run/movement.h"
 #include "run/orb_property.h"
 #include "run/palette.h"
+#include "run/piece_material.h"
 #include "run/platform.h"
 #include "run/platform_manager.h"
 #include "run/walls.h"
@@ -69,7 +70,7 @@ SpriteRenderer& AddPieceSprite(GameObject& o, SpriteShape shape, Vector2 size, i
     sprite.sprite = Sprite::Shape(shape, 0.12f);
     sprite.drawMode = SpriteDrawMode::Sliced;
     sprite.size = size;
-    sprite.SetSharedMaterial(Material::Default(ShaderKind::Piece));
+    sprite.SetSharedMaterial(Material::Default(PieceShader()));
     sprite.sortingOrder = order;
     return sprite;
 }

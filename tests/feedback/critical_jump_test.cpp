@@ -7,6 +7,7 @@
 #include "engine/render/post_processing.h"
 #include "engine/render/sprite_renderer.h"
 #include "feedback/critical_jump.h"
+#include "feedback/feedback_materials.h"
 #include "feedback/run_feedback_scene.h"
 #include "feedback/visual_feedback.h"
 #include "feedback_fixture.h"
@@ -50,8 +51,8 @@ protected:
 
         damage = &Piece(PlatformType::Damage);
         score = &Piece(PlatformType::Score);
-        gauge->SetSharedMaterial(Material::Default(ShaderKind::Gauge));
-        bubble->SetSharedMaterial(Material::Default(ShaderKind::Gauge));
+        gauge->SetSharedMaterial(Material::Default(GaugeShader()));
+        bubble->SetSharedMaterial(Material::Default(GaugeShader()));
     }
     // What the run director does as the last step of starting a run.
     void StartRun() { shield->SetSlowMoProperties(GameMode::Normal); }

@@ -15,6 +15,7 @@
 #include "feedback/coins.h"
 #include "feedback/color_border.h"
 #include "feedback/comfort_options.h"
+#include "feedback/feedback_materials.h"
 #include "feedback/fireworks.h"
 #include "feedback/kolvanter.h"
 #include "feedback/parallax_controller.h"
@@ -332,7 +333,7 @@ TEST_F(EffectsTest, DustPuffsUntilTheSlideInIsNearlyOver) {
 TEST_F(EffectsTest, BorderTakesItsColourWithAFadingGradient) {
     GameObject& object = GameObject::Create("Border");
     SpriteRenderer& sprite = object.AddComponent<SpriteRenderer>();
-    sprite.SetSharedMaterial(Material::Default(ShaderKind::Border));
+    sprite.SetSharedMaterial(Material::Default(BorderShader()));
     GameObject& particles = GameObject::Create("Particles", &object.transform());
     ParticleSystem& ps = particles.AddComponent<ParticleSystem>();
     particles.SetActive(false);

@@ -3,6 +3,7 @@
 #include "engine/physics/box_collider_2d.h"
 #include "engine/physics/rigidbody_2d.h"
 #include "engine/render/sprite_renderer.h"
+#include "feedback/feedback_materials.h"
 #include "feedback/rising_wall.h"
 #include "feedback_fixture.h"
 #include "run/brick_controller.h"
@@ -29,7 +30,7 @@ protected:
 
         GameObject& waveObject = GameObject::Create("Wave");
         wave = &waveObject.AddComponent<SpriteRenderer>();
-        auto material = Material::Default(ShaderKind::Lava)->Clone();
+        auto material = Material::Default(LavaShader())->Clone();
         material->SetFloat("_Glow", 3.0f);
         wave->SetSharedMaterial(material);
 

@@ -4,6 +4,7 @@
 #include "engine/render/text.h"
 #include "engine/render/trail_renderer.h"
 #include "engine/ui/rect_transform.h"
+#include "feedback/feedback_materials.h"
 #include "feedback/trail_multiplier.h"
 #include "feedback_fixture.h"
 
@@ -20,7 +21,7 @@ protected:
         Engine::BuildScope scope;
         GameObject& brick = GameObject::Create("Brick");
         trail = &brick.AddComponent<TrailRenderer>();
-        auto material = Material::Default(ShaderKind::Trail)->Clone();
+        auto material = Material::Default(FlameTrailShader())->Clone();
         material->SetFloat("_OverlayBlend", 0.7f);
         trail->SetSharedMaterial(material);
         sparkles =

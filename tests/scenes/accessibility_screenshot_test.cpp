@@ -34,6 +34,7 @@
 #include "run/color_property.h"
 #include "run/gameplay.h"
 #include "run/palette.h"
+#include "run/piece_material.h"
 #include "run/play_area.h"
 #include "scene_game.h"
 #include "scenes/run_recorder.h"
@@ -215,7 +216,7 @@ TEST_F(PatternBoardTest, EveryPairOfPoolColoursIsToldApartUnderEachDeficiency) {
             sprite.sprite = Sprite::Shape(kind.shape, 0.12f);
             sprite.drawMode = SpriteDrawMode::Sliced;
             sprite.size = kind.size;
-            if (kind.piece) sprite.SetSharedMaterial(Material::Default(ShaderKind::Piece));
+            if (kind.piece) sprite.SetSharedMaterial(Material::Default(PieceShader()));
             sprite.color = pool[c].color;
             sprite.SetBlockFloat(
                 patternId, static_cast<float>(ColourPatterns::PatternOf(pool[c].color, pool)));

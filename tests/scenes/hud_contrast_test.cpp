@@ -25,6 +25,7 @@
 #include "feedback/trail_multiplier.h"
 #include "run/brick_controller.h"
 #include "run/gameplay.h"
+#include "run/piece_material.h"
 #include "run/platform.h"
 #include "run/platform_manager.h"
 #include "run/play_area.h"
@@ -139,7 +140,7 @@ TEST_F(HudContrastTest, ScoreAndMultiplierReadOverWallsOfEveryColour) {
         sprite.sprite = Sprite::Shape(SpriteShape::RoundedSquare, 0.12f);
         sprite.drawMode = SpriteDrawMode::Sliced;
         sprite.size = {30, 7};
-        sprite.SetSharedMaterial(Material::Default(ShaderKind::Piece));
+        sprite.SetSharedMaterial(Material::Default(PieceShader()));
         sprite.color = c.color;
         sprite.sortingOrder = 5;
         engine->StepFrames(1, kFrame);

@@ -20,6 +20,9 @@ struct FrameStats {
     int shaderSwitches = 0;
     int quads = 0;
     int postPasses = 0;
+    /// Empty draws that had the driver ready a material kind's shader before it is needed
+    /// (the frames after the first only); they cover no pixel and are not in drawCalls.
+    int programsReadied = 0;
 };
 
 class WorldRenderer {

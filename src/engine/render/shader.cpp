@@ -4,14 +4,13 @@
 #include <atomic>
 #include <map>
 #include <mutex>
-#include <unordered_map>
 
 namespace kolvant {
 
 namespace {
 struct PropertyRegistry {
     std::mutex mutex;
-    std::unordered_map<std::string, int> ids;
+    std::map<std::string, int, std::less<>> ids;  // found by view: no string made to look up
     std::vector<std::string> names;
 };
 PropertyRegistry& Registry() {
@@ -24,8 +23,8 @@ std::atomic<uint64_t> nextMaterialId{1};
 int Shader::PropertyToID(std::string_view name) {
     auto& r = Registry();
     std::lock_guard lock(r.mutex);
+    if (auto it = r.ids.find(name); it != r.ids.end()) return it->second;
     std::string key(name);
-    if (auto it = r.ids.find(key); it != r.ids.end()) return it->second;
     const int id = static_cast<int>(r.names.size()) + 1;
     r.ids.emplace(key, id);
     r.names.push_back(std::move(key));
@@ -40,21 +39,10 @@ const std::string& Shader::PropertyName(int id) {
     return r.names[static_cast<size_t>(id - 1)];
 }
 
-const std::vector<std::string>& Shader::PropertyNames(ShaderKind kind) {
-    static const std::map<ShaderKind, std::vector<std::string>> names{
-        {ShaderKind::Sprite, {"_Color", "_MainTex", "_Pattern"}},
-        {ShaderKind::Piece,
-         {"_Color", "_GlowColor", "_Glow", "_WarpStrength", "_OutlineAlpha", "_OutlineWidth",
-          "_OutlineColor", "_OutlineGlow", "_Pattern"}},
-        {ShaderKind::Gauge,
-         {"_RadialClip2", "_OutlineColor", "_OutlineGlow", "_Color", "_FadeAmount"}},
-        {ShaderKind::Lava, {"_Color", "_Glow"}},
-        {ShaderKind::Trail, {"_Color", "_ColorRampLuminosity", "_OverlayBlend"}},
-        {ShaderKind::Background, {"_Color", "_MainTex"}},
-        {ShaderKind::Border, {"_Color", "_GlowColor", "_GradTopLeftCol", "_GradBotLeftCol"}},
-        {ShaderKind::Particle, {"_Color"}},
-    };
-    return names.at(kind);
+std::vector<std::string> Shader::PropertyNames(ShaderKind kind) {
+    std::vector<std::string> names;
+    for (const MaterialProperty& p : MaterialKinds::Get(kind).properties) names.push_back(p.name);
+    return names;
 }
 
 void PropertySet::Set(int id, const Vector4& v, bool scalar) {
@@ -116,46 +104,22 @@ void PropertySet::Overlay(const PropertySet& other) {
 Material::Material(ShaderKind kind, std::string name)
     : shader_(kind), name_(std::move(name)), id_(nextMaterialId++) {
     // Every kind starts from the look's defaults so an unset property still draws sensibly.
-    auto f = [&](const char* n, float v) { props_.SetFloat(Shader::PropertyToID(n), v); };
-    auto c = [&](const char* n, Color v) { props_.SetColor(Shader::PropertyToID(n), v); };
-    c("_Color", Color::White());
-    switch (kind) {
-        case ShaderKind::Piece:
-            c("_GlowColor", Color::White());
-            f("_Glow", 0);
-            f("_WarpStrength", 0);
-            f("_OutlineAlpha", 1);
-            f("_OutlineWidth", 0.05f);
-            c("_OutlineColor", Color::White());
-            f("_OutlineGlow", 1);
-            f("_Pattern", 0);
-            break;
-        case ShaderKind::Gauge:
-            f("_RadialClip2", 0);
-            c("_OutlineColor", Color::White());
-            f("_OutlineGlow", 1);
-            f("_FadeAmount", 0);
-            break;
-        case ShaderKind::Lava:
-            f("_Glow", 2);
-            break;
-        case ShaderKind::Trail:
-            f("_ColorRampLuminosity", 0);
-            f("_OverlayBlend", 0.5f);
-            break;
-        case ShaderKind::Background:
-            props_.SetVector(Shader::PropertyToID("_MainTex_ST"), {1, 1, 0, 0});
-            break;
-        case ShaderKind::Border:
-            c("_GlowColor", Color::White());
-            c("_GradTopLeftCol", Color::White());
-            c("_GradBotLeftCol", Color::White().WithAlpha(0));
-            break;
-        case ShaderKind::Sprite:
-            f("_Pattern", 0);
-            break;
-        case ShaderKind::Particle:
-            break;
+    props_.SetColor(Shader::PropertyToID("_Color"), Color::White());
+    for (const MaterialProperty& p : MaterialKinds::Get(kind).properties) {
+        const int id = Shader::PropertyToID(p.name);
+        switch (p.type) {
+            case MaterialProperty::Type::Float:
+                props_.SetFloat(id, p.value.x);
+                break;
+            case MaterialProperty::Type::Color:
+                props_.SetColor(id, {p.value.x, p.value.y, p.value.z, p.value.w});
+                break;
+            case MaterialProperty::Type::Vector:
+                props_.SetVector(id, p.value);
+                break;
+            case MaterialProperty::Type::Texture:
+                break;
+        }
     }
 }
 

@@ -1,5 +1,5 @@
-// Shader kinds, property ids, materials and per-renderer property blocks. Every property a
-// kind lists in ShaderPropertyNames has a uniform (or vertex attribute) in that kind's shader.
+// Property ids, materials and per-renderer property blocks. Every property a kind lists has a
+// uniform (or vertex attribute) in that kind's shader.
 #pragma once
 
 #include <memory>
@@ -9,24 +9,10 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/render/material_kind.h"
 #include "engine/render/texture.h"
 
 namespace kolvant {
-
-enum class ShaderKind {
-    Sprite,      // flat tint: "_Color"; "_Pattern" marks the fill (see below)
-    Piece,       // platform pieces and orbs: fill, glow, warp, outline and "_Pattern"
-    Gauge,       // the shield gauge and bubble: radial clip and fade
-    Lava,        // the lava wave: "_Glow"
-    Trail,       // the multiplier trail: luminosity ramp and overlay blend
-    Background,  // the scrolling backdrop: "_MainTex" offset, lit or unlit
-    Border,      // the colour-wall border: glow and a vertical gradient
-    Particle,    // soft particles
-};
-
-/// "_Pattern" of the Sprite and Piece kinds: dark marks drawn over a shape's fill, in the
-/// shape's own units so they ride with it, for players who tell colours apart by shape.
-enum class FillPattern { None = 0, Stripes = 1, Dots = 2, Chevrons = 3, Rings = 4 };
 
 class Shader {
 public:
@@ -34,7 +20,7 @@ public:
     static int PropertyToID(std::string_view name);
     static const std::string& PropertyName(int id);
     /// The properties a kind's shader honours.
-    static const std::vector<std::string>& PropertyNames(ShaderKind kind);
+    static std::vector<std::string> PropertyNames(ShaderKind kind);
 };
 
 /// Property values keyed by id: floats, colours / vectors (kept as four floats) and textures.

@@ -193,10 +193,36 @@ bool ParseColorTag(const std::string& s, size_t at, size_t& end, Color& out) {
     return true;
 }
 
-std::vector<std::vector<Char>> ParseLines(const std::string& text, const TextStyle& style,
-                                          std::string& plain) {
-    std::vector<std::vector<Char>> lines(1);
-    std::vector<Color> colors{style.color};
+// A run of chars, [begin, end) of the scratch's chars.
+struct Range {
+    uint32_t begin, end;
+};
+
+// Buffers a layout works in, kept from call to call so laying out allocates nothing once
+// they have grown.
+struct Scratch {
+    std::vector<Char> chars;
+    std::vector<Range> lines, wrapped;
+    std::vector<float> widths;
+    std::vector<Color> colors;
+    TextLayout measured;
+};
+Scratch& Local() {
+    thread_local Scratch scratch;
+    return scratch;
+}
+
+// Splits the text into lines of chars at "\n" and <br>; the plain text too when `plain`.
+void ParseLines(const std::string& text, const TextStyle& style, Scratch& w, std::string* plain) {
+    w.chars.clear();
+    w.lines.clear();
+    w.lines.push_back({0, 0});
+    w.colors.assign(1, style.color);
+    auto breakLine = [&] {
+        const auto at = static_cast<uint32_t>(w.chars.size());
+        w.lines.back().end = at;
+        w.lines.push_back({at, at});
+    };
     int index = 0;
     size_t i = 0;
     while (i < text.size()) {
@@ -205,104 +231,108 @@ std::vector<std::vector<Char>> ParseLines(const std::string& text, const TextSty
             Color c;
             if (ParseColorTag(text, i, end, c)) {
                 c.a *= style.color.a;  // the text's own alpha still fades tagged runs
-                colors.push_back(c);
+                w.colors.push_back(c);
                 i = end;
                 continue;
             }
             if (text.compare(i, 8, "</color>") == 0) {
-                if (colors.size() > 1) colors.pop_back();
+                if (w.colors.size() > 1) w.colors.pop_back();
                 i += 8;
                 continue;
             }
             if (text.compare(i, 4, "<br>") == 0) {
-                lines.emplace_back();
-                plain += '\n';
+                breakLine();
+                if (plain) *plain += '\n';
                 ++index;
                 i += 4;
                 continue;
             }
         }
         const char32_t cp = DecodeUtf8(text, i);
-        AppendUtf8(plain, cp);
+        if (plain) AppendUtf8(*plain, cp);
         if (cp == U'\n') {
-            lines.emplace_back();
+            breakLine();
         } else if (cp != U'\r') {
-            lines.back().push_back({cp, colors.back(), index});
+            w.chars.push_back({cp, w.colors.back(), index});
         }
         ++index;
     }
-    return lines;
+    w.lines.back().end = static_cast<uint32_t>(w.chars.size());
 }
 
-float Advance(FontAtlas& font, const std::vector<Char>& line, size_t from, size_t to) {
+float Advance(FontAtlas& font, const std::vector<Char>& chars, Range r) {
     float w = 0;
-    for (size_t k = from; k < to; ++k) {
-        w += static_cast<float>(font.GetGlyph(line[k].cp).advance);
-        if (k + 1 < to) w += font.Kerning(line[k].cp, line[k + 1].cp);
+    for (size_t k = r.begin; k < r.end; ++k) {
+        w += static_cast<float>(font.GetGlyph(chars[k].cp).advance);
+        if (k + 1 < r.end) w += font.Kerning(chars[k].cp, chars[k + 1].cp);
     }
     return w;
 }
 
 // Splits a line at spaces (or inside a word too long to fit) so no piece exceeds maxWidth
-// (base-size pixels). Spaces at a break are dropped.
-std::vector<std::vector<Char>> Wrap(FontAtlas& font, const std::vector<Char>& line,
-                                    float maxWidth) {
-    std::vector<std::vector<Char>> out;
-    size_t start = 0;
-    while (start < line.size()) {
+// (base-size pixels), appending the pieces to `out`. Spaces at a break are dropped.
+void Wrap(FontAtlas& font, const std::vector<Char>& chars, Range line, float maxWidth,
+          std::vector<Range>& out) {
+    const size_t before = out.size();
+    uint32_t start = line.begin;
+    while (start < line.end) {
         size_t lastSpace = std::string::npos;
         float w = 0;
-        size_t k = start;
-        for (; k < line.size(); ++k) {
-            const float adv = static_cast<float>(font.GetGlyph(line[k].cp).advance);
-            if (line[k].cp == U' ') lastSpace = k;
-            if (w + adv > maxWidth && k > start && line[k].cp != U' ') break;
+        uint32_t k = start;
+        for (; k < line.end; ++k) {
+            const float adv = static_cast<float>(font.GetGlyph(chars[k].cp).advance);
+            if (chars[k].cp == U' ') lastSpace = k;
+            if (w + adv > maxWidth && k > start && chars[k].cp != U' ') break;
             w += adv;
         }
-        if (k >= line.size()) {
-            out.emplace_back(line.begin() + start, line.end());
+        if (k >= line.end) {
+            out.push_back({start, line.end});
             break;
         }
-        size_t cut = (lastSpace != std::string::npos && lastSpace > start) ? lastSpace : k;
-        out.emplace_back(line.begin() + start, line.begin() + cut);
+        const uint32_t cut = (lastSpace != std::string::npos && lastSpace > start)
+                                 ? static_cast<uint32_t>(lastSpace)
+                                 : k;
+        out.push_back({start, cut});
         start = cut;
-        while (start < line.size() && line[start].cp == U' ') ++start;
+        while (start < line.end && chars[start].cp == U' ') ++start;
     }
-    if (out.empty()) out.emplace_back();
-    return out;
+    if (out.size() == before) out.push_back({line.begin, line.begin});
 }
 
-}  // namespace
-
-TextLayout LayoutText(const std::string& text, const TextStyle& style, Vector2 boxSize) {
-    TextLayout layout;
+// Lays `text` out into `layout`, reusing its buffers; without `place`, only its size and line
+// count (for measuring).
+void Lay(const std::string& text, const TextStyle& style, Vector2 boxSize, TextLayout& layout,
+         bool place) {
+    Scratch& w = Local();
+    layout.glyphs.clear();
+    layout.plainText.clear();
+    layout.size = {0, 0};
+    layout.lineCount = 0;
     FontAtlas& font = FontAtlas::Get(style.fontStyle);
     layout.atlas = font.texture();
-    auto parsed = ParseLines(text, style, layout.plainText);
-    if (!font.ok() || style.fontSize <= 0) return layout;
+    ParseLines(text, style, w, place ? &layout.plainText : nullptr);
+    if (!font.ok() || style.fontSize <= 0) return;
     const float scale = style.fontSize / font.baseSize();
 
-    std::vector<std::vector<Char>> lines;
     const bool wrap = style.wordWrap && boxSize.x > 0;
-    for (auto& l : parsed) {
-        if (wrap) {
-            for (auto& piece : Wrap(font, l, boxSize.x / scale)) lines.push_back(std::move(piece));
-        } else {
-            lines.push_back(std::move(l));
-        }
+    std::vector<Range>& lines = wrap ? w.wrapped : w.lines;
+    if (wrap) {
+        w.wrapped.clear();
+        for (const Range& l : w.lines) Wrap(font, w.chars, l, boxSize.x / scale, w.wrapped);
     }
     layout.lineCount = static_cast<int>(lines.size());
     const float lineHeight = font.lineSkip() * scale + style.lineSpacing;
     const float fontHeight = (font.ascent() - font.descent()) * scale;
     const float blockHeight = fontHeight + lineHeight * static_cast<float>(lines.size() - 1);
 
-    std::vector<float> widths;
+    w.widths.clear();
     float maxWidth = 0;
-    for (const auto& l : lines) {
-        widths.push_back(Advance(font, l, 0, l.size()) * scale);
-        maxWidth = std::max(maxWidth, widths.back());
+    for (const Range& l : lines) {
+        w.widths.push_back(Advance(font, w.chars, l) * scale);
+        maxWidth = std::max(maxWidth, w.widths.back());
     }
     layout.size = {maxWidth, blockHeight};
+    if (!place) return;
     const float boxW = boxSize.x > 0 ? boxSize.x : maxWidth;
     const float boxH = boxSize.y > 0 ? boxSize.y : blockHeight;
 
@@ -317,18 +347,19 @@ TextLayout LayoutText(const std::string& text, const TextStyle& style, Vector2 b
         top = -boxH * 0.5f + blockHeight;
 
     for (size_t li = 0; li < lines.size(); ++li) {
-        const auto& l = lines[li];
+        const Range l = lines[li];
         float x;
         if (column == 0)
             x = -boxW * 0.5f;
         else if (column == 1)
-            x = -widths[li] * 0.5f;
+            x = -w.widths[li] * 0.5f;
         else
-            x = boxW * 0.5f - widths[li];
+            x = boxW * 0.5f - w.widths[li];
         const float ascentLine = top - lineHeight * static_cast<float>(li);
-        for (size_t k = 0; k < l.size(); ++k) {
-            const auto& g = font.GetGlyph(l[k].cp);
-            if (g.width > 0 && l[k].cp != U' ') {
+        for (size_t k = l.begin; k < l.end; ++k) {
+            const Char& ch = w.chars[k];
+            const auto& g = font.GetGlyph(ch.cp);
+            if (g.width > 0 && ch.cp != U' ') {
                 GlyphQuad q;
                 q.x0 = x + static_cast<float>(g.minX) * scale;
                 q.x1 = q.x0 + static_cast<float>(g.width) * scale;
@@ -338,20 +369,35 @@ TextLayout LayoutText(const std::string& text, const TextStyle& style, Vector2 b
                 q.u1 = g.u1;
                 q.v0 = g.v0;
                 q.v1 = g.v1;
-                q.color = l[k].color;
-                q.charIndex = l[k].index;
-                q.codepoint = l[k].cp;
+                q.color = ch.color;
+                q.charIndex = ch.index;
+                q.codepoint = ch.cp;
                 layout.glyphs.push_back(q);
             }
             x += static_cast<float>(g.advance) * scale;
-            if (k + 1 < l.size()) x += font.Kerning(l[k].cp, l[k + 1].cp) * scale;
+            if (k + 1 < l.end) x += font.Kerning(ch.cp, w.chars[k + 1].cp) * scale;
         }
     }
+}
+
+// The size and line count of a layout, in a buffer kept for measuring: read them before the
+// next measure.
+const TextLayout& Measure(const std::string& text, const TextStyle& style, Vector2 boxSize) {
+    TextLayout& m = Local().measured;
+    Lay(text, style, boxSize, m, false);
+    return m;
+}
+
+}  // namespace
+
+TextLayout LayoutText(const std::string& text, const TextStyle& style, Vector2 boxSize) {
+    TextLayout layout;
+    Lay(text, style, boxSize, layout, true);
     return layout;
 }
 
 Vector2 MeasureText(const std::string& text, const TextStyle& style, float maxWidth) {
-    return LayoutText(text, style, {maxWidth, 0}).size;
+    return Measure(text, style, {maxWidth, 0}).size;
 }
 
 TextStyle Text::style() const {
@@ -373,13 +419,14 @@ float canvasScale = 1;
 // inside the box (or inside what it already took, for a text that overflowed it).
 TextStyle Grown(const std::string& text, TextStyle s, Vector2 box, float scale) {
     const float base = s.fontSize;
-    const TextLayout own = LayoutText(text, s, {box.x, 0});
+    const TextLayout& own = Measure(text, s, {box.x, 0});
+    const int ownLines = own.lineCount;
     const float maxWidth = std::max(box.x, own.size.x);
     const float maxHeight = box.y > 0 ? std::max(box.y, own.size.y) : 0;
     auto fits = [&](float size) {
         s.fontSize = size;
-        const TextLayout l = LayoutText(text, s, {box.x, 0});
-        return l.lineCount <= own.lineCount && l.size.x <= maxWidth + 0.5f &&
+        const TextLayout& l = Measure(text, s, {box.x, 0});
+        return l.lineCount <= ownLines && l.size.x <= maxWidth + 0.5f &&
                (maxHeight <= 0 || l.size.y <= maxHeight + 0.5f);
     };
     if (fits(base * scale)) return s;
@@ -404,8 +451,8 @@ float Text::CanvasScale() {
 TextStyle Text::FittedStyle(Vector2 box) const {
     TextStyle s = style();
     if (minFontSize > 0 && box.x > 0 && !text.empty()) {
-        const int ownLines = LayoutText(text, s, {0, 0}).lineCount;
-        auto wraps = [&] { return LayoutText(text, s, {box.x, 0}).lineCount > ownLines; };
+        const int ownLines = Measure(text, s, {0, 0}).lineCount;
+        auto wraps = [&] { return Measure(text, s, {box.x, 0}).lineCount > ownLines; };
         if (wraps()) {
             // First guess from the widths, then smaller steps: advances and ink differ a little.
             const float floor = std::min(minFontSize, s.fontSize);
@@ -429,7 +476,7 @@ const TextLayout& Text::Layout() const {
                       cacheStyle_.richText == s.richText && cacheStyle_.wordWrap == s.wordWrap &&
                       cacheStyle_.lineSpacing == s.lineSpacing;
     if (!same) {
-        cache_ = LayoutText(text, FittedStyle(rectSize), rectSize);
+        Lay(text, FittedStyle(rectSize), rectSize, cache_, true);
         cacheText_ = text;
         cacheStyle_ = s;
         cacheBox_ = rectSize;

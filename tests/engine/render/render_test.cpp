@@ -74,41 +74,33 @@ TEST_F(DrawTest, HigherSortingOrderDrawsOnTop) {
     EXPECT_GT(Centre().b, 250);
 }
 
-// The shield gauge: "_RadialClip2" is the clipped angle, clockwise from twelve o'clock.
-TEST_F(DrawTest, RadialClipCutsTheGaugeClockwise) {
-    auto& g = Sprite({0, 0, 0}, Color::White(), 8, SpriteShape::Circle);
-    g.SetSharedMaterial(Material::Default(ShaderKind::Gauge));
-    const int clip = Shader::PropertyToID("_RadialClip2");
-    // Right of centre is at 90°, left at 270°.
-    struct Case {
-        float angle;
-        bool right, left;
+// A kind registered after the first frame draws with its own body, its defaults and what it
+// packs, beside the sprites of other kinds.
+TEST_F(DrawTest, ARegisteredKindDrawsWithItsBodyAndPacking) {
+    Sprite({-3, 0, 0}, Color(1, 0, 0), 4);
+    Render();
+    MaterialKind look;
+    look.name = "Test flat";
+    look.properties = {{"_TestTint", MaterialProperty::Type::Color, {0, 0, 1, 1}}};
+    look.pack = [](const MaterialValues& v, QuadParams& out) {
+        const Color c = v.ColorOf(Shader::PropertyToID("_TestTint"));
+        out.p0 = {c.r, c.g, c.b, c.a};
     };
-    for (const Case c : {Case{0, true, true}, Case{180, false, true}, Case{360, false, false}}) {
-        MaterialPropertyBlock block;
-        block.SetFloat(clip, c.angle);
-        g.SetPropertyBlock(block);
-        Render();
-        EXPECT_EQ(At(kWidth / 2 + 10, kHeight / 2).r > 128, c.right) << c.angle;
-        EXPECT_EQ(At(kWidth / 2 - 10, kHeight / 2).r > 128, c.left) << c.angle;
-    }
-}
-
-TEST_F(DrawTest, FadeAmountOneLeavesNothingOfTheBubble) {
-    auto& g = Sprite({0, 0, 0}, Color::White(), 8, SpriteShape::Circle);
-    g.SetSharedMaterial(Material::Default(ShaderKind::Gauge));
+    look.shaderBody = "    return vec4(v_p0.rgb, 1.0);\n";
+    const ShaderKind kind = MaterialKinds::Register(look);
+    EXPECT_EQ(MaterialKinds::Register(look), kind);  // once per name
+    auto& s = Sprite({3, 0, 0}, Color::White(), 4);
+    s.SetSharedMaterial(Material::Default(kind));
+    Render();
+    EXPECT_GT(At(kWidth / 2 + 13, kHeight / 2).b, 250);  // the default
+    EXPECT_GT(At(kWidth / 2 - 13, kHeight / 2).r, 250);  // the sprite beside it, unchanged
     MaterialPropertyBlock block;
-    block.SetFloat(Shader::PropertyToID("_FadeAmount"), 1);
-    g.SetPropertyBlock(block);
+    block.SetColor(Shader::PropertyToID("_TestTint"), Color(0, 1, 0));
+    s.SetPropertyBlock(block);
     Render();
-    int lit = 0;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) lit += At(x, y).r > 8;
-    EXPECT_EQ(lit, 0);
-    block.SetFloat(Shader::PropertyToID("_FadeAmount"), 0);
-    g.SetPropertyBlock(block);
-    Render();
-    EXPECT_GT(Centre().r, 200);
+    const auto p = At(kWidth / 2 + 13, kHeight / 2);
+    EXPECT_GT(p.g, 250);
+    EXPECT_LT(p.b, 5);
 }
 
 TEST_F(DrawTest, PropertyBlockOverridesOnlyItsRenderer) {

@@ -1,6 +1,7 @@
 // Text layout: rich-text tags, line breaks, wrapping, alignment.
 #include <gtest/gtest.h>
 
+#include "engine/core/game_object.h"
 #include "engine/render/screen_draw.h"
 #include "engine/render/text.h"
 #include "support/engine_fixture.h"
@@ -14,6 +15,8 @@ TextStyle Style(TextAlignment a = TextAlignment::Center) {
     s.alignment = a;
     return s;
 }
+
+using TextFitTest = testing::EngineTest;
 
 TEST(TextLayoutTest, ColourTagsColourTheirCharactersOnly) {
     const auto l = LayoutText("ab<color=#19C39C>cd</color>e", Style(), {0, 0});
@@ -63,6 +66,25 @@ TEST(TextLayoutTest, LineBreaksAndWrapping) {
     EXPECT_GT(longWord.lineCount, 1);
 }
 
+// A text keeps its layout's buffers from string to string: nothing of a longer or wrapped
+// string may linger in a shorter one's layout.
+TEST_F(TextFitTest, ARelaidTextHoldsOnlyItsNewString) {
+    auto& text = GameObject::Create("score").AddComponent<Text>();
+    text.fontSize = 40;
+    text.rectSize = {MeasureText("word", Style()).x * 1.5f, 0};
+    text.text = "word word <color=#FF0000>word</color>";
+    EXPECT_EQ(text.Layout().lineCount, 3);
+    EXPECT_EQ(text.Layout().glyphs.size(), 12u);
+    text.text = "7";
+    const TextLayout& l = text.Layout();
+    EXPECT_EQ(l.plainText, "7");
+    EXPECT_EQ(l.lineCount, 1);
+    ASSERT_EQ(l.glyphs.size(), 1u);
+    EXPECT_EQ(l.glyphs[0].codepoint, U'7');
+    EXPECT_EQ(l.glyphs[0].color, Color::White());
+    EXPECT_EQ(l.size, LayoutText("7", text.style(), text.rectSize).size);
+}
+
 TEST(TextLayoutTest, AlignmentPlacesLinesInTheBox) {
     const Vector2 box{1000, 400};
     auto left = LayoutText("hi", Style(TextAlignment::TopLeft), box);
@@ -84,8 +106,6 @@ TEST(TextLayoutTest, SizeScalesWithTheFontSize) {
     EXPECT_NEAR(b.x, a.x * 2, a.x * 0.05f);
     EXPECT_NEAR(b.y, a.y * 2, a.y * 0.05f);
 }
-
-using TextFitTest = testing::EngineTest;
 
 // A text with a smallest size shrinks to its box before it wraps, and no further than that size.
 TEST_F(TextFitTest, ALineTooWideShrinksToItsBoxDownToTheSmallestSize) {

@@ -1,0 +1,101 @@
+// The GL ES 3.0 drawing back end: the draw list's batches as quads, the post passes and
+// screenshots. Needs a current context (gl_context.cpp makes one).
+#pragma once
+
+#include <GLES3/gl3.h>
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/render/draw_list.h"
+#include "engine/render/render_context.h"
+#include "engine/render/shader.h"
+
+namespace kolvant {
+
+class Camera;
+class SpriteRenderer;
+class Text;
+class TrailRenderer;
+class ParticleSystem;
+class Texture2D;
+
+namespace gl {
+
+struct Vertex {
+    float x, y;
+    float u, v;
+    float lx, ly, hx, hy;
+    float r, g, b, a;
+    float p0[4], p1[4], p2[4], p3[4];
+    float shape[4];  // id, shape parameter, lit, fill pattern
+};
+
+class GlRenderer final : public WorldRenderer {
+public:
+    GlRenderer();
+    ~GlRenderer() override;
+
+    void Render(int width, int height, bool present) override;
+    bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) override;
+    bool SaveScreenshot(const std::string& path) override;
+    const FrameStats& stats() const override { return stats_; }
+    void Finish() override { glFinish(); }
+    const ScreenDrawList& screenList() const override { return screen_; }
+
+private:
+    struct Target {
+        GLuint fbo = 0, tex = 0;
+        int w = 0, h = 0;
+        void Ensure(int width, int height);
+        void Release();
+    };
+    struct QuadProgram {
+        GLuint id = 0;
+        GLint viewProj = -1, tex = -1, time = -1, lightCount = -1, lightPos = -1, lightColor = -1,
+              ambient = -1;
+    };
+    struct GlTexture {
+        GLuint gl = 0;
+        uint64_t version = 0;
+    };
+
+    /// The program of a kind, built on first use.
+    QuadProgram& ProgramOf(ShaderKind kind);
+    /// Builds one kind not drawn yet, and has the driver ready it with an empty draw.
+    void WarmOneProgram();
+    void DrawWorld(const Camera* camera);
+    void DrawScreen(int width, int height);
+    void PostProcess(int width, int height);
+    void UseProgram(ShaderKind kind);
+    void BindTexture(GLuint tex);
+    GLuint TextureFor(const Texture2D& t);
+    void Flush();
+    void PushQuad(const Vertex corners[4]);
+    void SetViewProj(const float m[16]);
+    void EmitSprite(SpriteRenderer& s, bool shadow, const Light2D* light);
+    void EmitText(Text& t);
+    void EmitTrail(TrailRenderer& t);
+    void EmitParticles(ParticleSystem& p);
+    void Fullscreen(GLuint program);
+
+    std::vector<QuadProgram> programs_;  // by kind id
+    GLuint bright_ = 0, blur_ = 0, composite_ = 0;
+    GLuint vao_ = 0, vbo_ = 0, ibo_ = 0, emptyVao_ = 0, white_ = 0;
+    std::unordered_map<uint64_t, GlTexture> textures_;
+    std::vector<Vertex> vertices_;
+    DrawList list_;
+    LightSet lights_;
+    int currentProgram_ = -1;  // the kind id whose program is bound
+    bool firstFrame_ = true;
+    GLuint currentTexture_ = 0;
+    GLuint pendingTexture_ = 0;
+    float viewProj_[16] = {};
+    Target scene_, final_, bloomA_, bloomB_;
+    FrameStats stats_;
+    ScreenDrawList screen_;
+};
+
+}  // namespace gl
+}  // namespace kolvant

@@ -1,0 +1,25 @@
+// The GLSL of the renderer, assembled in one place: the version and precision lines, the
+// constants shared with the C++ side (written from their C++ definitions), the helpers every
+// material kind may use and the registered kinds' bodies. No GL here: only text.
+#pragma once
+
+#include <string>
+
+#include "engine/render/material_kind.h"
+
+namespace kolvant::shader_source {
+
+/// Point lights a frame hands to the shaders; further ones are left out.
+inline constexpr int kMaxPointLights = 8;
+
+/// The vertex stage of world and screen quads, shared by every kind.
+std::string QuadVertex();
+/// The fragment stage of one material kind: its body over the shared helpers.
+std::string QuadFragment(ShaderKind kind);
+/// A triangle over the whole target, for the post-processing passes.
+std::string FullscreenVertex();
+std::string BrightFragment();
+std::string BlurFragment();
+std::string CompositeFragment();
+
+}  // namespace kolvant::shader_source
