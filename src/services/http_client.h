@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "services/server_address.h"
 #include "services/task.h"
 
 namespace kolvant {
@@ -33,10 +34,6 @@ struct HttpClientOptions {
     int connectTimeoutSeconds = 5;
     int readTimeoutSeconds = 10;
 };
-
-/// Whether `baseUrl` may be used: https anywhere, plain http only to this machine.
-/// Gives the reason when it may not.
-std::optional<std::string> CheckBaseUrl(const std::string& baseUrl);
 
 class HttpClient {
 public:
