@@ -53,7 +53,7 @@ void TrailRenderer::LateUpdate() {
 // --- ParticleSystem ------------------------------------------------------------------------
 
 namespace {
-// FNV-1a, folded over the names on the way down.
+// FNV-1a over the names and indices on the way up.
 uint32_t Fold(uint32_t h, std::string_view bytes) {
     for (const char c : bytes) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
     return h;
@@ -66,26 +66,29 @@ uint32_t Fold(uint32_t h, uint32_t n) {
 // Which of the objects of its name this one is among its siblings: an object of another name
 // added beside it leaves the count alone.
 uint32_t IndexAmongNamesakes(const GameObject& object) {
-    const std::vector<GameObject*> siblings = object.Parent() ? object.Parent()->Children()
-                                              : object.scene()
-                                                  ? object.scene()->GetRootGameObjects()
-                                                  : std::vector<GameObject*>{};
     uint32_t index = 0;
-    for (const GameObject* sibling : siblings) {
-        if (sibling == &object) break;
-        if (sibling->name() == object.name()) ++index;
+    auto count = [&](const GameObject& sibling) {
+        if (&sibling == &object) return false;
+        if (sibling.name() == object.name()) ++index;
+        return true;
+    };
+    if (const Transform* parent = object.transform().parent()) {
+        for (const Transform* sibling : parent->children())
+            if (!count(sibling->gameObject())) break;
+    } else if (const Scene* scene = object.scene()) {
+        for (const GameObject* root : scene->GetRootGameObjects())
+            if (!count(*root)) break;
     }
     return index;
 }
 }  // namespace
 
 uint32_t ParticleSystem::SeedFromPath() const {
-    std::vector<const GameObject*> path;
-    for (const GameObject* o = &gameObject(); o; o = o->Parent()) path.push_back(o);
+    // Folded from the object up, with which of its kind it is on the object last.
     uint32_t h = 2166136261u;
-    for (auto it = path.rbegin(); it != path.rend(); ++it) {
-        h = Fold(h, (*it)->name());
-        h = Fold(h, IndexAmongNamesakes(**it));
+    for (const GameObject* o = &gameObject(); o; o = o->Parent()) {
+        h = Fold(h, o->name());
+        h = Fold(h, IndexAmongNamesakes(*o));
     }
     uint32_t own = 0;
     for (const auto& c : gameObject().components()) {
