@@ -30,13 +30,13 @@ const char* PanelTypeName(PanelTypes type) {
 }
 
 void PanelManager::Awake() {
-    if (!ClaimSingleton(instance_, this)) return;
+    if (!ClaimInstance(this)) return;
     ScreenStates::SetCurrent(this);
     ScreenFlow::SetCurrent(this);
 }
 
 void PanelManager::OnDestroy() {
-    if (instance_.get() == this) instance_.reset();
+    ReleaseInstance(this);
 }
 
 void PanelManager::SetCanvasState(const std::string& state) {
