@@ -337,7 +337,7 @@ TEST_F(AccessibilitySceneTest, CalmEffectsDrawSlowMotionWithoutFringesOrWarpAndH
     Gameplay& director = *Gameplay::Instance();
     director.SetGameplayMode(1);
     Run(0.5f);
-    VisualFeedback& look = *VisualFeedback::Instance();
+    VisualFeedback& look = *GameObject::FindObjectOfType<VisualFeedback>();
     auto showLook = [&](const std::string& name) {
         look.PlayEnterSlowMoEffect(0, nullptr);
         Redraw();
