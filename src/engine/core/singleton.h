@@ -35,15 +35,4 @@ private:
     inline static Ref<T> slot_;
 };
 
-/// The slot held by the class itself, for the few not yet on Singleton<T>.
-template <class T>
-bool ClaimSingleton(Ref<T>& instance, T* self) {
-    if (instance && instance.get() != self) {
-        Object::Destroy(self->gameObject());
-        return false;
-    }
-    instance = self;
-    return true;
-}
-
 }  // namespace kolvant
