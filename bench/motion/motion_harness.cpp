@@ -241,7 +241,7 @@ Teleports WatchTeleports(int frames) {
             t.viewGap = std::max(t.viewGap, std::fabs(camera.position().y - rig.y));
         }
     }
-    if (const RunRecorder* recorder = RunRecorder::Instance()) {
+    if (const auto* recorder = GameObject::FindObjectOfType<RunRecorder>(true)) {
         t.runs = recorder->runs;
         t.deaths = recorder->deaths;
         t.revives = recorder->revivesOffered;

@@ -21,6 +21,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/file_write.h"
 #include "engine/core/frame_pacer.h"
+#include "engine/core/game_object.h"
 #include "engine/core/install_paths.h"
 #include "engine/core/log.h"
 #include "engine/input/screen.h"
@@ -55,7 +56,7 @@ bool WriteStats(const std::string& path, int64_t frames, double seconds, std::st
     j["deaths"] = 0;
     j["revivesOffered"] = 0;
     // The game scene's counters; they stay empty when the game scene was never reached.
-    if (const RunRecorder* recorder = RunRecorder::Instance()) {
+    if (const auto* recorder = GameObject::FindObjectOfType<RunRecorder>(true)) {
         j["runs"] = recorder->runs;
         j["scores"] = recorder->scores;
         j["deaths"] = recorder->deaths;

@@ -7,6 +7,7 @@
 #include <string>
 
 #ifdef KOLVANT_HAS_SCENES
+#include "engine/core/game_object.h"
 #include "scenes/run_recorder.h"
 #endif
 
@@ -15,7 +16,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* kolvant_web_stats() {
     nlohmann::json j = {
         {"runs", 0}, {"scores", nlohmann::json::array()}, {"deaths", 0}, {"revivesOffered", 0}};
 #ifdef KOLVANT_HAS_SCENES
-    if (const kolvant::RunRecorder* recorder = kolvant::RunRecorder::Instance()) {
+    if (const kolvant::RunRecorder* recorder =
+            kolvant::GameObject::FindObjectOfType<kolvant::RunRecorder>(true)) {
         j["runs"] = recorder->runs;
         j["scores"] = recorder->scores;
         j["deaths"] = recorder->deaths;

@@ -11,7 +11,7 @@
 namespace kolvant {
 
 void AudioManager::Awake() {
-    if (!ClaimSingleton(_instance, this)) return;
+    if (!ClaimInstance(this)) return;
     Engine::Current().scenes().DontDestroyOnLoad(gameObject());
     SoundPlayer::SetCurrent(this);
     for (int i = 0; i < noOfSources; ++i)
@@ -22,10 +22,7 @@ void AudioManager::Awake() {
 }
 
 void AudioManager::OnDestroy() {
-    if (_instance == this) {
-        _instance.reset();
-        SoundPlayer::SetCurrent(nullptr);
-    }
+    if (ReleaseInstance(this)) SoundPlayer::SetCurrent(nullptr);
 }
 
 AudioSource* AudioManager::Channel(int index) const {

@@ -10,6 +10,7 @@
 #include "engine/core/component.h"
 #include "engine/core/object.h"
 #include "engine/core/routine.h"
+#include "engine/core/singleton.h"
 #include "run/run_links.h"
 
 namespace kolvant {
@@ -27,10 +28,8 @@ struct Sounds {
     bool playOnAwake = false;
 };
 
-class AudioManager : public Behaviour, public SoundPlayer {
+class AudioManager : public Behaviour, public Singleton<AudioManager>, public SoundPlayer {
 public:
-    static AudioManager* Instance() { return _instance.get(); }
-
     Ref<AudioSource> MusicSource;
     /// 0 the menu track, 1 the run track.
     std::vector<AudioClipPtr> MusicClips;
@@ -71,8 +70,6 @@ private:
     Routine FadeToNewTrack(AudioClipPtr newClip, float fadeDuration);
     Routine LerpMusicPitch(float targetPitch, float duration);
     AudioSource* Channel(int index) const;
-
-    inline static Ref<AudioManager> _instance;
 };
 
 }  // namespace kolvant

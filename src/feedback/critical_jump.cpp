@@ -135,7 +135,6 @@ Routine CriticalJump::TriggerSlowMo() {
             if (AudioManager* audio = AudioManager::Instance())
                 audio->PlayAudioClip(SoundChannel::SlowMo, "SlowIn");
             co_await LerpTimeScale(slowTimeScale, kEnterDuration, run);
-            VisualFeedback* look = VisualFeedback::Instance();
             if (!shieldActive && look) look->PlayEnterSlowMoEffect(kEnterDuration, nullptr);
         }
     }
@@ -152,8 +151,7 @@ Routine CriticalJump::TriggerSlowMo() {
     if (!shieldActive) {
         if (AudioManager* audio = AudioManager::Instance())
             audio->PlayAudioClip(SoundChannel::SlowMo, "SlowOut");
-        if (VisualFeedback* look = VisualFeedback::Instance())
-            look->PlayExitSlowMoEffect(kExitDuration, nullptr);
+        if (look) look->PlayExitSlowMoEffect(kExitDuration, nullptr);
     }
     co_await LerpTimeScale(1.0f, kExitDuration, run);
     // A newer slow motion, started after a reset, keeps its own guard.
@@ -232,8 +230,7 @@ void CriticalJump::UpdateShield(float progress) {
 
 void CriticalJump::ResetShield() {
     StopAllCoroutines();
-    if (VisualFeedback* look = VisualFeedback::Instance())
-        look->PlayExitSlowMoEffect(0.0f, nullptr);
+    if (look) look->PlayExitSlowMoEffect(0.0f, nullptr);
     if (ShieldSprite) ShieldSprite->gameObject().SetActive(false);
     slowMoSequence.reset();
     shieldFillSequence.reset();

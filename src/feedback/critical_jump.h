@@ -15,6 +15,7 @@ namespace kolvant {
 
 class BrickController;
 class SpriteRenderer;
+class VisualFeedback;
 
 /// A wait of a fixed number of real (unscaled) seconds, built once and reused.
 struct RealtimeWait {
@@ -48,6 +49,8 @@ public:
     MaterialPropertyBlock propBlock;
     MaterialPropertyBlock shieldPropBlock;
     int radialFill = 0, outlineColor = 0, outlineGlow = 0, mainColor = 0, shieldFade = 0;
+    /// The screen look of slow motion, set by the scene; without one the look stays as it is.
+    Ref<VisualFeedback> look;
     /// The bubble, a child of this object, shown only while the shield is active.
     Ref<SpriteRenderer> ShieldSprite;
     /// Share of the shield time after which the bubble starts to fade.

@@ -87,14 +87,6 @@ ui::Node Icon(std::string name, float x, float y) {
 // The pause panel with its sound and jump pages; the brick's pause link is set here.
 InGameSetting& BuildPauseDialog(Transform& canvas, const PausePanelsSetup& setup,
                                 PausePanels& out) {
-    // The buttons are built before the panel's component exists; they reach it through this.
-    auto settings = std::make_shared<Ref<InGameSetting>>();
-    auto status = [settings](int type) {
-        return [settings, type] {
-            if (*settings) (*settings)->PanelStatus(type);
-        };
-    };
-
     InGameSetting* pause = nullptr;
     GameObject* soundPage = nullptr;
     GameObject* jumpPage = nullptr;
@@ -178,15 +170,11 @@ InGameSetting& BuildPauseDialog(Transform& canvas, const PausePanelsSetup& setup
                     .Anchor({0.5f, 0})
                     .Pos(0, 300)
                     .Size(700, Theme::buttonHeight)
-                    .OnClick(status(0))
                     .Bind(out.resumeButton),
                 ui::Button("MENU", Theme::track)
                     .Anchor({0.5f, 0})
                     .Pos(0, 120)
                     .Size(700, Theme::buttonHeight)
-                    .OnClick([settings] {
-                        if (*settings) (*settings)->ExitMatch();
-                    })
                     .Bind(out.exitButton),
             }));
     pauseRoot.Build(&canvas);
@@ -219,7 +207,16 @@ InGameSetting& BuildPauseDialog(Transform& canvas, const PausePanelsSetup& setup
     if (vibrationKnob) pause->vibrationKnob = &vibrationKnob->transform();
     if (!setup.musicIcons.empty() && musicIcon) musicIcon->sprite = setup.musicIcons[0];
     if (!setup.soundIcons.empty() && soundIcon) soundIcon->sprite = setup.soundIcons[0];
-    *settings = pause;
+    // The buttons are wired once the panel they call exists; nothing else listens to them.
+    Ref<InGameSetting> settings = pause;
+    if (out.resumeButton)
+        out.resumeButton->onClick += [settings] {
+            if (settings) settings->PanelStatus(0);
+        };
+    if (out.exitButton)
+        out.exitButton->onClick += [settings] {
+            if (settings) settings->ExitMatch();
+        };
     out.settings = pause;
     if (setup.brick) setup.brick->Settings = pause;
     // Leaving the game mid-run opens the panel; the listener sits on the canvas, which stays
@@ -268,14 +265,6 @@ void BuildResumeTimer(Transform& canvas, const PausePanelsSetup& setup, PausePan
 
 // The results, with their ways to play again or back to the menu.
 void BuildEndPanel(Transform& canvas, const PausePanelsSetup& setup, PausePanels& out) {
-    // The buttons are built before the panel's component exists; they reach it through this.
-    auto end = std::make_shared<Ref<EndPanel>>();
-    auto close = [end](bool restart) {
-        return [end, restart] {
-            if (*end) (*end)->AnimateClosePanel(restart);
-        };
-    };
-
     Ref<Text> title;
     Stats* rows[3] = {nullptr, nullptr, nullptr};
     GameObject* endRoot = nullptr;
@@ -336,13 +325,11 @@ void BuildEndPanel(Transform& canvas, const PausePanelsSetup& setup, PausePanels
                               .Anchor({0.5f, 0})
                               .Pos(0, 300)
                               .Size(700, Theme::buttonHeight)
-                              .OnClick(close(true))
                               .Bind(out.playAgainButton),
                           ui::Button("MENU", Theme::track)
                               .Anchor({0.5f, 0})
                               .Pos(0, 120)
                               .Size(700, Theme::buttonHeight)
-                              .OnClick(close(false))
                               .Bind(out.menuButton),
                       }));
     endNode.Build(&canvas);
@@ -354,7 +341,16 @@ void BuildEndPanel(Transform& canvas, const PausePanelsSetup& setup, PausePanels
     results.BestStreak = rows[2];
     results.lavaWall = setup.lava;
     results.fireworks = setup.fireworks;
-    *end = &results;
+    // As on the pause panel, the buttons are wired once the panel exists.
+    Ref<EndPanel> end = &results;
+    auto close = [end](Button* button, bool restart) {
+        if (button)
+            button->onClick += [end, restart] {
+                if (end) end->AnimateClosePanel(restart);
+            };
+    };
+    close(out.playAgainButton, true);
+    close(out.menuButton, false);
 }
 
 // The jump page's own way in, beside the HUD's pause button.

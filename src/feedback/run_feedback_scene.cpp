@@ -222,6 +222,7 @@ RunFeedback BuildRunFeedback(const RunFeedbackAnchors& anchors) {
     if (anchors.hud) out.score = BuildScoreLabel(*anchors.hud);
     if (BrickController* brick = anchors.brick) {
         out.shield = &BuildShield(*brick);
+        out.shield->look = out.look;
         out.trail = &BuildTrail(*brick, anchors.hud);
         brick->shield = out.shield;
         brick->TrailMultiplier = out.trail;

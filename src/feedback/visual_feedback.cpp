@@ -7,7 +7,6 @@
 namespace kolvant {
 
 void VisualFeedback::Awake() {
-    if (!instance_) instance_ = this;
     if (postProcessingVolume && postProcessingVolume->profile) {
         const VolumeProfile& profile = *postProcessingVolume->profile;
         vignette = profile.Get<Vignette>();
@@ -24,7 +23,6 @@ void VisualFeedback::Awake() {
 
 void VisualFeedback::OnDestroy() {
     KillSequence();
-    if (instance_ == this) instance_.reset();
 }
 
 Sequence VisualFeedback::BuildLook(float vignetteTo, float chromaticTo, float saturationTo,

@@ -18,9 +18,6 @@ struct LensDistortion;
 
 class VisualFeedback : public Behaviour {
 public:
-    /// The first instance created; a later one does not replace it.
-    static VisualFeedback* Instance() { return instance_.get(); }
-
     Ref<Volume> postProcessingVolume;
     float vignetteIntensity = 0.4f;
     float chromaticIntensity = 0.5f;
@@ -51,8 +48,6 @@ protected:
 private:
     Sequence BuildLook(float vignetteTo, float chromaticTo, float saturationTo, float distortionTo,
                        float duration);
-
-    inline static Ref<VisualFeedback> instance_;
 };
 
 }  // namespace kolvant

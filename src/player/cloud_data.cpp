@@ -20,12 +20,12 @@ Task<Unit> Refused(const std::string& what) {
 }  // namespace
 
 void CloudData::Awake() {
-    if (!ClaimSingleton(instance_, this)) return;
+    if (!ClaimInstance(this)) return;
     Engine::Current().scenes().DontDestroyOnLoad(gameObject());
 }
 
 void CloudData::Start() {
-    if (instance_ != this) return;
+    if (Instance() != this) return;
     ServiceHub* hub = ServiceHub::Find();
     if (!hub) return;
     subscribed_ = &hub->messaging();
@@ -40,7 +40,7 @@ void CloudData::Start() {
 }
 
 void CloudData::OnDestroy() {
-    if (instance_ == this) instance_.reset();
+    ReleaseInstance(this);
     // The hub may already be gone when the engine shuts down.
     if (ServiceHub* hub = ServiceHub::Find(); hub && subscribed_ == &hub->messaging()) {
         subscribed_->TokenReceived.Remove(tokenHandle_);

@@ -12,15 +12,14 @@
 #include "engine/core/component.h"
 #include "engine/core/event.h"
 #include "engine/core/object.h"
+#include "engine/core/singleton.h"
 #include "services/database.h"
 #include "services/messaging.h"
 
 namespace kolvant {
 
-class CloudData : public Behaviour {
+class CloudData : public Behaviour, public Singleton<CloudData> {
 public:
-    static CloudData* Instance() { return instance_.get(); }
-
     DatabaseReference rootReference;
     /// "Users" / id / "Data" of the signed-in account.
     DatabaseReference syncedReference;
@@ -74,8 +73,6 @@ private:
     EventHandle tokenHandle_ = 0;
     EventHandle messageHandle_ = 0;
     Messaging* subscribed_ = nullptr;
-
-    inline static Ref<CloudData> instance_;
 };
 
 }  // namespace kolvant

@@ -11,14 +11,13 @@
 namespace kolvant {
 
 void DBManager::Awake() {
-    if (!ClaimSingleton(instance_, this)) return;
+    if (!ClaimInstance(this)) return;
     Engine::Current().scenes().DontDestroyOnLoad(gameObject());
     PlayerRecords::SetCurrent(this);
 }
 
 void DBManager::OnDestroy() {
-    if (instance_ != this) return;
-    instance_.reset();
+    if (!ReleaseInstance(this)) return;
     if (PlayerRecords::Current() == this) PlayerRecords::SetCurrent(nullptr);
 }
 

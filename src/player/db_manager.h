@@ -10,6 +10,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/object.h"
+#include "engine/core/singleton.h"
 #include "player/player_data.h"
 #include "player/player_links.h"
 #include "run/game_enums.h"
@@ -19,10 +20,8 @@ namespace kolvant {
 
 /// Also the run director's view of the stored bests: new ones are stored here, then the profile
 /// panel hears of them.
-class DBManager : public Behaviour, public PlayerRecords {
+class DBManager : public Behaviour, public Singleton<DBManager>, public PlayerRecords {
 public:
-    static DBManager* Instance() { return instance_.get(); }
-
     /// Seconds between loading the record at start-up and loading the game scene.
     float sceneLoadDelay = 3.0f;
 
@@ -78,8 +77,6 @@ private:
 
     bool recordLoaded_ = false;
     bool refusalLogged_ = false;
-
-    inline static Ref<DBManager> instance_;
 };
 
 }  // namespace kolvant

@@ -12,7 +12,7 @@ namespace kolvant {
 
 void GameManager::Awake() {
     Application::SetTargetFrameRate(100);
-    if (!ClaimSingleton(instance_, this)) return;
+    if (!ClaimInstance(this)) return;
     HapticPlayer::SetCurrent(this);
     // The switch's stored state holds from the first jump, before any panel shows it.
     canVibrate = PlayerPrefs::GetInt(prefkeys::Vibrations, prefkeys::DefaultVibrations) == 1;
@@ -25,8 +25,7 @@ void GameManager::Awake() {
 }
 
 void GameManager::OnDestroy() {
-    if (instance_ != this) return;
-    instance_.reset();
+    if (!ReleaseInstance(this)) return;
     if (HapticPlayer::Current() == this) HapticPlayer::SetCurrent(nullptr);
 }
 

@@ -9,6 +9,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/object.h"
+#include "engine/core/singleton.h"
 #include "player/player_data.h"
 #include "player/player_links.h"
 #include "run/run_links.h"
@@ -18,12 +19,11 @@ namespace kolvant {
 struct Sprite;
 
 class GameManager : public Behaviour,
+                    public Singleton<GameManager>,
                     public HapticPlayer,
                     public AccountReset,
                     public VibrationSwitch {
 public:
-    static GameManager* Instance() { return instance_.get(); }
-
     std::string UserId;
     /// The "Vibrations" preference: read when the scene starts, set by the settings and pause
     /// panels.
@@ -49,9 +49,6 @@ public:
 protected:
     void Awake() override;
     void OnDestroy() override;
-
-private:
-    inline static Ref<GameManager> instance_;
 };
 
 }  // namespace kolvant

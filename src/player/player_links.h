@@ -33,16 +33,13 @@ protected:
 };
 
 /// The one notice box of the game; it survives scene loads.
-class NoticeBox {
+class NoticeBox : public CurrentSlot<NoticeBox> {
 public:
     /// `panel` shows or hides the box, `closeB` its close button; an error (closeB true) also
     /// plays the failure sound.
     virtual void UpdatePanel(bool panel, bool closeB, const std::string& text) = 0;
     /// An error is on show: it stays until the player closes it.
     virtual bool ShowsError() const = 0;
-
-    static NoticeBox* Current() { return current_.get(); }
-    static void SetCurrent(Link<NoticeBox> box) { current_ = box; }
 
     /// Shorthands for the two ways the sign-in and cloud flows use it.
     static void ShowProgress(const std::string& text) {
@@ -61,9 +58,6 @@ public:
 
 protected:
     ~NoticeBox() = default;
-
-private:
-    inline static Link<NoticeBox> current_;
 };
 
 }  // namespace kolvant

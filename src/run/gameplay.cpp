@@ -30,7 +30,7 @@ bool Chance(float p) {
 }  // namespace
 
 void Gameplay::Awake() {
-    if (!ClaimSingleton(instance_, this)) return;
+    if (!ClaimInstance(this)) return;
     mainCamera = Camera::main();
     scoreHandler_ =
         BrickController::ScoreEvent.Add([this](int score) { UpdateScore(score); }, this);
@@ -45,7 +45,7 @@ void Gameplay::Start() {
 
 void Gameplay::OnDestroy() {
     BrickController::ScoreEvent.Remove(scoreHandler_);
-    if (instance_ == this) instance_.reset();
+    ReleaseInstance(this);
 }
 
 void Gameplay::poolPlatforms() {

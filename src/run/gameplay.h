@@ -12,6 +12,7 @@
 #include "engine/core/object.h"
 #include "engine/core/prefab.h"
 #include "engine/core/random.h"
+#include "engine/core/singleton.h"
 #include "run/color_property.h"
 #include "run/game_enums.h"
 #include "run/run_links.h"
@@ -24,10 +25,8 @@ class CameraFraming;
 class FollowCamera;
 class PlatformManager;
 
-class Gameplay : public Behaviour, public MenuCameraReset {
+class Gameplay : public Behaviour, public Singleton<Gameplay>, public MenuCameraReset {
 public:
-    static Gameplay* Instance() { return instance_.get(); }
-
     Link<ScoreLabel> scoreDisplay;
     Ref<BrickController> controller;
     /// Template of one platform row.
@@ -143,7 +142,6 @@ private:
     }
 
     EventHandle scoreHandler_ = 0;
-    inline static Ref<Gameplay> instance_;
 };
 
 }  // namespace kolvant

@@ -10,11 +10,12 @@
 // - When it may be null: before the scene that wires it is built, once the object behind it is
 //   destroyed, and in tests that build one folder alone. Every caller checks and does without:
 //   no sound, an animation that ends at once.
-// - What the game keeps one of (the game manager, the record, the audio manager, the notice box,
-//   the screen flow, ...) is reached through a static slot: Instance() for callers that can see
-//   the component, Current() on the interface for callers in the folders below. The component
-//   fills its slot as it wakes or is enabled and empties it as it goes, so it too reads null when
-//   there is none.
+// - What the game keeps one of (the run director, the game manager, the record, the cloud, the
+//   audio manager, the panel manager, the quality setting, the notice box) derives from
+//   Singleton<T> (engine/core/singleton.h) and is reached as T::Instance() by callers that can
+//   see it; callers in the folders below reach it as I::Current() on an interface deriving from
+//   CurrentSlot<I>, below. The component fills its slots as it wakes or is enabled and empties
+//   them as it goes, so they too read null when there is none. Everything else is linked.
 #pragma once
 
 #include <concepts>
@@ -57,6 +58,18 @@ public:
 private:
     Ref<Object> ref_;
     I* iface_ = nullptr;
+};
+
+/// The slot through which the folders below reach the one component behind interface I:
+/// `class I : public CurrentSlot<I>`, set by that component.
+template <class I>
+class CurrentSlot {
+public:
+    static I* Current() { return current_.get(); }
+    static void SetCurrent(Link<I> link) { current_ = link; }
+
+private:
+    inline static Link<I> current_;
 };
 
 }  // namespace kolvant

@@ -44,36 +44,23 @@ protected:
     ~VibrationSwitch() = default;
 };
 
-/// The sound-effect channels of the audio manager.
-class SoundPlayer {
+/// The sound-effect channels of the audio manager; with none live the run plays no sound.
+class SoundPlayer : public CurrentSlot<SoundPlayer> {
 public:
     virtual void PlayAudioClip(int index, const std::string& clipName) = 0;
     virtual void StopAudioClip(int index) = 0;
 
-    /// The live audio manager, or null (then the run plays no sound).
-    static SoundPlayer* Current() { return current_.get(); }
-    static void SetCurrent(Link<SoundPlayer> player) { current_ = player; }
-
 protected:
     ~SoundPlayer() = default;
-
-private:
-    inline static Link<SoundPlayer> current_;
 };
 
 /// The game manager's vibration.
-class HapticPlayer {
+class HapticPlayer : public CurrentSlot<HapticPlayer> {
 public:
     virtual void Vibrate(HapticType type) = 0;
 
-    static HapticPlayer* Current() { return current_.get(); }
-    static void SetCurrent(Link<HapticPlayer> player) { current_ = player; }
-
 protected:
     ~HapticPlayer() = default;
-
-private:
-    inline static Link<HapticPlayer> current_;
 };
 
 /// The slow-motion shield as the brick sees it.
@@ -130,18 +117,12 @@ protected:
 };
 
 /// The music track of the audio manager.
-class MusicPlayer {
+class MusicPlayer : public CurrentSlot<MusicPlayer> {
 public:
     virtual void SetMusic(int index, float fadeDuration) = 0;
 
-    static MusicPlayer* Current() { return current_.get(); }
-    static void SetCurrent(Link<MusicPlayer> player) { current_ = player; }
-
 protected:
     ~MusicPlayer() = default;
-
-private:
-    inline static Link<MusicPlayer> current_;
 };
 
 /// The run's score label.
@@ -193,44 +174,30 @@ protected:
 };
 
 /// The player's stored bests and the profile that reports new ones.
-class PlayerRecords {
+class PlayerRecords : public CurrentSlot<PlayerRecords> {
 public:
     /// The stored best for NormalScore, ColorScore or Multiplier.
     virtual int StoredBest(UserStatsKey key) const = 0;
     virtual void UpdateUserStats(int value, UserStatsKey key) = 0;
 
-    static PlayerRecords* Current() { return current_.get(); }
-    static void SetCurrent(Link<PlayerRecords> records) { current_ = records; }
-
 protected:
     ~PlayerRecords() = default;
-
-private:
-    inline static Link<PlayerRecords> current_;
 };
 
 /// The screen states of the panel manager ("Menu", "Game", ...).
-class ScreenStates {
+class ScreenStates : public CurrentSlot<ScreenStates> {
 public:
     virtual void SetCanvasState(const std::string& name) = 0;
 
-    static ScreenStates* Current() { return current_.get(); }
-    static void SetCurrent(Link<ScreenStates> states) { current_ = states; }
-
 protected:
     ~ScreenStates() = default;
-
-private:
-    inline static Link<ScreenStates> current_;
 };
 
 /// The graphics level chosen by the quality setting.
-class QualitySource {
+class QualitySource : public CurrentSlot<QualitySource> {
 public:
     virtual QualityLevel GetCurrentQuality() const = 0;
 
-    static QualitySource* Current() { return current_.get(); }
-    static void SetCurrent(Link<QualitySource> source) { current_ = source; }
     /// The live level, High when nothing chose one.
     static QualityLevel Level() {
         QualitySource* q = Current();
@@ -239,9 +206,6 @@ public:
 
 protected:
     ~QualitySource() = default;
-
-private:
-    inline static Link<QualitySource> current_;
 };
 
 class GameObject;

@@ -223,7 +223,9 @@ struct GameSceneParts {
     PlayArea area;
     RunFeedback feedback;
     // The menu's leaderboard button and the pause button are built before the settings and the
-    // pause panel exist; they reach them through these.
+    // pause panel exist; they reach them through these. They cannot be links set afterwards:
+    // the menu takes its actions as it is built, and the settings and the pause panel are built
+    // onto the menu's canvas, so after it.
     std::shared_ptr<Ref<Settings>> settingsRef = std::make_shared<Ref<Settings>>();
     std::shared_ptr<Ref<InGameSetting>> pauseRef = std::make_shared<Ref<InGameSetting>>();
     GameScreens screens;

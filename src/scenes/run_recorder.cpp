@@ -1,18 +1,9 @@
 #include "scenes/run_recorder.h"
 
-#include "engine/core/singleton.h"
 #include "run/brick_controller.h"
 #include "run/gameplay.h"
 
 namespace kolvant {
-
-void RunRecorder::Awake() {
-    ClaimSingleton(instance_, this);
-}
-
-void RunRecorder::OnDestroy() {
-    if (instance_ == this) instance_.reset();
-}
 
 void RunRecorder::OnEnable() {
     statusHandle_ = BrickController::GameStatus.Add(

@@ -12,8 +12,6 @@ namespace kolvant {
 
 class RunRecorder : public Behaviour, public ReviveOffer, public RunResults {
 public:
-    static RunRecorder* Instance() { return instance_.get(); }
-
     /// Where the director's calls go on to.
     Link<ReviveOffer> offer;
     Link<RunResults> results;
@@ -31,14 +29,11 @@ public:
     void OnEndGameResult(int score, GameMode mode, int bestMultiplier) override;
 
 protected:
-    void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
-    void OnDestroy() override;
 
 private:
     EventHandle statusHandle_ = 0;
-    inline static Ref<RunRecorder> instance_;
 };
 
 }  // namespace kolvant

@@ -98,7 +98,7 @@ QualityLevel LoadOrDetectQuality() {
 }
 
 void QualitySetting::Awake() {
-    if (ClaimSingleton(instance_, this)) QualitySource::SetCurrent(this);
+    if (ClaimInstance(this)) QualitySource::SetCurrent(this);
     if (qualitySlider)
         qualitySlider->onValueChanged.Add([this](float v) { UpdateGraphicsQuality(v); }, this);
 }
@@ -111,7 +111,7 @@ void QualitySetting::Start() {
 
 void QualitySetting::OnDestroy() {
     if (qualitySlider) qualitySlider->onValueChanged.Clear();
-    if (instance_ == this) instance_.reset();
+    ReleaseInstance(this);
 }
 
 void QualitySetting::ApplySettings(QualityLevel quality) {

@@ -11,6 +11,7 @@
 #include "engine/core/component.h"
 #include "engine/core/event.h"
 #include "engine/core/object.h"
+#include "engine/core/singleton.h"
 #include "engine/render/shader.h"
 #include "run/game_enums.h"
 #include "run/run_links.h"
@@ -36,9 +37,8 @@ const char* QualityName(QualityLevel level);
 /// Shared by both components: the stored level, or the detected one, stored at once.
 QualityLevel LoadOrDetectQuality();
 
-class QualitySetting : public Behaviour, public QualitySource {
+class QualitySetting : public Behaviour, public Singleton<QualitySetting>, public QualitySource {
 public:
-    static QualitySetting* Instance() { return instance_.get(); }
     static constexpr const char* QUALITY_PREF_KEY = "GraphicsSettings";
 
     /// Whole-number values 0, 1, 2.
@@ -67,7 +67,6 @@ protected:
     void OnDestroy() override;
 
 private:
-    inline static Ref<QualitySetting> instance_;
 };
 
 class QualityChecker : public Behaviour {

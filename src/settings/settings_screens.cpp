@@ -269,6 +269,8 @@ const char* const kCreditsText =
 
 // What the settings dialog's builders hand each other: the views the components are wired to,
 // and the components its buttons reach, filled once they exist (the buttons are built first).
+// The shared refs stay because each page's buttons are laid out by helpers that take their
+// action with them, ahead of the components those actions call.
 struct SettingsParts {
     Image* musicImage = nullptr;
     Image* soundImage = nullptr;
@@ -526,7 +528,6 @@ RatePromptScreen BuildRatePrompt(Transform& canvas) {
     RatePromptScreen r;
     Engine::BuildScope scope;
     PanelPopUp* popUp = nullptr;
-    auto rate = std::make_shared<Ref<RateUs>>();
     ui::Node root = Shade("RateUs");
     root.Active(false);
     root.With<RateUs>().Bind(r.rateUs);
@@ -546,24 +547,26 @@ RatePromptScreen BuildRatePrompt(Transform& canvas) {
                            .Anchor({0.5f, 0})
                            .Pos(-200, 130)
                            .Size(340, 150)
-                           .OnClick([rate] {
-                               if (RateUs* r = rate->get()) r->DisableRateUs();
-                           })
                            .Bind(r.laterButton),
                        Clicky(ui::Button("RATE", Theme::accent))
                            .Anchor({0.5f, 0})
                            .Pos(200, 130)
                            .Size(340, 150)
-                           .OnClick([rate] {
-                               if (RateUs* r = rate->get()) r->OpenRateUs();
-                           })
                            .Bind(r.rateButton),
                    }));
-    root.Then([&](GameObject&) {
-        r.rateUs->popup = popUp;
-        *rate = r.rateUs;
-    });
+    root.Then([&](GameObject&) { r.rateUs->popup = popUp; });
     r.root = &root.Build(&canvas);
+    // Wired while the build scope still holds the buttons' sounds asleep, so each button's own
+    // action comes before its click sound, as for buttons given their action when built.
+    Ref<RateUs> rate = r.rateUs;
+    if (r.laterButton)
+        r.laterButton->onClick += [rate] {
+            if (rate) rate->DisableRateUs();
+        };
+    if (r.rateButton)
+        r.rateButton->onClick += [rate] {
+            if (rate) rate->OpenRateUs();
+        };
     return r;
 }
 

@@ -13,21 +13,15 @@
 namespace kolvant {
 
 /// The screen flow: the state names it applies and the change it announces after each.
-class ScreenFlow {
+class ScreenFlow : public CurrentSlot<ScreenFlow> {
 public:
     virtual void SetCanvasState(const std::string& state) = 0;
 
     /// Raised by the screen flow after every state change, with the new state.
     inline static Event<PanelTypes> currentPanel;
 
-    static ScreenFlow* Current() { return current_.get(); }
-    static void SetCurrent(Link<ScreenFlow> flow) { current_ = flow; }
-
 protected:
     ~ScreenFlow() = default;
-
-private:
-    inline static Link<ScreenFlow> current_;
 };
 
 }  // namespace kolvant

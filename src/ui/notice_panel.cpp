@@ -21,7 +21,7 @@ const Vector3 kClosedScale{0.8f, 0.8f, 0.8f};
 }
 
 void NoticePanel::Awake() {
-    if (!ClaimSingleton(instance_, this)) return;
+    if (!ClaimInstance(this)) return;
     NoticeBox::SetCurrent(this);
     if (!animatedPanel) animatedPanel = &transform();
     Engine::Current().scenes().DontDestroyOnLoad(gameObject());
@@ -37,7 +37,7 @@ void NoticePanel::Update() {
 }
 
 void NoticePanel::OnDestroy() {
-    if (instance_.get() == this) instance_.reset();
+    ReleaseInstance(this);
 }
 
 void NoticePanel::OnDisable() {

@@ -6,6 +6,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/object.h"
+#include "engine/core/singleton.h"
 #include "engine/tween/tween.h"
 #include "player/player_links.h"
 
@@ -15,10 +16,8 @@ class Text;
 class Transform;
 
 /// The notice box the player layer's flows reach through NoticeBox::Current().
-class NoticePanel : public Behaviour, public NoticeBox {
+class NoticePanel : public Behaviour, public Singleton<NoticePanel>, public NoticeBox {
 public:
-    static NoticePanel* Instance() { return instance_.get(); }
-
     Ref<GameObject> CloseButton;
     /// Leads to the store page; every notice hides it.
     Ref<GameObject> UpdateButton;
@@ -42,7 +41,6 @@ protected:
 private:
     TweenHandle open_;
     TweenHandle close_;
-    inline static Ref<NoticePanel> instance_;
 };
 
 }  // namespace kolvant

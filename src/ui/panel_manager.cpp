@@ -7,7 +7,6 @@
 #include "engine/core/log.h"
 #include "engine/core/singleton.h"
 #include "engine/input/input.h"
-#include "run/gameplay.h"
 #include "run/static_strings.h"
 #include "ui/back_key_close.h"
 #include "ui/warning.h"
@@ -31,13 +30,13 @@ const char* PanelTypeName(PanelTypes type) {
 }
 
 void PanelManager::Awake() {
-    if (!ClaimSingleton(instance_, this)) return;
+    if (!ClaimInstance(this)) return;
     ScreenStates::SetCurrent(this);
     ScreenFlow::SetCurrent(this);
 }
 
 void PanelManager::OnDestroy() {
-    if (instance_.get() == this) instance_.reset();
+    ReleaseInstance(this);
 }
 
 void PanelManager::SetCanvasState(const std::string& state) {
@@ -65,10 +64,7 @@ bool PanelManager::SetPanel(size_t index, bool active) {
 bool PanelManager::SetSceneState(PanelTypes canvas) {
     switch (canvas) {
         case PanelTypes::Menu:
-            if (cameraReset)
-                cameraReset->ResetCameraOnMenu();
-            else if (Gameplay* gameplay = Gameplay::Instance())
-                gameplay->ResetCameraOnMenu();
+            if (cameraReset) cameraReset->ResetCameraOnMenu();
             if (!SetPanel(0, true)) return false;
             for (size_t i = 1; i < _panels.size(); ++i)
                 if (!SetPanel(i, false)) return false;

@@ -10,6 +10,7 @@
 #include "engine/core/component.h"
 #include "engine/core/event.h"
 #include "engine/core/object.h"
+#include "engine/core/singleton.h"
 #include "feedback/feedback_links.h"
 #include "run/game_enums.h"
 #include "run/run_links.h"
@@ -25,9 +26,11 @@ std::optional<PanelTypes> ParsePanelType(std::string_view name);
 const char* PanelTypeName(PanelTypes type);
 
 /// Also the screen flow the run, the profile and the boards ask for states by name.
-class PanelManager : public Behaviour, public ScreenStates, public ScreenFlow {
+class PanelManager : public Behaviour,
+                     public Singleton<PanelManager>,
+                     public ScreenStates,
+                     public ScreenFlow {
 public:
-    static PanelManager* Instance() { return instance_.get(); }
     /// Raised after every state change with the new state, also when it did not change. The
     /// screen flow's event, so the layers below hear the same announcements.
     inline static Event<PanelTypes>& currentPanel = ScreenFlow::currentPanel;
@@ -64,8 +67,6 @@ protected:
 
 private:
     bool SetPanel(size_t index, bool active);
-
-    inline static Ref<PanelManager> instance_;
 };
 
 }  // namespace kolvant

@@ -45,6 +45,7 @@ protected:
         bubble = &bubbleObject.AddComponent<SpriteRenderer>();
         bubbleObject.SetActive(false);
         shield = &shieldObject.AddComponent<TestShield>();
+        shield->look = look;
         shield->normalMode = Color(0, 0.5f, 1);
         shield->colorMode = Color(1, 0.5f, 0);
         brick->shield = shield;

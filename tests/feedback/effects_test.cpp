@@ -57,7 +57,6 @@ protected:
 
 TEST_F(EffectsTest, SlowMotionLookComesInAndGoesBackWithTheMusic) {
     VisualFeedback& look = Look(VolumeProfile::CreateDefault());
-    EXPECT_EQ(VisualFeedback::Instance(), &look);
     manager->currentPitch = 1.1f;  // the run's pitch from the multiplier
 
     look.PlayEnterSlowMoEffect(0.1f, nullptr);

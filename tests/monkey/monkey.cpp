@@ -336,7 +336,7 @@ void Monkey::ToggleBot(bool on) {
         AutoplaySession& session = bot_->gameObject().AddComponent<AutoplaySession>();
         // Enabled again once wired: it listens to the recorder from its enabling.
         session.SetEnabled(false);
-        session.recorder = RunRecorder::Instance();
+        session.recorder = GameObject::FindObjectOfType<RunRecorder>(true);
         session.reviveOffer = GameObject::FindObjectOfType<WatchAd>(true);
         session.endPanel = GameObject::FindObjectOfType<EndPanel>(true);
         session.SetEnabled(true);

@@ -337,7 +337,7 @@ TEST_F(AccessibilitySceneTest, CalmEffectsDrawSlowMotionWithoutFringesOrWarpAndH
     Gameplay& director = *Gameplay::Instance();
     director.SetGameplayMode(1);
     Run(0.5f);
-    VisualFeedback& look = *VisualFeedback::Instance();
+    VisualFeedback& look = *GameObject::FindObjectOfType<VisualFeedback>();
     auto showLook = [&](const std::string& name) {
         look.PlayEnterSlowMoEffect(0, nullptr);
         Redraw();
@@ -549,7 +549,7 @@ Session PlayColorSession(bool switchesOn) {
     for (int i = 0; i < 6000; ++i) engine->Step(testing::kSceneFrame);
     EXPECT_EQ(Comfort().colourPatterns, switchesOn);
     Session s;
-    if (const RunRecorder* recorder = RunRecorder::Instance()) {
+    if (const RunRecorder* recorder = GameObject::FindObjectOfType<RunRecorder>(true)) {
         s.runs = recorder->runs;
         s.deaths = recorder->deaths;
         s.revivesOffered = recorder->revivesOffered;

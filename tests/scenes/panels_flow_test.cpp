@@ -245,7 +245,7 @@ TEST_F(PanelsFlowTest, TheBotClosesTheNoticeOverTheResultsBeforePlayingAgain) {
     scenes.autoplay = true;
     engine = testing::MakeGameEngine(37, scenes, &settings);
     ASSERT_TRUE(testing::ReachGameScene(*engine));
-    RunRecorder* recorder = RunRecorder::Instance();
+    RunRecorder* recorder = GameObject::FindObjectOfType<RunRecorder>(true);
     ASSERT_TRUE(recorder && NoticePanel::Instance());
     bool told = false;
     for (int i = 0; i < 6000 && recorder->runs == 0; ++i) {

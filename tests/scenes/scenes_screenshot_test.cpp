@@ -196,7 +196,7 @@ TEST_F(ScenesScreenshotTest, EveryScreenOfTheGameSceneShows) {
     ASSERT_EQ(brick._gameState, GameState::GameOver);
 
     // The offer runs out: the results, then the menu.
-    RunRecorder& recorder = *RunRecorder::Instance();
+    RunRecorder& recorder = *GameObject::FindObjectOfType<RunRecorder>(true);
     for (int i = 0; i < 1000 && recorder.runs == 0; ++i) engine->Step(kFrame);
     EXPECT_EQ(recorder.runs, 1);
     Run(1.0f);

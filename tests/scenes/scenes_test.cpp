@@ -174,7 +174,7 @@ TEST_F(ScenesTest, ALostRunOffersItsRevivesAndEndsInTheMenu) {
     ASSERT_TRUE(ReachGame(*engine, 5.0f));
     Gameplay& director = *Gameplay::Instance();
     BrickController& brick = *director.controller;
-    RunRecorder& recorder = *RunRecorder::Instance();
+    RunRecorder& recorder = *GameObject::FindObjectOfType<RunRecorder>(true);
     PanelManager& panels = *PanelManager::Instance();
 
     director.SetGameplayMode(0);
@@ -519,7 +519,7 @@ Session PlayAutoplay(uint32_t seed, GameMode mode, int frames) {
     auto engine = MakeGame(seed, scenes);
     for (int i = 0; i < frames; ++i) engine->Step(kFrame);
     Session s;
-    if (const RunRecorder* recorder = RunRecorder::Instance()) {
+    if (const RunRecorder* recorder = GameObject::FindObjectOfType<RunRecorder>(true)) {
         s.runs = recorder->runs;
         s.deaths = recorder->deaths;
         s.revivesOffered = recorder->revivesOffered;

@@ -1,8 +1,11 @@
 // Trails, particles and the animator: the parts of drawing that move on their own.
 #include <cmath>
+#include <string_view>
+#include <vector>
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/scene.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/render/animator.h"
@@ -49,9 +52,50 @@ void TrailRenderer::LateUpdate() {
 
 // --- ParticleSystem ------------------------------------------------------------------------
 
-void ParticleSystem::Awake() {
-    // A seed from the instance keeps runs reproducible without touching the game's generator.
-    SetRandomSeed(static_cast<uint32_t>(GetInstanceID() * 2654435761u));
+namespace {
+// FNV-1a over the names and indices on the way up.
+uint32_t Fold(uint32_t h, std::string_view bytes) {
+    for (const char c : bytes) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+    return h;
+}
+uint32_t Fold(uint32_t h, uint32_t n) {
+    for (int i = 0; i < 4; ++i) h = (h ^ ((n >> (8 * i)) & 0xFFu)) * 16777619u;
+    return h;
+}
+
+// Which of the objects of its name this one is among its siblings: an object of another name
+// added beside it leaves the count alone.
+uint32_t IndexAmongNamesakes(const GameObject& object) {
+    uint32_t index = 0;
+    auto count = [&](const GameObject& sibling) {
+        if (&sibling == &object) return false;
+        if (sibling.name() == object.name()) ++index;
+        return true;
+    };
+    if (const Transform* parent = object.transform().parent()) {
+        for (const Transform* sibling : parent->children())
+            if (!count(sibling->gameObject())) break;
+    } else if (const Scene* scene = object.scene()) {
+        for (const GameObject* root : scene->GetRootGameObjects())
+            if (!count(*root)) break;
+    }
+    return index;
+}
+}  // namespace
+
+uint32_t ParticleSystem::SeedFromPath() const {
+    // Folded from the object up, with which of its kind it is on the object last.
+    uint32_t h = 2166136261u;
+    for (const GameObject* o = &gameObject(); o; o = o->Parent()) {
+        h = Fold(h, o->name());
+        h = Fold(h, IndexAmongNamesakes(*o));
+    }
+    uint32_t own = 0;
+    for (const auto& c : gameObject().components()) {
+        if (c.get() == this) break;
+        if (dynamic_cast<const ParticleSystem*>(c.get())) ++own;
+    }
+    return Fold(h, own);
 }
 
 void ParticleSystem::OnEnable() {
@@ -64,6 +108,10 @@ void ParticleSystem::OnDisable() {
 }
 
 float ParticleSystem::Random01() {
+    // Seeded from where the system sits in its scene, not from a global counter, so its
+    // particles stay the same when unrelated objects come or go; the game's generator is
+    // left alone, as particles never feed the simulation.
+    if (!seeded_) SetRandomSeed(SeedFromPath());
     // xorshift32: cheap, and independent of the engine's shared generator.
     rng_ ^= rng_ << 13;
     rng_ ^= rng_ >> 17;

@@ -64,7 +64,11 @@ public:
     int particleCount() const { return static_cast<int>(particles_.size()); }
     /// Advances the system by `dt` seconds (the engine calls this every frame).
     void Simulate(float dt);
-    void SetRandomSeed(uint32_t seed) { rng_ = seed ? seed : 1; }
+    /// Without a seed given, the first draw seeds from the path of names down to the object.
+    void SetRandomSeed(uint32_t seed) {
+        rng_ = seed ? seed : 1;
+        seeded_ = true;
+    }
 
     struct Particle {
         Vector3 position;
@@ -77,13 +81,13 @@ public:
     const std::vector<Particle>& particles() const { return particles_; }
 
 protected:
-    void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
     void LateUpdate() override;
 
 private:
     float Random01();
+    uint32_t SeedFromPath() const;
     float Pick(const MinMax& m) { return m.min + (m.max - m.min) * Random01(); }
     std::vector<Particle> particles_;
     bool playing_ = false;
@@ -92,6 +96,7 @@ private:
     float emitAccumulator_ = 0;
     size_t nextBurst_ = 0;
     uint32_t rng_ = 0x9E3779B9u;
+    bool seeded_ = false;
 };
 
 }  // namespace kolvant

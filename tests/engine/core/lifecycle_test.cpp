@@ -165,19 +165,24 @@ TEST_F(LifecycleTest, PrefabTreeAwakesAfterItsReferencesAreSet) {
     EXPECT_EQ(h->transform().position(), Vector3(1, 2, 0));
 }
 
-struct Manager : Behaviour {
-    static inline Ref<Manager> Instance;
-    void Awake() override { ClaimSingleton(Instance, this); }
+struct Manager : Behaviour, Singleton<Manager> {
+    void Awake() override { ClaimInstance(this); }
+    void OnDestroy() override { ReleaseInstance(this); }
 };
 
-TEST_F(LifecycleTest, SingletonKeepsTheFirstInstance) {
-    GameObject& first = GameObject::Create("first");
-    first.AddComponent<Manager>();
+TEST_F(LifecycleTest, SingletonKeepsTheFirstInstanceUntilItGoes) {
+    Ref<GameObject> first = GameObject::Create("first");
+    first->AddComponent<Manager>();
     Ref<GameObject> second = GameObject::Create("second");
     second->AddComponent<Manager>();
     Frames(1);
-    EXPECT_EQ(Manager::Instance.get(), first.GetComponent<Manager>());
-    EXPECT_FALSE(second);
+    EXPECT_EQ(Manager::Instance(), first->GetComponent<Manager>());
+    EXPECT_FALSE(second) << "the later copy's object is destroyed";
+    Object::Destroy(*first);
+    Frames(1);
+    EXPECT_EQ(Manager::Instance(), nullptr);
+    GameObject::Create("third").AddComponent<Manager>();
+    EXPECT_NE(Manager::Instance(), nullptr) << "a new one claims the emptied slot";
 }
 
 TEST_F(LifecycleTest, FindsComponentsUpAndDownTheTree) {

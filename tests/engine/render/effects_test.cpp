@@ -1,6 +1,9 @@
 // Particles, trails and the animator in a headless engine.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "engine/core/game_object.h"
 #include "engine/render/animator.h"
 #include "engine/render/particle_system.h"
@@ -52,6 +55,51 @@ TEST_F(EffectsTest, ParticlesDieAfterTheirLifetime) {
     EXPECT_EQ(ps.particleCount(), 5);
     Frames(10);
     EXPECT_EQ(ps.particleCount(), 0);
+}
+
+// The particles of a system built in the same place come out the same whatever else the scene
+// holds; namesakes side by side still differ.
+TEST_F(EffectsTest, ParticlesDependOnTheirPlaceNotOnOtherObjects) {
+    auto build = [](bool withOthers) {
+        Engine::BuildScope scope;
+        if (withOthers) GameObject::Create("Banner");
+        GameObject& effects = GameObject::Create("Effects");
+        if (withOthers) {
+            GameObject::Create("Effects");  // a namesake after ours leaves ours alone
+            GameObject::Create("Glow", &effects.transform());
+        }
+        std::vector<ParticleSystem*> systems;
+        for (int i = 0; i < 2; ++i) {
+            auto& ps =
+                GameObject::Create("Sparks", &effects.transform()).AddComponent<ParticleSystem>();
+            ps.main.startLifetime = 10;
+            ps.shape.angle = 180;
+            ps.shape.radius = 1;
+            ps.emission.rateOverTime = 0;
+            ps.emission.bursts = {{0, 8}};
+            systems.push_back(&ps);
+        }
+        return std::make_pair(&effects, systems);
+    };
+    auto positions = [](const ParticleSystem& ps) {
+        std::vector<Vector3> out;
+        for (const auto& p : ps.particles()) out.push_back(p.position);
+        return out;
+    };
+
+    auto [alone, aloneSystems] = build(false);
+    Frames(5);
+    const auto first = positions(*aloneSystems[0]);
+    const auto second = positions(*aloneSystems[1]);
+    ASSERT_EQ(first.size(), 8u);
+    EXPECT_NE(first, second);
+    Object::Destroy(*alone);
+    Frames(1);
+
+    auto [crowded, crowdedSystems] = build(true);
+    Frames(5);
+    EXPECT_EQ(positions(*crowdedSystems[0]), first);
+    EXPECT_EQ(positions(*crowdedSystems[1]), second);
 }
 
 TEST_F(EffectsTest, TrailKeepsOnlyItsTimeAndClears) {
