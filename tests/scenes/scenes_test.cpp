@@ -51,6 +51,7 @@
 #include "run/gameplay.h"
 #include "run/platform.h"
 #include "run/platform_manager.h"
+#include "scene_backends.h"
 #include "scene_game.h"
 #include "scenes/menu_player_card.h"
 #include "scenes/run_recorder.h"
@@ -282,11 +283,16 @@ TEST_F(ScenesTest, APieceKnockedAwayIsStillWhenItsRowIsLaidOutAgain) {
     }
 }
 
+class ScenesBackendTest : public testing::SceneBackendTest {};
+KOLVANT_ON_BOTH_BACKENDS(ScenesBackendTest);
+
 // Until the game scene shows, a first start says "Loading" alone: the login form stays away
-// unless the guest sign-in fails. The menu's first frame already shows the player's record.
-TEST_F(ScenesTest, AFirstStartShowsLoadingAloneAndTheCardShowsTheRecordAtOnce) {
+// unless the guest sign-in fails (offline, or no server to answer). The menu's first frame
+// already shows the player's record.
+TEST_P(ScenesBackendTest, AFirstStartShowsLoadingAloneAndTheCardShowsTheRecordAtOnce) {
     for (bool offline : {false, true}) {
-        engine = MakeGame(23, {}, offline);
+        if (offline && server) server->Kill();
+        engine = MakeGame(23, {}, offline && !server);
         auto* login = GameObject::FindObjectOfType<LoginManager>();
         ASSERT_TRUE(login && login->FirstPanel && login->FirstPanel->transform().parent());
         // The form holds the sign-in panel.
@@ -298,6 +304,18 @@ TEST_F(ScenesTest, AFirstStartShowsLoadingAloneAndTheCardShowsTheRecordAtOnce) {
         }
         ASSERT_EQ(engine->scenes().activeBuildIndex(), 1) << offline;
         EXPECT_EQ(formShown, offline) << "the form is offered only when the guest sign-in fails";
+        if (!offline) {
+            // The guest's first record went to the back end before the game scene.
+            ServiceHub& hub = *ServiceHub::Find();
+            ASSERT_TRUE(hub.auth().CurrentUser());
+            std::optional<bool> stored;
+            DatabaseReference(&hub.database(), {"Users", hub.auth().CurrentUser()->UserId, "Data"})
+                .GetValueAsync()
+                .Then([&](const DataSnapshot& d) { stored = d.Exists(); },
+                      [](const ServiceError&) {});
+            for (int i = 0; i < 20 && !stored; ++i) engine->Step(kFrame);
+            EXPECT_EQ(stored, true);
+        }
 
         // What this frame draws.
         const DBManager& db = *DBManager::Instance();
