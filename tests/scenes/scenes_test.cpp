@@ -34,6 +34,7 @@
 #include "engine/render/sprite_renderer.h"
 #include "engine/render/text.h"
 #include "engine/ui/button.h"
+#include "engine/ui/input_field.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/slider.h"
 #include "feedback/audio_manager.h"
@@ -326,6 +327,37 @@ TEST_P(ScenesBackendTest, AFirstStartShowsLoadingAloneAndTheCardShowsTheRecordAt
         EXPECT_EQ(card->money->text, std::to_string(db.money));
         engine.reset();
     }
+}
+
+// When the guest sign-in fails, the form it offers stays while the player types and while the
+// sign-in they started runs; the game scene follows once they are done.
+TEST_P(ScenesBackendTest, AFailedGuestSignInLeavesTheFormToThePlayerUntilTheyAreDone) {
+    if (server) server->Kill();
+    engine = MakeGame(31, {}, !server);
+    auto* login = GameObject::FindObjectOfType<LoginManager>();
+    ASSERT_TRUE(login && login->emailField && login->passField && login->FirstPanel);
+    const Ref<GameObject> form(&login->FirstPanel->transform().parent()->gameObject());
+    for (int i = 0; i < 200 && !form->activeInHierarchy(); ++i) engine->Step(kFrame);
+    ASSERT_TRUE(form->activeInHierarchy());
+
+    login->emailField->ActivateInputField();
+    login->emailField->SetText("climber@example.com");
+    engine->RunFor(6.0f, kFrame);
+    EXPECT_EQ(engine->scenes().activeBuildIndex(), kStartupSceneIndex) << "taken while typing";
+    ASSERT_TRUE(form->activeInHierarchy());
+
+    login->emailField->DeactivateInputField();
+    login->passField->SetText("tall-tower-42");
+    login->LoginEmail();
+    engine->RunFor(3.0f, kFrame);
+    EXPECT_EQ(engine->scenes().activeBuildIndex(), kStartupSceneIndex) << "the error unread";
+    NoticePanel* notice = NoticePanel::Instance();
+    ASSERT_TRUE(notice && notice->gameObject().activeSelf() && notice->CloseButton->activeSelf());
+    EXPECT_EQ(notice->NoticeText->text, "Login Failed!");
+
+    notice->CloseButton->GetComponent<Button>()->Press();
+    for (int i = 0; i < 300 && engine->scenes().activeBuildIndex() != 1; ++i) engine->Step(kFrame);
+    EXPECT_EQ(engine->scenes().activeBuildIndex(), 1) << "the game follows once the player is done";
 }
 
 // The menu frames the brick waiting at its start with the scene's own look, before the first
