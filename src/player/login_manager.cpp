@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/core/application.h"
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/prefs/player_prefs.h"
 #include "engine/render/animator.h"
@@ -95,7 +96,11 @@ bool LoginManager::FormInUse() {
     // A failed sign-in's error is read on the form, before the game scene takes it away.
     const bool failed =
         login->playerFlowFailed_ && NoticeBox::Current() && NoticeBox::Current()->ShowsError();
-    return typing || login->playerFlows_ > 0 || failed;
+    // Moving from one field to another, or to a button, leaves a frame or two with no focus.
+    constexpr double kGraceSeconds = 1.0;
+    const double now = Engine::Current().clock().unscaledTime;
+    if (typing || login->playerFlows_ > 0 || failed) login->lastUsed_ = now;
+    return now - login->lastUsed_ < kGraceSeconds;
 }
 
 void LoginManager::Login_Register(bool firstPanel) {

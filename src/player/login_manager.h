@@ -81,6 +81,7 @@ private:
     /// error notice.
     int playerFlows_ = 0;
     bool playerFlowFailed_ = false;
+    double lastUsed_ = -1e9;
     struct PlayerFlow {
         explicit PlayerFlow(LoginManager& login) : login_(&login) {
             ++login.playerFlows_;

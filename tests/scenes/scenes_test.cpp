@@ -346,8 +346,15 @@ TEST_P(ScenesBackendTest, AFailedGuestSignInLeavesTheFormToThePlayerUntilTheyAre
     EXPECT_EQ(engine->scenes().activeBuildIndex(), kStartupSceneIndex) << "taken while typing";
     ASSERT_TRUE(form->activeInHierarchy());
 
+    // On to the password, through a few frames where neither field has the keyboard.
     login->emailField->DeactivateInputField();
+    engine->StepFrames(5, kFrame);
+    login->passField->ActivateInputField();
     login->passField->SetText("tall-tower-42");
+    engine->RunFor(3.0f, kFrame);
+    ASSERT_EQ(engine->scenes().activeBuildIndex(), kStartupSceneIndex);
+    login->passField->DeactivateInputField();
+    engine->StepFrames(5, kFrame);
     login->LoginEmail();
     engine->RunFor(3.0f, kFrame);
     EXPECT_EQ(engine->scenes().activeBuildIndex(), kStartupSceneIndex) << "the error unread";
