@@ -56,6 +56,13 @@ Routine LoginManager::AnonymousLoginBtn() {
         OfferLoginForm();
         co_return;
     }
+    // An account signed in on an earlier start stays signed in: a guest would end its session.
+    if (std::optional<AuthUser> kept = auth->CurrentUser(); kept && !kept->IsAnonymous) {
+        Log::Info("Signed in to account {0}", kept->UserId);
+        if (!CloudData::Instance()) co_return;
+        CheckAccountRecord(kept->UserId, CurrentPlayerName());
+        co_return;
+    }
     Task<AuthResult> task = auth->SignInAnonymouslyAsync();
     co_await task;
     if (!task.IsCompletedSuccessfully()) {

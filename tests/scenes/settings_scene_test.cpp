@@ -170,6 +170,14 @@ TEST_P(AccountSceneTest, AGuestSignsInWithGoogleFromTheAccountPage) {
     EXPECT_FALSE(page->gameObject().activeSelf()) << "the page closes once signed in";
     EXPECT_EQ(PanelManager::Instance()->selectedPanel, PanelTypes::Settings);
     EXPECT_EQ(engine->scenes().activeBuildIndex(), 1);
+
+    // The next start goes on with that account: no guest takes its place.
+    const std::string uid = hub->auth().CurrentUser()->UserId;
+    Launch();
+    ASSERT_TRUE(hub->auth().CurrentUser());
+    EXPECT_EQ(hub->auth().CurrentUser()->UserId, uid);
+    EXPECT_EQ(hub->auth().CurrentUser()->ProviderId, "google.com");
+    EXPECT_FALSE(NoticeShown());
 }
 
 TEST_F(SettingsSceneTest, VibrationSwitchedOffStaysOffAfterARestart) {
