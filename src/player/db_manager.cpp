@@ -6,6 +6,7 @@
 #include "engine/prefs/player_prefs.h"
 #include "player/game_manager.h"
 #include "player/game_scene.h"
+#include "player/login_manager.h"
 #include "player/pref_keys.h"
 
 namespace kolvant {
@@ -37,6 +38,11 @@ void DBManager::LoadPlayerDataInDB(const Data& userData) {
 Routine DBManager::LoadGameSceneAfterDelay() {
     WaitForSeconds wait(sceneLoadDelay);
     co_await wait;
+    // A player signing in on the start-up's form keeps it until they are done.
+    while (LoginManager::FormInUse()) {
+        NextFrame next;
+        co_await next;
+    }
     LoadGameSceneOnce();
 }
 

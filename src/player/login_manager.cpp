@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 
 #include "engine/core/application.h"
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/prefs/player_prefs.h"
 #include "engine/render/animator.h"
@@ -54,6 +56,13 @@ Routine LoginManager::AnonymousLoginBtn() {
         OfferLoginForm();
         co_return;
     }
+    // An account signed in on an earlier start stays signed in: a guest would end its session.
+    if (std::optional<AuthUser> kept = auth->CurrentUser(); kept && !kept->IsAnonymous) {
+        Log::Info("Signed in to account {0}", kept->UserId);
+        if (!CloudData::Instance()) co_return;
+        CheckAccountRecord(kept->UserId, CurrentPlayerName());
+        co_return;
+    }
     Task<AuthResult> task = auth->SignInAnonymouslyAsync();
     co_await task;
     if (!task.IsCompletedSuccessfully()) {
@@ -81,7 +90,24 @@ Routine LoginManager::AnonymousLoginBtn() {
 }
 
 void LoginManager::OfferLoginForm() {
-    if (loginForm) loginForm->SetActive(true);
+    if (!loginForm) return;
+    loginForm->SetActive(true);
+    offered_ = this;
+}
+
+bool LoginManager::FormInUse() {
+    LoginManager* login = offered_.get();
+    if (!login || !login->loginForm || !login->loginForm->activeInHierarchy()) return false;
+    const bool typing = (login->emailField && login->emailField->isFocused()) ||
+                        (login->passField && login->passField->isFocused());
+    // A failed sign-in's error is read on the form, before the game scene takes it away.
+    const bool failed =
+        login->playerFlowFailed_ && NoticeBox::Current() && NoticeBox::Current()->ShowsError();
+    // Moving from one field to another, or to a button, leaves a frame or two with no focus.
+    constexpr double kGraceSeconds = 1.0;
+    const double now = Engine::Current().clock().unscaledTime;
+    if (typing || login->playerFlows_ > 0 || failed) login->lastUsed_ = now;
+    return now - login->lastUsed_ < kGraceSeconds;
 }
 
 void LoginManager::Login_Register(bool firstPanel) {
@@ -139,6 +165,7 @@ std::string LoginManager::RegisterMessage(int code) {
 }
 
 Routine LoginManager::Login(std::string _email, std::string _password) {
+    PlayerFlow flow(*this);
     NoticeBox::ShowProgress("Loading...Please Wait!");
     if (!auth) {
         Log::Warning("Failed to register task with {0}", "the sign-in service is not ready");
@@ -159,6 +186,7 @@ Routine LoginManager::Login(std::string _email, std::string _password) {
 
 Routine LoginManager::Register(std::string _email, std::string _password) {
     // The field's text decides, as the player sees it; the e-mail is left to the service.
+    PlayerFlow flow(*this);
     const std::string password = passField ? passField->text() : _password;
     if (password.empty()) {
         NoticeBox::ShowError("Missing Password!");
@@ -205,7 +233,8 @@ void LoginManager::ThirdPartyLogin(const std::string& accessToken,
         return;
     }
     Ref<LoginManager> self(this);
-    auth->SignInWithCredentialAsync(credential).ContinueWith([self](const Task<AuthUser>& t) {
+    auto flow = std::make_shared<PlayerFlow>(*this);
+    auth->SignInWithCredentialAsync(credential).ContinueWith([self, flow](const Task<AuthUser>& t) {
         LoginManager* login = self.get();
         if (!login) return;
         if (t.IsCanceled()) {

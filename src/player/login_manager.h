@@ -7,6 +7,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/object.h"
+#include "player/player_links.h"
 #include "services/auth.h"
 #include "services/database.h"
 
@@ -53,6 +54,11 @@ public:
                             const std::string& providerName);
     static std::string GenerateRandomUserName();
 
+    /// The offered login form is being used: a field has the keyboard, a sign-in the player
+    /// started is under way or its error is on show. The start-up then holds the game scene
+    /// back, which would take the form from under the player.
+    static bool FormInUse();
+
     /// The texts the e-mail flows show for the service's error codes.
     static std::string SignInMessage(int code);
     static std::string RegisterMessage(int code);
@@ -70,6 +76,28 @@ private:
     /// The name a first record of a non-guest account carries: the current player's.
     std::string CurrentPlayerName() const;
     static int BaseErrorCode(const ServiceError& error);
+
+    /// Sign-ins the player started that have not ended, and whether the last one ended on an
+    /// error notice.
+    int playerFlows_ = 0;
+    bool playerFlowFailed_ = false;
+    double lastUsed_ = -1e9;
+    struct PlayerFlow {
+        explicit PlayerFlow(LoginManager& login) : login_(&login) {
+            ++login.playerFlows_;
+            login.playerFlowFailed_ = false;
+        }
+        ~PlayerFlow() {
+            if (!login_) return;
+            --login_->playerFlows_;
+            login_->playerFlowFailed_ = NoticeBox::Current() && NoticeBox::Current()->ShowsError();
+        }
+        PlayerFlow(const PlayerFlow&) = delete;
+        PlayerFlow& operator=(const PlayerFlow&) = delete;
+        Ref<LoginManager> login_;
+    };
+    /// The login form offered at start-up, while its scene lasts.
+    inline static Ref<LoginManager> offered_;
 };
 
 }  // namespace kolvant

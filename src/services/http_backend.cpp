@@ -59,9 +59,29 @@ void Backend::OpenSession(Session session) {
 
 void Backend::CloseSession(bool revoke) {
     if (!session_) return;
-    if (revoke && !hub_.controls().IsOffline())
-        Dispatch({"POST", "/v1/auth/sign-out", nlohmann::json::object(), {}, true},
-                 [](const HttpReply&) {});
+    if (revoke && !hub_.controls().IsOffline()) {
+        const Session ending = *session_;
+        auto signOut = [this](const std::string& access) {
+            client_.Send({"POST", "/v1/auth/sign-out", nlohmann::json::object(), access});
+        };
+        if (RealNow() < ending.renewAt) {
+            signOut(ending.accessToken);
+        } else {
+            // An expired access token would be refused and the session would live on: it is
+            // renewed first, only to be revoked.
+            client_
+                .Send({"POST",
+                       "/v1/auth/refresh",
+                       nlohmann::json{{"refreshToken", ending.refreshToken}},
+                       {}})
+                .ContinueWith([signOut, ending](const Task<HttpReply>& t) {
+                    Session renewed = ending;
+                    const HttpReply& reply = t.Result();
+                    signOut(reply.Ok() && ReadTokens(reply.body, renewed) ? renewed.accessToken
+                                                                          : ending.accessToken);
+                });
+        }
+    }
     session_.reset();
     file_.Remove();
 }

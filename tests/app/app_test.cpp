@@ -121,6 +121,21 @@ TEST_F(AppTest, ScreenshotNeedsNoDisplay) {
     char magic[8] = {};
     in.read(magic, 8);
     EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+
+    // Over a file-size limit the write fails whole: the earlier picture stays as it was.
+    const fs::path kept = dir / "kept.png";
+    std::ofstream(kept) << "the earlier picture";
+    const std::string limited = "(ulimit -f 2; exec " + std::string(KOLVANT_BINARY) +
+                                " --data-dir " + dir.string() +
+                                " --headless --frames 3 --window 270x585 --screenshot " +
+                                kept.string() + ") >/dev/null 2>&1";
+    const int raw = std::system(limited.c_str());
+    ASSERT_TRUE(WIFEXITED(raw)) << "killed by the limit";
+    EXPECT_EQ(WEXITSTATUS(raw), 1);
+    EXPECT_EQ(ReadAll(kept), "the earlier picture");
+    for (const auto& entry : fs::directory_iterator(dir))
+        EXPECT_EQ(entry.path().filename().string().rfind("kept.png.", 0), std::string::npos)
+            << entry.path() << " left behind";
 }
 
 TEST_F(AppTest, BadOptionsFailWithoutRunning) {

@@ -19,6 +19,7 @@
 #include "run/daily_run.h"
 #include "run/gameplay.h"
 #include "run/platform.h"
+#include "scene_backends.h"
 #include "scene_game.h"
 #include "services/services.h"
 #include "support/engine_fixture.h"
@@ -58,11 +59,15 @@ std::optional<LeaderboardEntry> Entry(Engine& engine, const std::string& key) {
     return got;
 }
 
-TEST(DailyRunSceneTest, EveryPlayerGetsTheDaysCourseAndItsScoreGoesToTheDaysBoardOnly) {
+class DailyBoardTest : public testing::SceneBackendTest {};
+KOLVANT_ON_BOTH_BACKENDS(DailyBoardTest);
+
+TEST_P(DailyBoardTest, EveryPlayerGetsTheDaysCourseAndItsScoreGoesToTheDaysBoardOnly) {
     LogCapture log;
     std::vector<std::vector<float>> courses;
     for (uint32_t deviceSeed : {kLateOnNewYearsDay, kLateOnNewYearsDay + 7}) {
-        auto engine = testing::MakeGameEngine(deviceSeed);
+        engine.reset();
+        engine = MakeGame(deviceSeed);
         ASSERT_TRUE(testing::ReachGameScene(*engine));
         Gameplay& director = *Gameplay::Instance();
         Button* daily = MenuButton("DAILY");

@@ -34,6 +34,7 @@
 #include "engine/render/sprite_renderer.h"
 #include "engine/render/text.h"
 #include "engine/ui/button.h"
+#include "engine/ui/input_field.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/slider.h"
 #include "feedback/audio_manager.h"
@@ -51,6 +52,7 @@
 #include "run/gameplay.h"
 #include "run/platform.h"
 #include "run/platform_manager.h"
+#include "scene_backends.h"
 #include "scene_game.h"
 #include "scenes/menu_player_card.h"
 #include "scenes/run_recorder.h"
@@ -282,11 +284,16 @@ TEST_F(ScenesTest, APieceKnockedAwayIsStillWhenItsRowIsLaidOutAgain) {
     }
 }
 
+class ScenesBackendTest : public testing::SceneBackendTest {};
+KOLVANT_ON_BOTH_BACKENDS(ScenesBackendTest);
+
 // Until the game scene shows, a first start says "Loading" alone: the login form stays away
-// unless the guest sign-in fails. The menu's first frame already shows the player's record.
-TEST_F(ScenesTest, AFirstStartShowsLoadingAloneAndTheCardShowsTheRecordAtOnce) {
+// unless the guest sign-in fails (offline, or no server to answer). The menu's first frame
+// already shows the player's record.
+TEST_P(ScenesBackendTest, AFirstStartShowsLoadingAloneAndTheCardShowsTheRecordAtOnce) {
     for (bool offline : {false, true}) {
-        engine = MakeGame(23, {}, offline);
+        if (offline && server) server->Kill();
+        engine = MakeGame(23, {}, offline && !server);
         auto* login = GameObject::FindObjectOfType<LoginManager>();
         ASSERT_TRUE(login && login->FirstPanel && login->FirstPanel->transform().parent());
         // The form holds the sign-in panel.
@@ -298,6 +305,18 @@ TEST_F(ScenesTest, AFirstStartShowsLoadingAloneAndTheCardShowsTheRecordAtOnce) {
         }
         ASSERT_EQ(engine->scenes().activeBuildIndex(), 1) << offline;
         EXPECT_EQ(formShown, offline) << "the form is offered only when the guest sign-in fails";
+        if (!offline) {
+            // The guest's first record went to the back end before the game scene.
+            ServiceHub& hub = *ServiceHub::Find();
+            ASSERT_TRUE(hub.auth().CurrentUser());
+            std::optional<bool> stored;
+            DatabaseReference(&hub.database(), {"Users", hub.auth().CurrentUser()->UserId, "Data"})
+                .GetValueAsync()
+                .Then([&](const DataSnapshot& d) { stored = d.Exists(); },
+                      [](const ServiceError&) {});
+            for (int i = 0; i < 20 && !stored; ++i) engine->Step(kFrame);
+            EXPECT_EQ(stored, true);
+        }
 
         // What this frame draws.
         const DBManager& db = *DBManager::Instance();
@@ -308,6 +327,44 @@ TEST_F(ScenesTest, AFirstStartShowsLoadingAloneAndTheCardShowsTheRecordAtOnce) {
         EXPECT_EQ(card->money->text, std::to_string(db.money));
         engine.reset();
     }
+}
+
+// When the guest sign-in fails, the form it offers stays while the player types and while the
+// sign-in they started runs; the game scene follows once they are done.
+TEST_P(ScenesBackendTest, AFailedGuestSignInLeavesTheFormToThePlayerUntilTheyAreDone) {
+    if (server) server->Kill();
+    engine = MakeGame(31, {}, !server);
+    auto* login = GameObject::FindObjectOfType<LoginManager>();
+    ASSERT_TRUE(login && login->emailField && login->passField && login->FirstPanel);
+    const Ref<GameObject> form(&login->FirstPanel->transform().parent()->gameObject());
+    for (int i = 0; i < 200 && !form->activeInHierarchy(); ++i) engine->Step(kFrame);
+    ASSERT_TRUE(form->activeInHierarchy());
+
+    login->emailField->ActivateInputField();
+    login->emailField->SetText("climber@example.com");
+    engine->RunFor(6.0f, kFrame);
+    EXPECT_EQ(engine->scenes().activeBuildIndex(), kStartupSceneIndex) << "taken while typing";
+    ASSERT_TRUE(form->activeInHierarchy());
+
+    // On to the password, through a few frames where neither field has the keyboard.
+    login->emailField->DeactivateInputField();
+    engine->StepFrames(5, kFrame);
+    login->passField->ActivateInputField();
+    login->passField->SetText("tall-tower-42");
+    engine->RunFor(3.0f, kFrame);
+    ASSERT_EQ(engine->scenes().activeBuildIndex(), kStartupSceneIndex);
+    login->passField->DeactivateInputField();
+    engine->StepFrames(5, kFrame);
+    login->LoginEmail();
+    engine->RunFor(3.0f, kFrame);
+    EXPECT_EQ(engine->scenes().activeBuildIndex(), kStartupSceneIndex) << "the error unread";
+    NoticePanel* notice = NoticePanel::Instance();
+    ASSERT_TRUE(notice && notice->gameObject().activeSelf() && notice->CloseButton->activeSelf());
+    EXPECT_EQ(notice->NoticeText->text, "Login Failed!");
+
+    notice->CloseButton->GetComponent<Button>()->Press();
+    for (int i = 0; i < 300 && engine->scenes().activeBuildIndex() != 1; ++i) engine->Step(kFrame);
+    EXPECT_EQ(engine->scenes().activeBuildIndex(), 1) << "the game follows once the player is done";
 }
 
 // The menu frames the brick waiting at its start with the scene's own look, before the first

@@ -26,6 +26,7 @@
 #include "run/gameplay.h"
 #include "run/static_strings.h"
 #include "scenes/scenes.h"
+#include "services/backends_fixture.h"
 #include "services/services.h"
 #include "settings/account_page.h"
 #include "settings/settings.h"
@@ -46,8 +47,13 @@ protected:
               ("kolvant-settings-scene-" + std::to_string(::getpid()) + "-" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir);
-        Launch();
+        serviceSettings = LoadServiceSettings(DefaultConfigDir() + "/kolvant.json");
+        serviceSettings.passwordHashCost = "minimum";
+        if (!HasFatalFailure()) StartServer();
+        if (!HasFatalFailure()) Launch();
     }
+    /// A server for the game, when the test wants one.
+    virtual void StartServer() {}
     void TearDown() override {
         engine.reset();
         StaticStrings::PrivacyPolicy = StaticStrings::kDefaultPrivacyPolicy;
@@ -67,8 +73,7 @@ protected:
         PrefsStore::Of(*engine);
         AudioSystem::Install(*engine, AudioBackendKind::Null);
         ServiceOptions so;
-        so.settings = LoadServiceSettings(DefaultConfigDir() + "/kolvant.json");
-        so.settings.passwordHashCost = "minimum";
+        so.settings = serviceSettings;
         hub = &ServiceHub::Install(*engine, so);
         Camera::SetScreenSize(kWidth, kHeight);
         Screen::SetSize(kWidth, kHeight);
@@ -118,12 +123,31 @@ protected:
 
     LogCapture log;
     std::filesystem::path dir;
+    ServiceSettings serviceSettings;
     std::unique_ptr<Engine> engine;
     ServiceHub* hub = nullptr;
     ScriptedInput* input = nullptr;
 };
 
-TEST_F(SettingsSceneTest, AGuestSignsInWithGoogleFromTheAccountPage) {
+// The sign-ins of the account page, on each back end.
+class AccountSceneTest : public SettingsSceneTest,
+                         public ::testing::WithParamInterface<std::string> {
+protected:
+    void StartServer() override {
+        if (GetParam() != "http") return;
+        server = testing::ServeOnLoopback(dir / "server", serviceSettings);
+        ASSERT_TRUE(server);
+    }
+    void TearDown() override {
+        engine.reset();
+        server.reset();
+        SettingsSceneTest::TearDown();
+    }
+    std::unique_ptr<testing::ServerProcess> server;
+};
+KOLVANT_ON_BOTH_BACKENDS(AccountSceneTest);
+
+TEST_P(AccountSceneTest, AGuestSignsInWithGoogleFromTheAccountPage) {
     ASSERT_TRUE(hub->auth().CurrentUser());
     ASSERT_TRUE(hub->auth().CurrentUser()->IsAnonymous);
     OpenSettings();
@@ -146,6 +170,14 @@ TEST_F(SettingsSceneTest, AGuestSignsInWithGoogleFromTheAccountPage) {
     EXPECT_FALSE(page->gameObject().activeSelf()) << "the page closes once signed in";
     EXPECT_EQ(PanelManager::Instance()->selectedPanel, PanelTypes::Settings);
     EXPECT_EQ(engine->scenes().activeBuildIndex(), 1);
+
+    // The next start goes on with that account: no guest takes its place.
+    const std::string uid = hub->auth().CurrentUser()->UserId;
+    Launch();
+    ASSERT_TRUE(hub->auth().CurrentUser());
+    EXPECT_EQ(hub->auth().CurrentUser()->UserId, uid);
+    EXPECT_EQ(hub->auth().CurrentUser()->ProviderId, "google.com");
+    EXPECT_FALSE(NoticeShown());
 }
 
 TEST_F(SettingsSceneTest, VibrationSwitchedOffStaysOffAfterARestart) {

@@ -231,11 +231,20 @@ TEST_F(HttpBackendTest, TheSessionOutlivesARestartIsRenewedAndEndsWithSignOutOrD
     EXPECT_NE(server->Log().find("POST /v1/auth/refresh 200"), std::string::npos);
     const std::string renewed = KeptSession()["accessToken"];
 
-    // Signing out revokes it on the server and forgets it here.
+    // Signing out revokes it on the server and forgets it here, even once the access token
+    // has run out.
     const std::string oldRefresh = KeptSession()["refreshToken"];
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     hub->auth().SignOut();
     EXPECT_FALSE(std::filesystem::exists(SessionFile()));
-    Done(hub->auth().SignInAnonymouslyAsync());  // the sign-out went out before this
+    Done(hub->auth().SignInAnonymouslyAsync());
+    for (int i = 0; i < 2000 && server->Log().find("POST /v1/auth/sign-out ") == std::string::npos;
+         ++i) {
+        Frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_NE(server->Log().find("POST /v1/auth/sign-out 200"), std::string::npos);
+    EXPECT_EQ(server->Log().find("POST /v1/auth/sign-out 401"), std::string::npos);
     {
         auto client = server->Client();
         auto res =

@@ -22,12 +22,17 @@ protected:
         settings = LoadServiceSettings(DefaultConfigDir() + "/kolvant.json");
         settings.passwordHashCost = "minimum";  // Argon2id all the same, only cheaper
         settings.latencyFrames = 2;
+        ChooseBackend();
+        if (HasFatalFailure()) return;
         Start();
     }
     void TearDown() override {
         engine.reset();
         std::filesystem::remove_all(dir);
     }
+
+    /// Before the first start: a test may point `settings` at another back end.
+    virtual void ChooseBackend() {}
 
     void Start() {
         EngineOptions options;

@@ -28,6 +28,7 @@
 #include "player/cloud_data.h"
 #include "player/login_manager.h"
 #include "run/palette.h"
+#include "services/backends_fixture.h"
 #include "settings/accessibility_setting.h"
 #include "settings/account_page.h"
 #include "settings/answer_bubble.h"
@@ -292,7 +293,11 @@ TEST_F(SettingsWalkTest, RefusalsOfTheDeviceAreShownToo) {
     EXPECT_EQ(Bubble(), "");
 }
 
-TEST_F(SettingsWalkTest, TheAccountPageSignsAGuestInWithEmailWithoutASecondGuest) {
+// The account page's sign-ins, on each back end.
+class AccountPageTest : public testing::OnBackend<SettingsWalkTest> {};
+KOLVANT_ON_BOTH_BACKENDS(AccountPageTest);
+
+TEST_P(AccountPageTest, TheAccountPageSignsAGuestInWithEmailWithoutASecondGuest) {
     const AuthUser guest = SignInGuest();
     OpenSettings();
     Press(s.accountButton);
@@ -312,7 +317,7 @@ TEST_F(SettingsWalkTest, TheAccountPageSignsAGuestInWithEmailWithoutASecondGuest
     ExpectSignedInFromTheGame("Signed in: climber@example.com");
 }
 
-TEST_F(SettingsWalkTest, TheAccountPageOffersGoogle) {
+TEST_P(AccountPageTest, TheAccountPageOffersGoogle) {
     SignInGuest();
     OpenSettings();
     Press(s.accountButton);
@@ -323,7 +328,7 @@ TEST_F(SettingsWalkTest, TheAccountPageOffersGoogle) {
     ExpectSignedInFromTheGame("Signed in: " + hub->settings().providerAccounts.front().email);
 }
 
-TEST_F(SettingsWalkTest, AFailedRecordCheckLeavesItsErrorForThePlayer) {
+TEST_P(AccountPageTest, AFailedRecordCheckLeavesItsErrorForThePlayer) {
     // An account with its record from another device; this one plays as a guest.
     const AuthUser account =
         Ok(hub->auth().CreateUserWithEmailAndPasswordAsync("climber@example.com", "tall-tower-42"))

@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "engine/core/engine.h"
+#include "engine/core/file_write.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
@@ -773,10 +775,57 @@ bool GlRenderer::SaveScreenshot(const std::string& path) {
     SDL_Surface* s =
         SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
     if (!s) return false;
-    const bool ok = IMG_SavePNG(s, path.c_str()) == 0;
+    // Encoded in memory, then written whole: a full disk, a size limit or a kill leaves the old
+    // file or none, never a torn picture.
+    struct Sink {
+        std::string bytes;
+        size_t at = 0;
+    } sink;
+    SDL_RWops* out = SDL_AllocRW();
+    if (!out) {
+        SDL_FreeSurface(s);
+        Log::Error("Could not save the screenshot {}: {}", path, SDL_GetError());
+        return false;
+    }
+    out->type = SDL_RWOPS_UNKNOWN;
+    out->hidden.unknown.data1 = &sink;
+    out->size = [](SDL_RWops* rw) -> Sint64 {
+        return static_cast<Sint64>(static_cast<Sink*>(rw->hidden.unknown.data1)->bytes.size());
+    };
+    out->seek = [](SDL_RWops* rw, Sint64 offset, int whence) -> Sint64 {
+        Sink& k = *static_cast<Sink*>(rw->hidden.unknown.data1);
+        const Sint64 base = whence == RW_SEEK_SET   ? 0
+                            : whence == RW_SEEK_CUR ? static_cast<Sint64>(k.at)
+                                                    : static_cast<Sint64>(k.bytes.size());
+        if (base + offset < 0) return -1;
+        k.at = static_cast<size_t>(base + offset);
+        return static_cast<Sint64>(k.at);
+    };
+    out->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+    out->write = [](SDL_RWops* rw, const void* data, size_t size, size_t num) -> size_t {
+        Sink& k = *static_cast<Sink*>(rw->hidden.unknown.data1);
+        const size_t n = size * num;
+        if (k.bytes.size() < k.at + n) k.bytes.resize(k.at + n);
+        std::memcpy(k.bytes.data() + k.at, data, n);
+        k.at += n;
+        return num;
+    };
+    out->close = [](SDL_RWops*) -> int { return 0; };
+    const bool encoded = IMG_SavePNG_RW(s, out, 0) == 0;
+    SDL_FreeRW(out);
     SDL_FreeSurface(s);
-    if (!ok) Log::Error("Could not save the screenshot {}: {}", path, IMG_GetError());
-    return ok;
+    if (!encoded) {
+        Log::Error("Could not save the screenshot {}: {}", path, IMG_GetError());
+        return false;
+    }
+    std::string error;
+    const auto readable = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                          std::filesystem::perms::group_read | std::filesystem::perms::others_read;
+    if (!WriteFileAtomically(path, sink.bytes, error, readable)) {
+        Log::Error("Could not save the screenshot {}: {}", path, error);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace kolvant::gl
