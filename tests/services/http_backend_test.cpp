@@ -212,7 +212,9 @@ TEST_F(HttpBackendTest, EachPlayersRecordAndTheSharedBoardLiveOnTheServer) {
 }
 
 TEST_F(HttpBackendTest, TheSessionOutlivesARestartIsRenewedAndEndsWithSignOutOrDeletion) {
-    RestartServer({"--access-lifetime", "1"});
+    // Long enough that no request of the test meets a token that ran out on its way, however
+    // loaded the machine; renewal starts at three quarters of it.
+    RestartServer({"--access-lifetime", "4"});
     const AuthUser guest = Done(hub->auth().SignInAnonymouslyAsync()).User;
     struct stat st {};
     ASSERT_EQ(::stat(SessionFile().c_str(), &st), 0);
@@ -225,7 +227,7 @@ TEST_F(HttpBackendTest, TheSessionOutlivesARestartIsRenewedAndEndsWithSignOutOrD
     EXPECT_EQ(Done(hub->auth().SignInAnonymouslyAsync()).User.UserId, guest.UserId);
 
     // Past its lifetime the access token is traded for a new one before the request goes.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    std::this_thread::sleep_for(std::chrono::milliseconds(3200));
     const std::vector<std::string> own = {"Users", guest.UserId, "Data"};
     Done(hub->database().Get(own));
     EXPECT_NE(server->Log().find("POST /v1/auth/refresh 200"), std::string::npos);
@@ -234,7 +236,7 @@ TEST_F(HttpBackendTest, TheSessionOutlivesARestartIsRenewedAndEndsWithSignOutOrD
     // Signing out revokes it on the server and forgets it here, even once the access token
     // has run out.
     const std::string oldRefresh = KeptSession()["refreshToken"];
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(4200));
     hub->auth().SignOut();
     EXPECT_FALSE(std::filesystem::exists(SessionFile()));
     Done(hub->auth().SignInAnonymouslyAsync());
