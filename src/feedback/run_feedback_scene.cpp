@@ -269,7 +269,8 @@ ColorBorder& AddColorBorder(GameObject& colourWall, Vector2 size) {
     particles.emission.rateOverTime = 12;
     particles.shape.angle = 180;
     particles.shape.radius = size.x * 0.5f;
-    particles.sortingOrder = 4;
+    // Above the pieces: among them they would part the pieces' batches wherever they overlap.
+    particles.sortingOrder = 8;
     auto& border = borderObject.AddComponent<ColorBorder>();
     border.spriteRenderer = &sprite;
     border.particleSystem = &particles;

@@ -1,6 +1,7 @@
 // The renderer's GLSL, assembled from its parts and the registered material kinds.
 #include "engine/render/shader_source.h"
 
+#include "engine/render/bloom_kernel.h"
 #include "engine/render/screen_draw.h"
 #include "engine/render/sprite.h"
 
@@ -190,28 +191,33 @@ void main() {
 }
 )";
 
-constexpr const char* kBrightFragment = R"(in vec2 v_uv;
-out vec4 o_color;
+// One direction of the bloom's blur on whole texels of the target, clamped at its edges.
+// With u_bright set it reads the scene at each texel's centre and keeps what passes the
+// threshold, so the bright pass and the first blur are one.
+constexpr const char* kBloomFragment = R"(out vec4 o_color;
 uniform sampler2D u_src;
+uniform ivec2 u_dir;
+uniform int u_radius;
+uniform float u_weights[BLOOM_TAPS];
+uniform bool u_bright;
 uniform float u_threshold;
+uniform vec2 u_targetSize;
 void main() {
-    vec3 c = texture(u_src, v_uv).rgb;
-    float b = max(max(c.r, c.g), c.b);
-    float k = max(b - u_threshold, 0.0) / max(b, 1e-4);
-    o_color = vec4(c * k, 1.0);
-}
-)";
-
-constexpr const char* kBlurFragment = R"(in vec2 v_uv;
-out vec4 o_color;
-uniform sampler2D u_src;
-uniform vec2 u_step;
-void main() {
-    vec3 c = texture(u_src, v_uv).rgb * 0.2270270;
-    c += texture(u_src, v_uv + u_step * 1.3846154).rgb * 0.3162162;
-    c += texture(u_src, v_uv - u_step * 1.3846154).rgb * 0.3162162;
-    c += texture(u_src, v_uv + u_step * 3.2307692).rgb * 0.0702703;
-    c += texture(u_src, v_uv - u_step * 3.2307692).rgb * 0.0702703;
+    ivec2 at = ivec2(gl_FragCoord.xy);
+    ivec2 last = ivec2(u_targetSize) - 1;
+    vec3 c = vec3(0.0);
+    for (int k = -u_radius; k <= u_radius; ++k) {
+        ivec2 p = clamp(at + u_dir * k, ivec2(0), last);
+        vec3 s;
+        if (u_bright) {
+            s = texture(u_src, (vec2(p) + 0.5) / u_targetSize).rgb;
+            float b = max(max(s.r, s.g), s.b);
+            s *= max(b - u_threshold, 0.0) / max(b, 1e-4);
+        } else {
+            s = texelFetch(u_src, p, 0).rgb;
+        }
+        c += s * u_weights[k + BLOOM_MAX_RADIUS];
+    }
     o_color = vec4(c, 1.0);
 }
 )";
@@ -291,12 +297,13 @@ std::string FullscreenVertex() {
     return s;
 }
 
-std::string BrightFragment() {
-    return Fragment(kBrightFragment);
-}
-
-std::string BlurFragment() {
-    return Fragment(kBlurFragment);
+std::string BloomFragment() {
+    std::string s = kVersion;
+    s += kPrecision;
+    Constant(s, "BLOOM_MAX_RADIUS", BloomKernel::kMaxRadius);
+    Constant(s, "BLOOM_TAPS", 2 * BloomKernel::kMaxRadius + 1);
+    s += kBloomFragment;
+    return s;
 }
 
 std::string CompositeFragment() {

@@ -18,8 +18,8 @@ std::string QuadVertex();
 std::string QuadFragment(ShaderKind kind);
 /// A triangle over the whole target, for the post-processing passes.
 std::string FullscreenVertex();
-std::string BrightFragment();
-std::string BlurFragment();
+/// One direction of the bloom's blur (the first one keeps only what passes the threshold).
+std::string BloomFragment();
 std::string CompositeFragment();
 
 }  // namespace kolvant::shader_source

@@ -160,7 +160,11 @@ void RectTransform::SetAnchoredPosition(Vector2 v) {
     const bool moved = v != anchoredPosition_;
     anchoredPosition_ = v;
     WriteLocal();
-    if (moved) MarkLayoutDirty();
+    // A rectangle that only moves changes no size and takes its children along: only a group
+    // that places it has anything to redo.
+    if (moved)
+        if (const GameObject* p = gameObject().Parent(); p && p->GetComponent<LayoutGroup>())
+            MarkLayoutDirty();
 }
 
 Vector2 RectTransform::offsetMin() const {

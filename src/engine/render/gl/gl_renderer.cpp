@@ -17,6 +17,7 @@
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
+#include "engine/render/bloom_kernel.h"
 #include "engine/render/camera.h"
 #include "engine/render/light_2d.h"
 #include "engine/render/particle_system.h"
@@ -145,8 +146,7 @@ void GlRenderer::Target::Release() {
 }
 
 GlRenderer::GlRenderer() {
-    bright_ = Link(shader_source::FullscreenVertex(), shader_source::BrightFragment());
-    blur_ = Link(shader_source::FullscreenVertex(), shader_source::BlurFragment());
+    bloom_ = Link(shader_source::FullscreenVertex(), shader_source::BloomFragment());
     composite_ = Link(shader_source::FullscreenVertex(), shader_source::CompositeFragment());
 
     glGenVertexArrays(1, &vao_);
@@ -189,7 +189,7 @@ GlRenderer::GlRenderer() {
 
 GlRenderer::~GlRenderer() {
     for (const QuadProgram& q : programs_) glDeleteProgram(q.id);
-    for (GLuint p : {bright_, blur_, composite_}) glDeleteProgram(p);
+    for (GLuint p : {bloom_, composite_}) glDeleteProgram(p);
     for (auto& [id, t] : textures_) glDeleteTextures(1, &t.gl);
     glDeleteTextures(1, &white_);
     glDeleteBuffers(1, &vbo_);
@@ -557,36 +557,47 @@ void GlRenderer::PostProcess(int width, int height) {
     const LensDistortion* lens = prof ? active(prof->Get<LensDistortion>()) : nullptr;
     const Bloom* bloom = prof ? active(prof->Get<Bloom>()) : nullptr;
 
+    const float bloomIntensity = bloom ? bloom->intensity * w : 0;
+    const float distortion = lens ? lens->intensity * w : 0;
+    const float distScale = lens ? lens->scale : 1;
+    const float chroma = ca ? Mathf::Clamp01(ca->intensity) * w : 0;
+    const float exposure = adj ? adj->postExposure * w : 0;
+    const float contrast = adj ? adj->contrast * w : 0;
+    const float saturation = adj ? adj->saturation * w : 0;
+    const float vignette = vig ? Mathf::Clamp01(vig->intensity) * w : 0;
+    // With nothing to change, the scene is the frame as it is.
+    output_ = &scene_;
+    if (bloomIntensity <= 0 && distortion == 0 && distScale == 1 && chroma == 0 && exposure == 0 &&
+        contrast == 0 && saturation == 0 && vignette == 0)
+        return;
+    output_ = &final_;
+
     glDisable(GL_BLEND);
-    float bloomIntensity = 0;
-    if (bloom && bloom->intensity > 0) {
+    if (bloomIntensity > 0) {
         const int bw = std::max(1, width / 4), bh = std::max(1, height / 4);
         bloomA_.Ensure(bw, bh);
         bloomB_.Ensure(bw, bh);
+        const BloomKernel kernel = BloomKernel::For(bloom->scatter);
         glViewport(0, 0, bw, bh);
-        glBindFramebuffer(GL_FRAMEBUFFER, bloomA_.fbo);
         glActiveTexture(GL_TEXTURE0);
+        glUseProgram(bloom_);
+        auto U = [&](const char* n) { return glGetUniformLocation(bloom_, n); };
+        glUniform1i(U("u_src"), 0);
+        glUniform1i(U("u_radius"), kernel.radius);
+        glUniform1fv(U("u_weights"), 2 * BloomKernel::kMaxRadius + 1, kernel.weights);
+        glUniform1f(U("u_threshold"), bloom->threshold);
+        glUniform2f(U("u_targetSize"), static_cast<float>(bw), static_cast<float>(bh));
+        // Across, keeping what is bright; then down.
+        glBindFramebuffer(GL_FRAMEBUFFER, bloomB_.fbo);
         glBindTexture(GL_TEXTURE_2D, scene_.tex);
-        glUseProgram(bright_);
-        glUniform1i(glGetUniformLocation(bright_, "u_src"), 0);
-        glUniform1f(glGetUniformLocation(bright_, "u_threshold"), bloom->threshold);
-        Fullscreen(bright_);
-        const float spread = 1.0f + bloom->scatter * 2.0f;
-        for (int pass = 0; pass < 2; ++pass) {
-            const float r = spread * static_cast<float>(pass + 1);
-            glBindFramebuffer(GL_FRAMEBUFFER, bloomB_.fbo);
-            glBindTexture(GL_TEXTURE_2D, bloomA_.tex);
-            glUseProgram(blur_);
-            glUniform1i(glGetUniformLocation(blur_, "u_src"), 0);
-            glUniform2f(glGetUniformLocation(blur_, "u_step"), r / static_cast<float>(bw), 0);
-            Fullscreen(blur_);
-            glBindFramebuffer(GL_FRAMEBUFFER, bloomA_.fbo);
-            glBindTexture(GL_TEXTURE_2D, bloomB_.tex);
-            glUseProgram(blur_);
-            glUniform2f(glGetUniformLocation(blur_, "u_step"), 0, r / static_cast<float>(bh));
-            Fullscreen(blur_);
-        }
-        bloomIntensity = bloom->intensity * w;
+        glUniform1i(U("u_bright"), 1);
+        glUniform2i(U("u_dir"), 1, 0);
+        Fullscreen(bloom_);
+        glBindFramebuffer(GL_FRAMEBUFFER, bloomA_.fbo);
+        glBindTexture(GL_TEXTURE_2D, bloomB_.tex);
+        glUniform1i(U("u_bright"), 0);
+        glUniform2i(U("u_dir"), 0, 1);
+        Fullscreen(bloom_);
     }
 
     glViewport(0, 0, width, height);
@@ -601,16 +612,16 @@ void GlRenderer::PostProcess(int width, int height) {
     glUniform1i(U("u_scene"), 0);
     glUniform1i(U("u_bloom"), 1);
     glUniform1f(U("u_aspect"), static_cast<float>(width) / static_cast<float>(height));
-    glUniform1f(U("u_distortion"), lens ? lens->intensity * w : 0);
-    glUniform1f(U("u_distScale"), lens ? lens->scale : 1);
-    glUniform1f(U("u_chroma"), ca ? Mathf::Clamp01(ca->intensity) * w : 0);
+    glUniform1f(U("u_distortion"), distortion);
+    glUniform1f(U("u_distScale"), distScale);
+    glUniform1f(U("u_chroma"), chroma);
     glUniform1f(U("u_bloomIntensity"), bloomIntensity);
     const Color tint = bloom ? bloom->tint : Color::White();
     glUniform3f(U("u_bloomTint"), tint.r, tint.g, tint.b);
-    glUniform1f(U("u_exposure"), adj ? adj->postExposure * w : 0);
-    glUniform1f(U("u_contrast"), adj ? adj->contrast * w : 0);
-    glUniform1f(U("u_saturation"), adj ? adj->saturation * w : 0);
-    glUniform1f(U("u_vignette"), vig ? Mathf::Clamp01(vig->intensity) * w : 0);
+    glUniform1f(U("u_exposure"), exposure);
+    glUniform1f(U("u_contrast"), contrast);
+    glUniform1f(U("u_saturation"), saturation);
+    glUniform1f(U("u_vignette"), vignette);
     glUniform1f(U("u_vigSmooth"), vig ? vig->smoothness : 0.4f);
     const Color vc = vig ? vig->color : Color::Black();
     glUniform3f(U("u_vigColor"), vc.r, vc.g, vc.b);
@@ -734,7 +745,7 @@ void GlRenderer::Render(int width, int height, bool present) {
 
     PostProcess(width, height);
 
-    glBindFramebuffer(GL_FRAMEBUFFER, final_.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, output_->fbo);
     glViewport(0, 0, width, height);
     currentProgram_ = -1;
     pendingTexture_ = 0;
@@ -742,7 +753,7 @@ void GlRenderer::Render(int width, int height, bool present) {
     DrawScreen(width, height);
 
     if (present) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, final_.fbo);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, output_->fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
                           GL_NEAREST);
@@ -752,11 +763,11 @@ void GlRenderer::Render(int width, int height, bool present) {
 }
 
 bool GlRenderer::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) {
-    if (!final_.fbo) return false;
-    width = final_.w;
-    height = final_.h;
+    if (!output_ || !output_->fbo) return false;
+    width = output_->w;
+    height = output_->h;
     std::vector<uint8_t> raw(static_cast<size_t>(width) * height * 4);
-    glBindFramebuffer(GL_FRAMEBUFFER, final_.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, output_->fbo);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
     glBindFramebuffer(GL_FRAMEBUFFER, 0);

@@ -81,7 +81,7 @@ private:
     void Fullscreen(GLuint program);
 
     std::vector<QuadProgram> programs_;  // by kind id
-    GLuint bright_ = 0, blur_ = 0, composite_ = 0;
+    GLuint bloom_ = 0, composite_ = 0;
     GLuint vao_ = 0, vbo_ = 0, ibo_ = 0, emptyVao_ = 0, white_ = 0;
     std::unordered_map<uint64_t, GlTexture> textures_;
     std::vector<Vertex> vertices_;
@@ -93,6 +93,7 @@ private:
     GLuint pendingTexture_ = 0;
     float viewProj_[16] = {};
     Target scene_, final_, bloomA_, bloomB_;
+    const Target* output_ = nullptr;  // what the frame ended in: final_, or scene_ as it was
     FrameStats stats_;
     ScreenDrawList screen_;
 };
