@@ -3,6 +3,7 @@
 #include "engine/core/log.h"
 #include "player/db_manager.h"
 #include "player/internet_checker.h"
+#include "run/run_tape.h"
 #include "services/services.h"
 #include "social/social_links.h"
 #include "social/user_profile.h"
@@ -226,14 +227,26 @@ Routine LeaderboardManager::SubmitRoutine(bool level, bool streak) {
     auto onError = [self](const ServiceError& error) {
         if (self) self->ErrorCallback(error.ToString());
     };
-    if (level) {
-        client->UploadNewEntry(normalBoardKey, db->userName, db->NormalScore, extra)
-            .Then(onSuccess, onError);
-    }
-    if (streak) {
-        client->UploadNewEntry(colorBoardKey, db->userName, db->ColorScore, extra)
-            .Then(onSuccess, onError);
-    }
+    // A best goes with the record of its run when one is kept, so a board that checks scores
+    // can replay it.
+    auto upload = [&](const std::string& key, GameMode mode, int score) {
+        std::string record = RunTape::KeptBest(mode, score);
+        if (record.empty()) {
+            client->UploadNewEntry(key, db->userName, score, extra).Then(onSuccess, onError);
+            return;
+        }
+        const std::string what = db->userName + '\n' + extra + '\n' + std::to_string(score);
+        if (verifiedSent_[key] == what) return;
+        verifiedSent_[key] = what;
+        client->UploadVerifiedEntry(key, db->userName, score, extra, std::move(record))
+            .Then(onSuccess, [self, key, onError](const ServiceError& error) {
+                // Refused, this best stays refused; otherwise it may be sent again.
+                if (self && (error.code < 400 || error.code >= 500)) self->verifiedSent_.erase(key);
+                onError(error);
+            });
+    };
+    if (level) upload(normalBoardKey, GameMode::Normal, db->NormalScore);
+    if (streak) upload(colorBoardKey, GameMode::Color, db->ColorScore);
 }
 
 void LeaderboardManager::DeleteEntry() {
