@@ -306,16 +306,16 @@ ProfileScreen BuildProfileScreen(Transform& canvas, const ProfileMenuViews& menu
                          StatCard("COLOR BEST", 0, color),
                          StatCard("BEST MULTIPLIER", 290, multiplier),
                          // Each mode's kept best can be watched; shown only when one is kept.
-                         ui::Button("WATCH", Palette::card)
+                         ui::Button("WATCH", Theme::accent.WithAlpha(0.35f))
                              .Anchor({0.5f, 1})
-                             .Pos(-290, -1268)
-                             .Size(250, 110)
+                             .Pos(-290, -1262)
+                             .Size(270, 100)
                              .Active(false)
                              .Bind(watchNormal),
-                         ui::Button("WATCH", Palette::card)
+                         ui::Button("WATCH", Theme::accent.WithAlpha(0.35f))
                              .Anchor({0.5f, 1})
-                             .Pos(0, -1268)
-                             .Size(250, 110)
+                             .Pos(0, -1262)
+                             .Size(270, 100)
                              .Active(false)
                              .Bind(watchColor),
                          ui::Button("SAVE", Theme::accent)
