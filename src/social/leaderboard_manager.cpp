@@ -238,12 +238,28 @@ Routine LeaderboardManager::SubmitRoutine(bool level, bool streak) {
         const std::string what = db->userName + '\n' + extra + '\n' + std::to_string(score);
         if (verifiedSent_[key] == what) return;
         verifiedSent_[key] = what;
-        client->UploadVerifiedEntry(key, db->userName, score, extra, std::move(record))
-            .Then(onSuccess, [self, key, onError](const ServiceError& error) {
-                // Refused, this best stays refused; otherwise it may be sent again.
-                if (self && (error.code < 400 || error.code >= 500)) self->verifiedSent_.erase(key);
-                onError(error);
-            });
+        const std::string name = db->userName;
+        client->UploadVerifiedEntry(key, name, score, extra, std::move(record))
+            .Then(onSuccess,
+                  [self, key, name, score, extra, onSuccess, onError](const ServiceError& refused) {
+                      if (refused.code != 409 && refused.code != 422) {
+                          // Not refused: it may be sent again.
+                          if (self) self->verifiedSent_.erase(key);
+                          return onError(refused);
+                      }
+                      // A board that does not insist on verified scores takes it as it is; one that
+                      // does refuses that too, and the refusal of the record is what the player
+                      // sees.
+                      Leaderboards* again = LeaderboardClient();
+                      if (!again) return onError(refused);
+                      again->UploadNewEntry(key, name, score, extra)
+                          .Then(
+                              [key, onSuccess](const bool& done) {
+                                  Log::Info("The best went to {} without a verified record", key);
+                                  onSuccess(done);
+                              },
+                              [onError, refused](const ServiceError&) { onError(refused); });
+                  });
     };
     if (level) upload(normalBoardKey, GameMode::Normal, db->NormalScore);
     if (streak) upload(colorBoardKey, GameMode::Color, db->ColorScore);
