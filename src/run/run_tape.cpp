@@ -14,6 +14,7 @@
 #include "engine/render/camera.h"
 #include "run/brick_controller.h"
 #include "run/gameplay.h"
+#include "run/movement.h"
 #include "run/platform_manager.h"
 #include "run/run_watch.h"
 #include "run/static_strings.h"
@@ -95,6 +96,17 @@ std::vector<IntTuning> IntTunings(Gameplay* g) {
         t.push_back({"PlatformColorChangePeriod", &g->PlatformColorChangePeriod});
     }
     return t;
+}
+
+std::vector<Movement*> Movers(Gameplay* g) {
+    std::vector<Movement*> out;
+    if (!g) return out;
+    for (const Ref<PlatformManager>& row : g->pooledPlatforms) {
+        if (!row) continue;
+        for (const Ref<Movement>& m : {row->MovingPlatform, row->MovingOrb_1, row->MovingOrb_2})
+            out.push_back(m.get());
+    }
+    return out;
 }
 
 }  // namespace
@@ -229,6 +241,8 @@ void RunTape::BeginRun(GameMode mode) {
     current_.random = engine.random().State();
     current_.startStep = stepInFrame_;
     current_.tuning = ReadTuning();
+    for (Movement* m : Movers(Gameplay::Instance()))
+        current_.movers.push_back(m ? m->direction : 1);
     current_.frames.push_back({current_.clock.unscaledDeltaTime, {}});
     steps_ = 0;
     hashes_.clear();
@@ -338,6 +352,9 @@ void RunTape::StartReplay() {
     replayFrame_ = 0;
     nextEvent_ = 0;
     nextCheckpoint_ = 0;
+    if (const auto movers = Movers(g); movers.size() == replay_.movers.size())
+        for (size_t i = 0; i < movers.size(); ++i)
+            if (movers[i]) movers[i]->direction = replay_.movers[i];
     g->SetGameplayMode(static_cast<int>(replay_.mode));
 }
 
