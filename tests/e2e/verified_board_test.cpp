@@ -7,8 +7,8 @@ namespace {
 
 TEST_F(OnlineTest, ABestLandsOnAVerifiedBoardAndItsRecordReplaysToIt) {
     ASSERT_TRUE(server->Start(0, {"--verified-board", normalBoard})) << server->Log();
-    // One run: its best is sent with its record.
-    Game game(dir / "game", Url(), 7, {}, 8000);
+    // Three runs: the best is a later run of the session, sent with its record.
+    Game game(dir / "game", Url(), 7);
     ASSERT_EQ(game.Wait(), 0) << game.Log();
     const json stats = game.Stats();
     ASSERT_GE(stats["runs"].get<int>(), 1) << game.Log();
