@@ -243,15 +243,18 @@ int64_t RunFrames(Engine& engine, const CommandLine& o, RenderContext* context, 
             }
             int w, h;
             context->DrawableSize(w, h);
-            if (o.replayFile.empty()) SetScreenSize(w, h);
+            // A replay (a watch too) plays at the screen shape its run was played at.
+            if (o.replayFile.empty() && !RunTape::Replaying()) SetScreenSize(w, h);
             hidden = (SDL_GetWindowFlags(context->window()) &
                       (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0;
         }
         float dt = fixedStep ? 1.0f / static_cast<float>(fps) : pacer.BeginFrame(fps, hidden);
-        if (RunTape* tape = RunTape::Find(); tape && !o.replayFile.empty()) {
+        if (RunTape* tape = RunTape::Find()) {
             // A record whose run never begins (no game scene to play it in) ends the replay too.
-            if (tape->replayFinished() || (!tape->replayStarted() && ran > 100 * 60)) return false;
-            dt = tape->NextDelta(dt);
+            if (!o.replayFile.empty() &&
+                (tape->replayFinished() || (!tape->replayStarted() && ran > 100 * 60)))
+                return false;
+            dt = tape->NextDelta(dt);  // a record plays at the pace it was played
         }
         engine.Step(dt);
         ++ran;

@@ -287,6 +287,8 @@ void Gameplay::CheckGameOver() {
 
 void Gameplay::ShowEndResult() {
     const int best = controller ? controller->bestMultiplier : 1;
+    // The record is kept before a new best is stored: the best's upload sends it along.
+    if (RunTape* tape = RunTape::Find()) tape->EndRun(CurrentScore, best);
     if (dailyRun) {
         // The day's board keeps Daily scores; Normal's best is for Normal runs.
         dailyBest = std::max(dailyBest, CurrentScore);
@@ -298,7 +300,6 @@ void Gameplay::ShowEndResult() {
         if (best >= records->StoredBest(UserStatsKey::Multiplier))
             records->UpdateUserStats(best, UserStatsKey::Multiplier);
     }
-    if (RunTape* tape = RunTape::Find()) tape->EndRun(CurrentScore, best);
     if (endPanel) endPanel->OnEndGameResult(CurrentScore, gameMode, best);
 }
 

@@ -133,6 +133,7 @@ std::string EncodeRunRecord(const RunRecord& r) {
     nlohmann::json tuning = nlohmann::json::object();
     for (const auto& [name, value] : r.tuning) tuning[name] = value;
     h["tuning"] = tuning;
+    if (!r.movers.empty()) h["movers"] = r.movers;
     h["score"] = r.score;
     h["bestMultiplier"] = r.bestMultiplier;
     h["revives"] = r.revives;
@@ -220,6 +221,8 @@ bool DecodeRunRecord(std::string_view bytes, RunRecord& r, std::string& error) {
         r.startStep = h.at("startStep").get<uint32_t>();
         for (const auto& [name, value] : h.at("tuning").items())
             r.tuning.emplace_back(name, value.get<double>());
+        if (h.contains("movers")) r.movers = h.at("movers").get<std::vector<int>>();
+        for (int& m : r.movers) m = m < 0 ? -1 : 1;
         r.score = h.at("score").get<int>();
         r.bestMultiplier = h.at("bestMultiplier").get<int>();
         r.revives = h.at("revives").get<int>();

@@ -56,6 +56,9 @@ struct RunRecord {
     /// Physics steps of the first frame that had run when the run began.
     uint32_t startStep = 0;
     std::vector<std::pair<std::string, double>> tuning;
+    /// The sense each row's movers last moved in, in pool order: a row goes on in its sense
+    /// from the run before, which a scene built afresh for the replay does not have.
+    std::vector<int> movers;
 
     /// Frame 0 is the one the run began in; its dt is the clock's.
     std::vector<RunFrame> frames;

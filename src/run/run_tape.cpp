@@ -14,7 +14,9 @@
 #include "engine/render/camera.h"
 #include "run/brick_controller.h"
 #include "run/gameplay.h"
+#include "run/movement.h"
 #include "run/platform_manager.h"
+#include "run/run_watch.h"
 #include "run/static_strings.h"
 
 namespace kolvant {
@@ -96,6 +98,17 @@ std::vector<IntTuning> IntTunings(Gameplay* g) {
     return t;
 }
 
+std::vector<Movement*> Movers(Gameplay* g) {
+    std::vector<Movement*> out;
+    if (!g) return out;
+    for (const Ref<PlatformManager>& row : g->pooledPlatforms) {
+        if (!row) continue;
+        for (const Ref<Movement>& m : {row->MovingPlatform, row->MovingOrb_1, row->MovingOrb_2})
+            out.push_back(m.get());
+    }
+    return out;
+}
+
 }  // namespace
 
 uint64_t RunStateHash() {
@@ -140,12 +153,14 @@ RunTape* RunTape::Find() {
 
 RunTape& RunTape::Install() {
     if (RunTape* tape = Find()) return *tape;
-    return Engine::Current().AddSystem<RunTape>();
+    RunTape& tape = Engine::Current().AddSystem<RunTape>();
+    RunWatch::Install();
+    return tape;
 }
 
 bool RunTape::Replaying() {
     RunTape* t = Find();
-    return t && t->playing_;
+    return t && (t->playing_ || t->held_);
 }
 
 void RunTape::NoteTap(bool right) {
@@ -179,7 +194,14 @@ void RunTape::Note(RunEvent event) {
     current_.frames.back().events.push_back(event);
 }
 
-std::vector<std::pair<std::string, double>> RunTape::ReadTuning() const {
+std::vector<std::pair<std::string, double>> RunTape::SessionTuning() {
+    std::vector<std::pair<std::string, double>> out;
+    for (const FloatTuning& t : FloatTunings(nullptr)) out.emplace_back(t.name, *t.value);
+    for (const IntTuning& t : IntTunings(nullptr)) out.emplace_back(t.name, *t.value);
+    return out;
+}
+
+std::vector<std::pair<std::string, double>> RunTape::ReadTuning() {
     Gameplay* g = Gameplay::Instance();
     std::vector<std::pair<std::string, double>> out;
     for (const FloatTuning& t : FloatTunings(g)) out.emplace_back(t.name, *t.value);
@@ -202,7 +224,7 @@ void RunTape::ApplyTuning(const std::vector<std::pair<std::string, double>>& tun
 }
 
 void RunTape::BeginRun(GameMode mode) {
-    if (playing_) return;
+    if (playing_ || held_) return;
     Engine& engine = Engine::Current();
     SyncFrame();
     recording_ = true;
@@ -219,6 +241,8 @@ void RunTape::BeginRun(GameMode mode) {
     current_.random = engine.random().State();
     current_.startStep = stepInFrame_;
     current_.tuning = ReadTuning();
+    for (Movement* m : Movers(Gameplay::Instance()))
+        current_.movers.push_back(m ? m->direction : 1);
     current_.frames.push_back({current_.clock.unscaledDeltaTime, {}});
     steps_ = 0;
     hashes_.clear();
@@ -237,10 +261,25 @@ void RunTape::EndRun(int score, int bestMultiplier) {
     last_ = std::move(current_);
     current_ = RunRecord{};
     ++recordedRuns_;
-    Keep(last_);
+    Gameplay* g = Gameplay::Instance();
+    Keep(last_, g && g->dailyRun);
 }
 
-void RunTape::Keep(const RunRecord& record) {
+std::string RunTape::BestFileName(GameMode mode) {
+    return mode == GameMode::Color ? "best_color.kvrun" : "best_normal.kvrun";
+}
+
+std::string RunTape::KeptBest(GameMode mode, int score) {
+    RunTape* tape = Find();
+    if (!tape || tape->folder.empty()) return {};
+    const std::string path = (std::filesystem::path(tape->folder) / BestFileName(mode)).string();
+    RunRecord kept;
+    std::string error;
+    if (!LoadRunRecord(path, kept, error) || kept.mode != mode || kept.score != score) return {};
+    return EncodeRunRecord(kept);
+}
+
+void RunTape::Keep(const RunRecord& record, bool daily) {
     if (folder.empty()) return;
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -256,11 +295,19 @@ void RunTape::Keep(const RunRecord& record) {
         fs::path(folder) / ("last_" + std::to_string((recordedRuns_ - 1) % kLastRuns) + ".kvrun");
     if (!WriteFileAtomically(last, bytes, error))
         Log::Warning("Could not keep the run's record: {}", error);
-    const fs::path best = fs::path(folder) / (record.mode == GameMode::Color ? "best_color.kvrun"
-                                                                             : "best_normal.kvrun");
+    // A Daily run is on the day's course: it is no Normal best.
+    if (daily) return;
+    const fs::path best = fs::path(folder) / BestFileName(record.mode);
     RunRecord kept;
     std::string ignored;
-    if (!LoadRunRecord(best.string(), kept, ignored) || kept.score < record.score) {
+    // A kept best above the stored one is left from before the player's bests were reset.
+    const PlayerRecords* records = PlayerRecords::Current();
+    const int stored =
+        records ? records->StoredBest(record.mode == GameMode::Color ? UserStatsKey::ColorScore
+                                                                     : UserStatsKey::NormalScore)
+                : 0;
+    if (!LoadRunRecord(best.string(), kept, ignored) || kept.score < record.score ||
+        (records && kept.score > stored && record.score > stored)) {
         if (!WriteFileAtomically(best, bytes, error))
             Log::Warning("Could not keep the best run's record: {}", error);
     }
@@ -293,7 +340,8 @@ void RunTape::StartReplay() {
     Gameplay* g = Gameplay::Instance();
     Screen::SetSize(replay_.screenWidth, replay_.screenHeight);
     Camera::SetScreenSize(replay_.screenWidth, replay_.screenHeight);
-    engine.clock() = replay_.clock;
+    // Moved rather than set: what the session has waiting keeps the time it had left.
+    engine.RebaseClock(replay_.clock);
     engine.SetWallClockStart(replay_.wallClockStart);
     engine.random().SetState(replay_.random);
     ApplyTuning(replay_.tuning);
@@ -304,6 +352,9 @@ void RunTape::StartReplay() {
     replayFrame_ = 0;
     nextEvent_ = 0;
     nextCheckpoint_ = 0;
+    if (const auto movers = Movers(g); movers.size() == replay_.movers.size())
+        for (size_t i = 0; i < movers.size(); ++i)
+            if (movers[i]) movers[i]->direction = replay_.movers[i];
     g->SetGameplayMode(static_cast<int>(replay_.mode));
 }
 

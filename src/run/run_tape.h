@@ -34,8 +34,11 @@ public:
     static void NoteRevive();
     static void NoteJump(float vertical, float horizontal);
     static void NoteSlowMotion(float seconds);
-    /// A record is being played: the run takes its facts from it, not from the player.
+    /// A record is being played, or the scene is a watch's: the run takes its facts from the
+    /// record, not from the player, and its results are nobody's.
     static bool Replaying();
+    /// Held, the scene's run counts as a replay whether or not a record plays in it.
+    void Hold(bool held) { held_ = held; }
 
     /// Where records are kept (the bests and the last few runs); empty keeps none on disk.
     std::string folder;
@@ -47,6 +50,16 @@ public:
     /// shield when it wakes.
     inline static std::function<float()> readSlowMotion;
     inline static std::function<void(float)> applySlowMotion;
+
+    /// The bytes of the kept best of `mode` when it is the run that scored `score`; empty when
+    /// none is kept or the kept one is of another score (a best made before records were kept).
+    static std::string KeptBest(GameMode mode, int score);
+    static std::string BestFileName(GameMode mode);
+
+    /// The tuning that outlives the game scene (the game's constants and the remote ones).
+    static std::vector<std::pair<std::string, double>> SessionTuning();
+    /// Sets the named values; names not found are left alone.
+    static void ApplyTuning(const std::vector<std::pair<std::string, double>>& tuning);
 
     void BeginRun(GameMode mode);
     void EndRun(int score, int bestMultiplier);
@@ -96,9 +109,7 @@ private:
     void ApplyEvents();
     void FinishReplay();
     void CountDeath();
-    void Keep(const RunRecord& record);
-    std::vector<std::pair<std::string, double>> ReadTuning() const;
-    void ApplyTuning(const std::vector<std::pair<std::string, double>>& tuning);
+    void Keep(const RunRecord& record, bool daily);
 
     int64_t frameSeen_ = -1;
     uint32_t stepInFrame_ = 0;
@@ -110,7 +121,10 @@ private:
     RunRecord last_;
     int recordedRuns_ = 0;
 
+    static std::vector<std::pair<std::string, double>> ReadTuning();
+
     bool playing_ = false;
+    bool held_ = false;
     bool finished_ = false;
     int menuFrames_ = 0;
     int64_t replayFrame_ = -1;  // index into the record's frames of the frame being played

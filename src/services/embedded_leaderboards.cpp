@@ -82,6 +82,13 @@ public:
             });
     }
 
+    // The device's boards hold only this player's scores: there is no one to prove them to, and
+    // the record is kept in the data folder already.
+    Task<bool> UploadVerifiedEntry(const std::string& key, const std::string& username,
+                                   int64_t score, const std::string& extra, std::string) override {
+        return UploadNewEntry(key, username, score, extra);
+    }
+
     Task<std::vector<LeaderboardEntry>> GetEntries(const std::string& key,
                                                    const LeaderboardSearchQuery& q) override {
         const std::string player = PlayerIdentity();

@@ -57,8 +57,8 @@ struct HttpClient::Worker {
         httplib::Headers headers;
         if (!r.bearer.empty()) headers.emplace("Authorization", "Bearer " + r.bearer);
         const std::string path = prefix + r.path;
-        const std::string body = r.body ? r.body->dump() : std::string();
-        const char* type = "application/json";
+        const std::string body = r.body ? r.body->dump() : r.rawBody.value_or(std::string());
+        const char* type = r.body || !r.rawBody ? "application/json" : "application/octet-stream";
         httplib::Result res{nullptr, httplib::Error::Unknown};
         if (r.method == "GET")
             res = client->Get(path, headers);

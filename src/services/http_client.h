@@ -19,6 +19,8 @@ struct HttpRequest {
     std::optional<nlohmann::json> body;
     std::string bearer;        // the session's access token, when the call needs one
     bool withSession = false;  // the services' back end fills `bearer` as it sends
+    /// Bytes sent as they are (a run's record) when `body` is empty.
+    std::optional<std::string> rawBody = std::nullopt;
 };
 
 struct HttpReply {

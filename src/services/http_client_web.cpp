@@ -77,6 +77,9 @@ Task<HttpReply> HttpClient::Send(HttpRequest request) {
     if (request.body) {
         r.headers.emplace_back("Content-Type", "application/json");
         r.body = request.body->dump();
+    } else if (request.rawBody) {
+        r.headers.emplace_back("Content-Type", "application/octet-stream");
+        r.body = *request.rawBody;
     }
     Worker* worker = worker_.get();
     auto id = std::make_shared<uint64_t>(0);

@@ -76,6 +76,20 @@ public:
                      true});
     }
 
+    Task<bool> UploadVerifiedEntry(const std::string& key, const std::string& username,
+                                   int64_t score, const std::string& extra,
+                                   std::string record) override {
+        HttpRequest request{
+            "POST",
+            fmt::format("{0}/verified-entries?username={1}&extra={2}&score={3}", Board(key),
+                        EncodeComponent(username), EncodeComponent(extra), score),
+            std::nullopt,
+            {},
+            true,
+            std::move(record)};
+        return Done("leaderboard.upload", std::move(request));
+    }
+
     Task<std::vector<LeaderboardEntry>> GetEntries(const std::string& key,
                                                    const LeaderboardSearchQuery& q) override {
         std::string path =

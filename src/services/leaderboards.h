@@ -44,6 +44,12 @@ public:
 
     virtual Task<bool> UploadNewEntry(const std::string& publicKey, const std::string& username,
                                       int64_t score, const std::string& extra) = 0;
+    /// A best with the record of the run that made it. The hosted boards replay the record
+    /// and refuse a score it does not reach (422) or a record of another version (409); the
+    /// device's own boards take the score as an ordinary upload.
+    virtual Task<bool> UploadVerifiedEntry(const std::string& publicKey,
+                                           const std::string& username, int64_t score,
+                                           const std::string& extra, std::string record) = 0;
     /// Best first; ranks count the whole board, whatever the filter.
     virtual Task<std::vector<LeaderboardEntry>> GetEntries(const std::string& publicKey,
                                                            const LeaderboardSearchQuery& query) = 0;

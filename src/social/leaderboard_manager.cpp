@@ -3,6 +3,7 @@
 #include "engine/core/log.h"
 #include "player/db_manager.h"
 #include "player/internet_checker.h"
+#include "run/run_tape.h"
 #include "services/services.h"
 #include "social/social_links.h"
 #include "social/user_profile.h"
@@ -226,14 +227,42 @@ Routine LeaderboardManager::SubmitRoutine(bool level, bool streak) {
     auto onError = [self](const ServiceError& error) {
         if (self) self->ErrorCallback(error.ToString());
     };
-    if (level) {
-        client->UploadNewEntry(normalBoardKey, db->userName, db->NormalScore, extra)
-            .Then(onSuccess, onError);
-    }
-    if (streak) {
-        client->UploadNewEntry(colorBoardKey, db->userName, db->ColorScore, extra)
-            .Then(onSuccess, onError);
-    }
+    // A best goes with the record of its run when one is kept, so a board that checks scores
+    // can replay it.
+    auto upload = [&](const std::string& key, GameMode mode, int score) {
+        std::string record = RunTape::KeptBest(mode, score);
+        if (record.empty()) {
+            client->UploadNewEntry(key, db->userName, score, extra).Then(onSuccess, onError);
+            return;
+        }
+        const std::string what = db->userName + '\n' + extra + '\n' + std::to_string(score);
+        if (verifiedSent_[key] == what) return;
+        verifiedSent_[key] = what;
+        const std::string name = db->userName;
+        client->UploadVerifiedEntry(key, name, score, extra, std::move(record))
+            .Then(onSuccess,
+                  [self, key, name, score, extra, onSuccess, onError](const ServiceError& refused) {
+                      if (refused.code != 409 && refused.code != 422) {
+                          // Not refused: it may be sent again.
+                          if (self) self->verifiedSent_.erase(key);
+                          return onError(refused);
+                      }
+                      // A board that does not insist on verified scores takes it as it is; one that
+                      // does refuses that too, and the refusal of the record is what the player
+                      // sees.
+                      Leaderboards* again = LeaderboardClient();
+                      if (!again) return onError(refused);
+                      again->UploadNewEntry(key, name, score, extra)
+                          .Then(
+                              [key, onSuccess](const bool& done) {
+                                  Log::Info("The best went to {} without a verified record", key);
+                                  onSuccess(done);
+                              },
+                              [onError, refused](const ServiceError&) { onError(refused); });
+                  });
+    };
+    if (level) upload(normalBoardKey, GameMode::Normal, db->NormalScore);
+    if (streak) upload(colorBoardKey, GameMode::Color, db->ColorScore);
 }
 
 void LeaderboardManager::DeleteEntry() {

@@ -3,6 +3,7 @@
 // stored bests are submitted with name and avatar, and replaced after a reset.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,6 +90,9 @@ private:
     Routine ClearLoading();
 
     RoutineHandle clearLoading_;
+    /// What each board last took or refused of a verified best (name, avatar, score): the
+    /// same best sent again costs the server a replay and would report a refusal twice.
+    std::map<std::string, std::string> verifiedSent_;
 };
 
 /// The services' leaderboard client, or null when no services are installed.

@@ -266,6 +266,7 @@ ProfileScreen BuildProfileScreen(Transform& canvas, const ProfileMenuViews& menu
     Image *mainPic = nullptr, *selection = nullptr;
     Text *normal = nullptr, *color = nullptr, *multiplier = nullptr;
     Button *prev = nullptr, *next = nullptr, *select = nullptr, *pickerClose = nullptr;
+    Button *watchNormal = nullptr, *watchColor = nullptr;
 
     s.root =
         &ui::Empty("Profile")
@@ -304,6 +305,19 @@ ProfileScreen BuildProfileScreen(Transform& canvas, const ProfileMenuViews& menu
                          StatCard("NORMAL BEST", -290, normal),
                          StatCard("COLOR BEST", 0, color),
                          StatCard("BEST MULTIPLIER", 290, multiplier),
+                         // Each mode's kept best can be watched; shown only when one is kept.
+                         ui::Button("WATCH", Theme::accent.WithAlpha(0.35f))
+                             .Anchor({0.5f, 1})
+                             .Pos(-290, -1262)
+                             .Size(270, 100)
+                             .Active(false)
+                             .Bind(watchNormal),
+                         ui::Button("WATCH", Theme::accent.WithAlpha(0.35f))
+                             .Anchor({0.5f, 1})
+                             .Pos(0, -1262)
+                             .Size(270, 100)
+                             .Active(false)
+                             .Bind(watchColor),
                          ui::Button("SAVE", Theme::accent)
                              .Anchor({0.5f, 0})
                              .Pos(0, 150)
@@ -354,6 +368,8 @@ ProfileScreen BuildProfileScreen(Transform& canvas, const ProfileMenuViews& menu
     p.NormalScore = normal;
     p.ColorScore = color;
     p.Multiplier = multiplier;
+    if (watchNormal) p.WatchNormal = &watchNormal->gameObject();
+    if (watchColor) p.WatchColor = &watchColor->gameObject();
     p.NormalScoreMM = menu.NormalScoreMM;
     p.ColorScoreMM = menu.ColorScoreMM;
     p.MenuMoney = menu.MenuMoney;
@@ -375,6 +391,8 @@ ProfileScreen BuildProfileScreen(Transform& canvas, const ProfileMenuViews& menu
     on(next, [](UserProfile& u) { u.ChangeProfilePicture(true); });
     on(select, [](UserProfile& u) { u.SetProfilePicture(); });
     on(pickerClose, [](UserProfile& u) { u.OnDisableAvatarSelectionPanel(); });
+    on(watchNormal, [](UserProfile& u) { u.WatchBest(GameMode::Normal); });
+    on(watchColor, [](UserProfile& u) { u.WatchBest(GameMode::Color); });
     return s;
 }
 

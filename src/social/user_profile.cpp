@@ -2,8 +2,10 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/log.h"
 #include "player/db_manager.h"
 #include "player/game_manager.h"
+#include "run/run_watch.h"
 #include "social/leaderboard_manager.h"
 
 namespace kolvant {
@@ -104,6 +106,18 @@ void UserProfile::OnStatsUpdated(int normal, int color, int multiplier) {
     if (Multiplier) Multiplier->SetText(std::to_string(multiplier));
     if (NormalScoreMM) NormalScoreMM->SetText("Best : " + std::to_string(normal));
     if (ColorScoreMM) ColorScoreMM->SetText("Best : " + std::to_string(color));
+    RunRecord kept;
+    if (WatchNormal) WatchNormal->SetActive(RunWatch::LoadBest(GameMode::Normal, kept));
+    if (WatchColor) WatchColor->SetActive(RunWatch::LoadBest(GameMode::Color, kept));
+}
+
+void UserProfile::WatchBest(GameMode mode) {
+    RunWatch* watch = RunWatch::Find();
+    // The game scene is built afresh when the watch ends: the way back is by name.
+    if (watch && !watch->WatchBest(mode, [] {
+            if (ScreenFlow* flow = ScreenFlow::Current()) flow->SetCanvasState("Profile");
+        }))
+        Log::Warning("That run cannot be watched");
 }
 
 void UserProfile::StatusProfilePicPanel(bool value) {

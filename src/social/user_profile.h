@@ -46,6 +46,9 @@ public:
     Ref<Text> NormalScoreMM;
     Ref<Text> ColorScoreMM;
     Ref<Text> MenuMoney;
+    /// The buttons that watch each mode's kept best run.
+    Ref<GameObject> WatchNormal;
+    Ref<GameObject> WatchColor;
 
     void UpdateFields() override;
     void UpdateProfile();
@@ -62,6 +65,8 @@ public:
     void OnStatsUpdated(int normal, int color, int multiplier);
     void ResetLeaderboardEntry() override;
     void UpdateMoneyUI(int value);
+    /// Plays the kept best of `mode` in the game scene; the panel is back when it ends.
+    void WatchBest(GameMode mode);
     void ReadUserProfileData();
 
     /// The avatar for an index; avatar 0 for an index outside the list.

@@ -60,6 +60,18 @@ double Engine::WallClock() const {
     return wallClockStart_ + clock_.unscaledTime;
 }
 
+void Engine::RebaseClock(const Clock& to) {
+    const double game = to.time - clock_.time;
+    const double real = to.unscaledTime - clock_.unscaledTime;
+    routines_.ShiftWaits(game, real);
+    for (DelayedDestroy& d : delayedDestroys_) d.at += game;
+    const int64_t frame = clock_.frameCount;
+    const bool fixed = clock_.inFixedTimeStep;
+    clock_ = to;
+    clock_.frameCount = frame;
+    clock_.inFixedTimeStep = fixed;
+}
+
 void Engine::Register(std::unique_ptr<EngineSystem> system) {
     EngineSystem* s = system.get();
     systems_.push_back(std::move(system));

@@ -111,6 +111,11 @@ public:
         Engine& engine_;
     };
 
+    /// Puts `to` in place of the clock but keeps the frame count going, and moves every timed
+    /// wait and delayed destroy along with it, so what waits keeps the time it had left. A run
+    /// replayed inside a live session takes its record's clock this way, and gives it back.
+    void RebaseClock(const Clock& to);
+
     Clock& clock() { return clock_; }
     const Clock& clock() const { return clock_; }
     SceneManager& scenes() { return scenes_; }

@@ -139,6 +139,15 @@ bool RoutineScheduler::IsReady(RoutineState& s) const {
     return true;
 }
 
+void RoutineScheduler::ShiftWaits(double gameSeconds, double realSeconds) {
+    for (const auto& s : routines_) {
+        if (s->finished || !s->handle) continue;
+        RoutineWait& w = s->handle.promise().wait;
+        if (w.kind == RoutineWait::Kind::GameTime) w.until += gameSeconds;
+        if (w.kind == RoutineWait::Kind::RealTime) w.until += realSeconds;
+    }
+}
+
 void RoutineScheduler::Tick() {
     const size_t n = routines_.size();
     for (size_t i = 0; i < n; ++i) {

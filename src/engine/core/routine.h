@@ -185,6 +185,8 @@ public:
     void Tick();
     void StopEverything();
     size_t RunningCount() const;
+    /// Moves the end of every timed wait by these seconds of game and real time.
+    void ShiftWaits(double gameSeconds, double realSeconds);
 
 private:
     void Resume(RoutineState& s);
