@@ -1,5 +1,5 @@
 // The session's run counters for the page's own scripts (its browser test reads them), in the
-// shape of the --stats file.
+// shape of the --stats file, and the player's stored bests.
 #include <emscripten.h>
 
 #include <nlohmann/json.hpp>
@@ -7,6 +7,7 @@
 #include <string>
 
 #ifdef KOLVANT_HAS_SCENES
+#include "run/run_links.h"
 #include "scenes/run_recorder.h"
 #endif
 
@@ -21,6 +22,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* kolvant_web_stats() {
         j["deaths"] = recorder->deaths;
         j["revivesOffered"] = recorder->revivesOffered;
     }
+    if (const kolvant::PlayerRecords* records = kolvant::PlayerRecords::Current())
+        j["best"] = {{"normal", records->StoredBest(kolvant::UserStatsKey::NormalScore)},
+                     {"color", records->StoredBest(kolvant::UserStatsKey::ColorScore)}};
 #endif
     text = j.dump();
     return text.c_str();

@@ -1,9 +1,11 @@
 // The browser build played as a phone plays it: headless Chromium at 390×844 with touch loads
 // the page from kolvant-server on loopback, taps into a run in each mode, reaches the results,
-// and after a reload finds the same player with the record kept.
+// and after a reload finds the same player. Then the bot plays until a run scores and the best
+// is still there after a reload; and on the server that served the page, a guest's scored run
+// reaches the server's board.
 //   node browser_test.mjs KOLVANT_SERVER PAGE_DIR
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { Browser } from './cdp.mjs';
@@ -14,6 +16,7 @@ if (!serverBinary || !pageDir) {
   process.exit(2);
 }
 
+const settings = JSON.parse(readFileSync(new URL('../../config/kolvant.json', import.meta.url)));
 const W = 390, H = 844;
 // Where the menu's and the results' buttons are, as fractions of the canvas.
 const at = {
@@ -39,6 +42,23 @@ function startServer(work) {
     });
     child.on('exit', (code) => reject(new Error(`kolvant-server exited (${code})`)));
   });
+}
+
+// The bot's runs until one scores; its best score.
+async function botScores(page, seconds) {
+  const s = await page.waitFor(`(() => { const s = JSON.parse(UTF8ToString(Module._kolvant_web_stats()));
+    return s.scores.some((v) => v > 0) && s; })()`, seconds, 'a run of the bot that scores');
+  return Math.max(...s.scores);
+}
+
+// The server's board as another player reads it.
+async function boardScores(url, board) {
+  const guest = await (await fetch(`${url}/v1/auth/guest`, { method: 'POST' })).json();
+  const token = guest.accessToken ?? guest.token ?? guest.idToken;
+  const r = await fetch(`${url}/v1/boards/${board}/entries?take=10`,
+    { headers: { Authorization: `Bearer ${token}` } });
+  if (!r.ok) throw new Error(`the board answered ${r.status}: ${await r.text()}`);
+  return (await r.json()).entries.map((e) => e.score);
 }
 
 const stats = (page) => page.evaluate('JSON.parse(UTF8ToString(Module._kolvant_web_stats()))');
@@ -115,6 +135,34 @@ try {
   check('after a reload the same player is back', again === name, `${name} then ${again}`);
   s = await stats(page);
   check('the reloaded page is a new session', s.runs === 0, JSON.stringify(s));
+
+  // The bot plays (the page's address asks for it) until a run scores; the best outlives a
+  // reload.
+  await load(page, server.url + '/?autoplay');
+  const botBest = await botScores(page, 300);
+  await page.waitFor(`JSON.parse(UTF8ToString(Module._kolvant_web_stats())).best?.normal >= ${botBest}`, 30,
+    'the best score stored');
+  await page.waitFor('Module.kolvantSaved()', 30, 'the saves on IndexedDB');
+  const keptBest = (await stats(page)).best.normal;
+  await load(page, server.url + '/');
+  const reloadedBest = await page.waitFor(
+    `JSON.parse(UTF8ToString(Module._kolvant_web_stats())).best?.normal`, 30, 'the best score after a reload')
+    .catch(() => 0);
+  check('a scored run is the best after a reload', botBest > 0 && keptBest >= botBest && reloadedBest === keptBest,
+    `scored ${botBest}, kept ${keptBest}, after the reload ${reloadedBest}`);
+
+  // Online on the server that served the page: a guest's scored run reaches its board.
+  await load(page, server.url + '/?online&autoplay');
+  const onlineBest = await botScores(page, 300);
+  const board = settings.leaderboards.normalPublicKey;
+  let onBoard = [];
+  for (const until = Date.now() + 30000; Date.now() < until; await sleep(500)) {
+    onBoard = await boardScores(server.url, board);
+    if (onBoard.includes(onlineBest)) break;
+  }
+  check('a guest\'s scored run reaches the server\'s board', onlineBest > 0 && onBoard.includes(onlineBest),
+    `scored ${onlineBest}, the board holds ${JSON.stringify(onBoard)}`);
+
   const errors = page.console.filter((l) => /exception|abort|\[error\]/i.test(l));
   check('nothing failed on the page', errors.length === 0, errors.slice(0, 3).join(' | '));
   if (process.env.KOLVANT_WEB_SHOT) writeFileSync(process.env.KOLVANT_WEB_SHOT, await page.screenshot());
