@@ -76,10 +76,10 @@ TEST(CorsTest, AnswersTheListedOriginAndNoOther) {
     EXPECT_EQ(missing->status, 404);
     EXPECT_EQ(missing->get_header_value("Access-Control-Allow-Origin"),
               "https://play.kolvant.local");
-    for (const auto& refused : {other, otherPreflight, lookalike, none}) {
-        EXPECT_FALSE(refused->has_header("Access-Control-Allow-Origin"));
-        EXPECT_FALSE(refused->has_header("Access-Control-Allow-Methods"));
-        EXPECT_FALSE(refused->has_header("Access-Control-Allow-Credentials"));
+    for (const httplib::Result* refused : {&other, &otherPreflight, &lookalike, &none}) {
+        EXPECT_FALSE((*refused)->has_header("Access-Control-Allow-Origin"));
+        EXPECT_FALSE((*refused)->has_header("Access-Control-Allow-Methods"));
+        EXPECT_FALSE((*refused)->has_header("Access-Control-Allow-Credentials"));
     }
 }
 
