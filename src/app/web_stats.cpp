@@ -6,16 +6,13 @@
 
 #include <string>
 
-#ifdef KOLVANT_HAS_SCENES
 #include "run/run_links.h"
 #include "scenes/run_recorder.h"
-#endif
 
 extern "C" EMSCRIPTEN_KEEPALIVE const char* kolvant_web_stats() {
     static std::string text;
     nlohmann::json j = {
         {"runs", 0}, {"scores", nlohmann::json::array()}, {"deaths", 0}, {"revivesOffered", 0}};
-#ifdef KOLVANT_HAS_SCENES
     if (const kolvant::RunRecorder* recorder = kolvant::RunRecorder::Instance()) {
         j["runs"] = recorder->runs;
         j["scores"] = recorder->scores;
@@ -25,7 +22,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* kolvant_web_stats() {
     if (const kolvant::PlayerRecords* records = kolvant::PlayerRecords::Current())
         j["best"] = {{"normal", records->StoredBest(kolvant::UserStatsKey::NormalScore)},
                      {"color", records->StoredBest(kolvant::UserStatsKey::ColorScore)}};
-#endif
     text = j.dump();
     return text.c_str();
 }
