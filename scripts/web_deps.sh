@@ -102,7 +102,9 @@ cmake_build() {  # name source-dir cmake-args...
 # checks' answers are preloaded when they were taken with this same compiler.
 sdl_checks=()
 checks="$tree/cmake/WebSdl2Checks.cmake"
-if [ -f "$checks" ] && [ "$(sed -n '1s/^# .*with: //p' "$checks")" = "$(emcc --version | sed -n 1p)" ]; then
+sdl_version=$(sed -n "1s/^# What SDL2 \([^ ']*\)'s .*/\1/p" "$checks" 2>/dev/null || true)
+if [ -f "$checks" ] && [ "$(sed -n '1s/^# .*with: //p' "$checks")" = "$(emcc --version | sed -n 1p)" ] &&
+  [[ "$(basename "$(srcdir libsdl2)")" == "libsdl2-$sdl_version+"* || "$(basename "$(srcdir libsdl2)")" == "libsdl2-$sdl_version" ]]; then
   sdl_checks=(-C "$checks")
 fi
 cmake_build sdl2 "$(srcdir libsdl2)" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
