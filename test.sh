@@ -16,7 +16,8 @@ cd ..
 if command -v clang++ >/dev/null; then
   fuzz/run_all.sh 5
 fi
-# The browser build and its tests, when asked for (a cold start builds its libraries first).
-if [ "${KOLVANT_WEB:-0}" = 1 ]; then
+# The browser build and its tests (a cold start builds its libraries first); KOLVANT_WEB=0
+# skips them.
+if [ "${KOLVANT_WEB:-1}" != 0 ]; then
   scripts/web_test.sh build-test/kolvant-server
 fi

@@ -2,6 +2,11 @@
 
 add_library(kolvant_options INTERFACE)
 target_compile_options(kolvant_options INTERFACE -Wall -Wextra -Wpedantic)
+# GCC 12 at -O3 warns of overlapping copies inside std::string's own concatenation, where
+# there are none; the warning would stop a Release build made with -Werror.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(kolvant_options INTERFACE -Wno-restrict)
+endif()
 if(DEFINED ENV{CI})
   target_compile_options(kolvant_options INTERFACE -Werror)
 endif()

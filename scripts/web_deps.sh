@@ -4,6 +4,7 @@
 # Prints the prefix to pass as KOLVANT_WEB_PREFIX on its last line.
 #   scripts/web_deps.sh [-jN]
 set -euo pipefail
+tree="$(cd "$(dirname "$0")/.." && pwd)"
 
 jobs=4
 for a in "$@"; do
@@ -97,9 +98,17 @@ cmake_build() {  # name source-dir cmake-args...
     { tail -30 "$cache/build/$name.log" >&2; exit 1; }
 }
 
-# SDL without threads: the web build runs on the page's main thread alone.
+# SDL without threads: the web build runs on the page's main thread alone. Its configure
+# checks' answers are preloaded when they were taken with this same compiler.
+sdl_checks=()
+checks="$tree/cmake/WebSdl2Checks.cmake"
+sdl_version=$(sed -n "1s/^# What SDL2 \([^ ']*\)'s .*/\1/p" "$checks" 2>/dev/null || true)
+if [ -f "$checks" ] && [ "$(sed -n '1s/^# .*with: //p' "$checks")" = "$(emcc --version | sed -n 1p)" ] &&
+  [[ "$(basename "$(srcdir libsdl2)")" == "libsdl2-$sdl_version+"* || "$(basename "$(srcdir libsdl2)")" == "libsdl2-$sdl_version" ]]; then
+  sdl_checks=(-C "$checks")
+fi
 cmake_build sdl2 "$(srcdir libsdl2)" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
-  -DSDL_THREADS=OFF -DSDL_PTHREADS=OFF
+  -DSDL_THREADS=OFF -DSDL_PTHREADS=OFF "${sdl_checks[@]}"
 cmake_build freetype "$(srcdir freetype)" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_PNG=ON \
   -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_BROTLI=ON -DFT_DISABLE_HARFBUZZ=ON
 cmake_build sdl2_ttf "$(srcdir libsdl2-ttf)" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF \

@@ -3,7 +3,18 @@
 // first frame drawn.
 (function () {
   var dataDir = '/kolvant/data';
-  Module['arguments'] = Module['arguments'] || ['--data-dir', dataDir, '--config-dir', '/kolvant/config'];
+  // The page's address may ask for the bot (a demo, the browser test) and for the back end of
+  // the server that served the page; nothing else in it reaches the game's command line.
+  function fromAddress() {
+    var args = ['--data-dir', dataDir, '--config-dir', '/kolvant/config'];
+    var query = new URLSearchParams(typeof location !== 'undefined' ? location.search : '');
+    if (query.has('autoplay')) args.push('--autoplay');
+    var mode = query.get('mode');
+    if (mode === 'normal' || mode === 'color') args.push('--mode', mode);
+    if (query.has('online')) args.push('--server', location.origin);
+    return args;
+  }
+  Module['arguments'] = Module['arguments'] || fromAddress();
 
   // Browsers start audio suspended and resume it only in a user gesture; a touch's start is
   // none, its end is.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "server/api.h"
+#include "server/cors.h"
 #include "server/operator_commands.h"
 #include "server/replay_routes.h"
 #include "server/signing_key.h"
@@ -74,6 +75,13 @@ int main(int argc, char** argv) {
                    "more)");
     app.add_option("--static", staticDir,
                    "Also serve this folder's files (the browser build of the game) at /");
+    std::vector<std::string> allowedOrigins;
+    app.add_option("--allow-origin", allowedOrigins,
+                   "An origin (scheme://host[:port]) whose pages may call the API from the "
+                   "browser: the game's page served elsewhere (repeat for more)")
+        ->check(CLI::Validator(
+            [](std::string& origin) { return kolvant::server::CheckCorsOrigin(origin); },
+            "ORIGIN"));
     app.set_version_flag("--version", std::string("kolvant-server ") + KOLVANT_VERSION);
 
     std::string configFile;
@@ -176,6 +184,7 @@ int main(int argc, char** argv) {
     }
     options.verifiedOnlyBoards.insert(verifiedBoards.begin(), verifiedBoards.end());
     kolvant::server::InstallApi(*http, *pool, options);
+    kolvant::server::InstallCors(*http, allowedOrigins);
     kolvant::server::ReplayRouteOptions replayOptions;
     replayOptions.signingKey = options.signingKey;
     kolvant::server::InstallReplayRoutes(*http, *pool, replayOptions);

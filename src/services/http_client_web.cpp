@@ -51,6 +51,10 @@ HttpClient::~HttpClient() {
     for (uint64_t id : worker_->inFlight) BrowserFetch::Cancel(id);
 }
 
+// The browser delivers answers only between frames, so waiting here would never end; the page
+// always runs windowed, where answers are met in the frame after they came.
+void HttpClient::AwaitAnswers() {}
+
 Task<HttpReply> HttpClient::Send(HttpRequest request) {
     TaskCompletionSource<HttpReply> tcs(queue_);
     auto task = tcs.GetTask();

@@ -38,6 +38,12 @@ TEST(DailyRunTest, TheSeedIsTheSameInEveryProcessAndDiffersByDay) {
     const uint32_t here = Seed("2026-12-25");
     EXPECT_EQ(here, 694'932'985u);
     EXPECT_EQ(Seed("2026-01-01"), 816'680'218u);
+    EXPECT_NE(Seed("2026-12-24"), here);
+    EXPECT_NE(SeedAfterRevives("2026-12-25", 1), here) << "a revive draws on";
+    EXPECT_EQ(SeedAfterRevives("2026-12-25", 0), here);
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP() << "no other process in the browser build";
+#endif
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
     const pid_t child = ::fork();
@@ -52,9 +58,6 @@ TEST(DailyRunTest, TheSeedIsTheSameInEveryProcessAndDiffersByDay) {
     ::close(fds[0]);
     ::close(fds[1]);
     EXPECT_EQ(there, here);
-    EXPECT_NE(Seed("2026-12-24"), here);
-    EXPECT_NE(SeedAfterRevives("2026-12-25", 1), here) << "a revive draws on";
-    EXPECT_EQ(SeedAfterRevives("2026-12-25", 0), here);
 }
 
 TEST(DailyRunTest, EachDayHasItsOwnBoardBesideTheNormalOne) {
