@@ -10,6 +10,7 @@
 #include "engine/core/file_write.h"
 #include "engine/core/log.h"
 #include "services/embedded.h"
+#include "services/fetched_config.h"
 
 namespace kolvant {
 
@@ -56,9 +57,9 @@ void Fill(nlohmann::json& j, const std::map<std::string, std::string>& values) {
     }
 }
 
-class EmbeddedRemoteConfig final : public RemoteConfig {
+class EmbeddedRemoteConfig final : public FetchedConfig {
 public:
-    explicit EmbeddedRemoteConfig(ServiceHub& hub) : hub_(hub) {
+    explicit EmbeddedRemoteConfig(ServiceHub& hub) : FetchedConfig(hub) {
         nlohmann::json doc = BuiltInTemplate();
         const auto templatePath =
             std::filesystem::path(hub.configDir()) / "remote_config.template.json";
@@ -90,14 +91,11 @@ public:
     }
 
     Task<Unit> FetchAsync(double cacheExpirationSeconds) override {
-        status_ = FetchStatus::Pending;
-        auto task = hub_.Answer<Unit>(
+        return Tracked(hub_.Answer<Unit>(
             "remoteConfig.fetch", true, {1, "The remote configuration service is unreachable", {}},
             [this, cacheExpirationSeconds](TaskCompletionSource<Unit>& t) {
                 const double now = Now();
-                if (hasFetched_ && cacheExpirationSeconds > 0 &&
-                    now - fetchTime_ < cacheExpirationSeconds)
-                    return void(t.SetResult({}));
+                if (Fresh(now, cacheExpirationSeconds)) return void(t.SetResult({}));
                 auto text = documentPath_.empty() ? std::optional(memoryDocument_)
                                                   : ReadFile(documentPath_);
                 auto params = text ? backend::ConfigParameters(*text)
@@ -110,48 +108,14 @@ public:
                                                                        : documentPath_.string()) +
                                                 " is " + params.error().message,
                                             {}}));
-                fetched_ = std::move(params.value());
-                hasFetched_ = true;
-                fetchTime_ = now;
+                Keep(std::move(params.value()), now);
                 t.SetResult({});
-            });
-        // Registered before any caller's continuation, so callers read the final status.
-        task.ContinueWith([this](const Task<Unit>& t) {
-            status_ = t.IsCompletedSuccessfully() ? FetchStatus::Success : FetchStatus::Failure;
-        });
-        return task;
-    }
-
-    ConfigInfo Info() const override { return {status_, fetchTime_}; }
-
-    Task<bool> ActivateAsync() override {
-        return hub_.Answer<bool>("remoteConfig.activate", false, {},
-                                 [this](TaskCompletionSource<bool>& t) {
-                                     const bool changed = hasFetched_ && fetched_ != active_;
-                                     if (changed) active_ = fetched_;
-                                     t.SetResult(changed);
-                                 });
-    }
-
-    ConfigValue GetValue(const std::string& key) const override {
-        auto it = active_.find(key);
-        return it == active_.end() ? ConfigValue{} : ConfigValue{it->second, true};
-    }
-
-    std::vector<std::string> Keys() const override {
-        std::vector<std::string> keys;
-        for (auto& [k, v] : active_) keys.push_back(k);
-        return keys;
+            }));
     }
 
 private:
-    ServiceHub& hub_;
     std::filesystem::path documentPath_;
     std::string memoryDocument_;
-    std::map<std::string, std::string> fetched_, active_;
-    bool hasFetched_ = false;
-    double fetchTime_ = 0;
-    FetchStatus status_ = FetchStatus::Pending;
 };
 
 class EmbeddedMessaging final : public Messaging {

@@ -2,6 +2,7 @@
 // fetched and activated as the embedded back end's are, and this device's registration token.
 #include "backend/messaging_tokens.h"
 #include "engine/core/log.h"
+#include "services/fetched_config.h"
 #include "services/http_backend.h"
 
 namespace kolvant::http {
@@ -16,16 +17,14 @@ ServiceError ConfigUnreachable(std::string why = {}) {
     return e;
 }
 
-class HttpRemoteConfig final : public RemoteConfig {
+class HttpRemoteConfig final : public FetchedConfig {
 public:
-    HttpRemoteConfig(ServiceHub& hub, Backend& backend) : hub_(hub), backend_(backend) {}
+    HttpRemoteConfig(ServiceHub& hub, Backend& backend) : FetchedConfig(hub), backend_(backend) {}
 
     Task<Unit> FetchAsync(double cacheExpirationSeconds) override {
-        status_ = FetchStatus::Pending;
         Task<Unit> task =
-            hasFetched_ && cacheExpirationSeconds > 0 &&
-                    RealNow() - fetchTime_ < cacheExpirationSeconds
-                ? Fresh()
+            Fresh(RealNow(), cacheExpirationSeconds)
+                ? Cached()
                 : backend_.Call<Unit>(
                       "remoteConfig.fetch", ConfigUnreachable(),
                       {"GET", "/v1/config", std::nullopt, {}},
@@ -39,42 +38,14 @@ public:
                                   {2,
                                    "The server's remote configuration answer is malformed",
                                    {}}));
-                          fetched_ = std::move(*params);
-                          hasFetched_ = true;
-                          fetchTime_ = RealNow();
+                          Keep(std::move(*params), RealNow());
                           t.SetResult({});
                       });
-        // Registered before any caller's continuation, so callers read the final status.
-        task.ContinueWith([this](const Task<Unit>& t) {
-            status_ = t.IsCompletedSuccessfully() ? FetchStatus::Success : FetchStatus::Failure;
-        });
-        return task;
-    }
-
-    ConfigInfo Info() const override { return {status_, fetchTime_}; }
-
-    Task<bool> ActivateAsync() override {
-        return hub_.Answer<bool>("remoteConfig.activate", false, {},
-                                 [this](TaskCompletionSource<bool>& t) {
-                                     const bool changed = hasFetched_ && fetched_ != active_;
-                                     if (changed) active_ = fetched_;
-                                     t.SetResult(changed);
-                                 });
-    }
-
-    ConfigValue GetValue(const std::string& key) const override {
-        auto it = active_.find(key);
-        return it == active_.end() ? ConfigValue{} : ConfigValue{it->second, true};
-    }
-
-    std::vector<std::string> Keys() const override {
-        std::vector<std::string> keys;
-        for (auto& [k, v] : active_) keys.push_back(k);
-        return keys;
+        return Tracked(std::move(task));
     }
 
 private:
-    Task<Unit> Fresh() {
+    Task<Unit> Cached() {
         return hub_.Answer<Unit>("remoteConfig.fetch", true, ConfigUnreachable(),
                                  [](TaskCompletionSource<Unit>& t) { t.SetResult({}); });
     }
@@ -90,12 +61,7 @@ private:
         return out;
     }
 
-    ServiceHub& hub_;
     Backend& backend_;
-    std::map<std::string, std::string> fetched_, active_;
-    bool hasFetched_ = false;
-    double fetchTime_ = 0;
-    FetchStatus status_ = FetchStatus::Pending;
 };
 
 class HttpMessaging final : public Messaging {
