@@ -9,6 +9,7 @@
 #include "engine/core/application.h"
 #include "engine/core/file_write.h"
 #include "engine/core/log.h"
+#include "services/device_messaging.h"
 #include "services/embedded.h"
 #include "services/fetched_config.h"
 
@@ -118,47 +119,24 @@ private:
     std::string memoryDocument_;
 };
 
-class EmbeddedMessaging final : public Messaging {
+class EmbeddedMessaging final : public DeviceMessaging {
 public:
-    explicit EmbeddedMessaging(ServiceHub& hub)
-        : hub_(hub), tokens_(hub.store()), token_(backend::MessagingTokens::NewToken()) {
-        offlineHandle_ = hub_.controls().OfflineChanged.Add([this](bool offline) {
-            if (!offline) Register();
-        });
-        Register();
-    }
-    ~EmbeddedMessaging() override { hub_.controls().OfflineChanged.Remove(offlineHandle_); }
-
-    Task<std::string> GetTokenAsync() override {
-        return hub_.Answer<std::string>(
-            "messaging.getToken", true, {1, "The messaging service is unreachable", {}},
-            [this](TaskCompletionSource<std::string>& t) { t.SetResult(token_); });
-    }
-
-    void Deliver(PushMessage message) override {
-        hub_.dispatcher().Post(
-            [this, message = std::move(message)] {
-                MessageReceived.Invoke(MessageReceivedEventArgs{message});
-            },
-            hub_.controls().LatencyFrames());
+    explicit EmbeddedMessaging(ServiceHub& hub) : DeviceMessaging(hub), tokens_(hub.store()) {
+        Start();
     }
 
 private:
-    void Register() {
+    void Register() override {
         if (registered_ || hub_.controls().IsOffline()) return;
         registered_ = true;
         auto user = hub_.auth().CurrentUser();
         tokens_.Register(token_, user ? std::optional<std::string>(user->UserId) : std::nullopt,
                          Now());
-        hub_.dispatcher().Post([this] { TokenReceived.Invoke(TokenReceivedEventArgs{token_}); },
-                               hub_.controls().LatencyFrames());
+        AnnounceToken();
     }
 
-    ServiceHub& hub_;
     backend::MessagingTokens tokens_;
-    std::string token_;
     bool registered_ = false;
-    EventHandle offlineHandle_ = 0;
 };
 
 }  // namespace

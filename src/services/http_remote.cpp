@@ -2,6 +2,7 @@
 // fetched and activated as the embedded back end's are, and this device's registration token.
 #include "backend/messaging_tokens.h"
 #include "engine/core/log.h"
+#include "services/device_messaging.h"
 #include "services/fetched_config.h"
 #include "services/http_backend.h"
 
@@ -64,34 +65,15 @@ private:
     Backend& backend_;
 };
 
-class HttpMessaging final : public Messaging {
+class HttpMessaging final : public DeviceMessaging {
 public:
-    HttpMessaging(ServiceHub& hub, Backend& backend)
-        : hub_(hub), backend_(backend), token_(backend::MessagingTokens::NewToken()) {
-        offlineHandle_ = hub_.controls().OfflineChanged.Add([this](bool offline) {
-            if (!offline) Register();
-        });
-        Register();
-    }
-    ~HttpMessaging() override { hub_.controls().OfflineChanged.Remove(offlineHandle_); }
-
-    Task<std::string> GetTokenAsync() override {
-        return hub_.Answer<std::string>(
-            "messaging.getToken", true, {1, "The messaging service is unreachable", {}},
-            [this](TaskCompletionSource<std::string>& t) { t.SetResult(token_); });
-    }
-
-    void Deliver(PushMessage message) override {
-        hub_.dispatcher().Post(
-            [this, message = std::move(message)] {
-                MessageReceived.Invoke(MessageReceivedEventArgs{message});
-            },
-            hub_.controls().LatencyFrames());
+    HttpMessaging(ServiceHub& hub, Backend& backend) : DeviceMessaging(hub), backend_(backend) {
+        Start();
     }
 
 private:
     // Once a start: the token is announced when the server has it, else left for the next start.
-    void Register() {
+    void Register() override {
         if (registering_ || hub_.controls().IsOffline()) return;
         registering_ = true;
         backend_
@@ -102,21 +84,15 @@ private:
                             t.SetResult({});
                         })
             .ContinueWith([this](const Task<Unit>& t) {
-                if (t.IsCompletedSuccessfully())
-                    return hub_.dispatcher().Post(
-                        [this] { TokenReceived.Invoke(TokenReceivedEventArgs{token_}); },
-                        hub_.controls().LatencyFrames());
+                if (t.IsCompletedSuccessfully()) return AnnounceToken();
                 registering_ = false;
                 Log::Warning("The messaging token was not registered: {0}",
                              t.IsFaulted() ? t.Error().ToString() : std::string("cancelled"));
             });
     }
 
-    ServiceHub& hub_;
     Backend& backend_;
-    std::string token_;
     bool registering_ = false;
-    EventHandle offlineHandle_ = 0;
 };
 
 /// Events are kept on the device as the embedded back end keeps them, and each one is also
