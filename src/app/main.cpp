@@ -24,6 +24,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/install_paths.h"
 #include "engine/core/log.h"
+#include "engine/core/startup_trace.h"
 #include "engine/input/screen.h"
 #include "engine/input/sdl_input.h"
 #include "engine/physics/physics_world.h"
@@ -151,16 +152,20 @@ std::unique_ptr<RenderContext> OpenContext(CommandLine& o) {
 void InstallSystems(Engine& engine, const CommandLine& o, bool windowed) {
     // Opened before the first frame: systems must not be added while a frame walks them.
     PrefsStore::Of(engine);
+    StartupTrace::Mark("preferences store");
     // Without a window nothing reads what was played, so nothing is kept of it.
     AudioSystem::Install(engine, o.headless ? AudioBackendKind::Silent : AudioBackendKind::OpenAL);
+    StartupTrace::Mark("audio back end");
     ServiceOptions serviceOptions;
     serviceOptions.configDir = FindConfigDir(o.configDir).string();
     Log::Info("Settings from {}", serviceOptions.configDir);
     // Keys, ids and addresses come from the settings file, not from the code.
     serviceOptions.settings = LoadServiceSettings(serviceOptions.configDir + "/kolvant.json");
+    StartupTrace::Mark("settings");
     serviceOptions.offline = o.offline;
     ApplyServerOption(o.server, serviceOptions.settings);
     ServiceHub::Install(engine, serviceOptions);
+    StartupTrace::Mark("services");
     if (windowed) {
         // Text fields ask the platform for text input; pasting reads its clipboard.
         UISystem& ui = UISystem::Get();
@@ -258,6 +263,7 @@ int64_t RunFrames(Engine& engine, const CommandLine& o, RenderContext* context, 
         }
         engine.Step(dt);
         ++ran;
+        if (ran == 1) StartupTrace::Mark("first frame stepped");
         if (context) {
             int w = o.width, h = o.height;
             if (windowed) context->DrawableSize(w, h);
@@ -266,9 +272,11 @@ int64_t RunFrames(Engine& engine, const CommandLine& o, RenderContext* context, 
             if ((windowed && !hidden) || finalFrame) {
                 Engine::DrawScope drawing(engine);
                 context->renderer().Render(w, h, windowed);
+                if (ran == 1) StartupTrace::Mark("first frame drawn");
             }
             if (windowed) {
                 if (!hidden) context->Swap();
+                if (ran == 1) StartupTrace::Mark("first frame presented");
                 pacer.EndFrame(fps, hidden);
             }
         }
@@ -323,18 +331,23 @@ int Finish(Engine& engine, CommandLine& o, RenderContext* context, int64_t ran, 
 }  // namespace
 
 int main(int argc, char** argv) {
+    StartupTrace::Mark("exec to main");
     CommandLine o;
     RunRecord replay;
     if (const std::optional<int> exit = ParseOptions(argc, argv, o, replay)) return *exit;
     const EngineOptions options = EngineOptionsFor(o);
+    StartupTrace::Mark("command line");
     std::unique_ptr<RenderContext> context = OpenContext(o);
     const bool windowed = context && !context->offscreen();
     if (windowed) SDL_InitSubSystem(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
+    if (context) StartupTrace::Mark("window and GL context");
 
     Engine engine(options);
     engine.targetFrameRate = 100;
+    StartupTrace::Mark("engine");
     InstallSystems(engine, o, windowed);
     BuildScenes(engine, o, replay);
+    StartupTrace::Mark("scene build");
 
     FramePacer pacer;
     if (windowed) FollowVSync(pacer, *context);

@@ -246,8 +246,10 @@ Buffer Wall() {
 
 // ---- loops -----------------------------------------------------------------------------
 
+constexpr double kLavaSeconds = 2.4;
+
 Buffer Lava() {
-    constexpr double kLength = 2.4;
+    constexpr double kLength = kLavaSeconds;
     Buffer b = Buffer::Loop(std::llround(kLength * kRate));
     // Noise as long as the loop: its release wraps onto its own attack, a smooth crossfade.
     Envelope bed{0.3f, 0, 1, 0.3f};
@@ -272,10 +274,17 @@ struct Chord {
 
 // Both tracks: 8 bars in 4/4, one chord per two bars. The tempos give a whole number of
 // samples per beat, so the bar grid never drifts against the loop length.
+double MusicBeat(bool run) {
+    return run ? 0.5 : 0.6;  // 120 and 100 bpm
+}
+constexpr int kMusicBeats = 32;
+int64_t MusicFrames(bool run) {
+    return std::llround(MusicBeat(run) * kMusicBeats * kRate);
+}
+
 Buffer Music(bool run) {
-    const double beat = run ? 0.5 : 0.6;  // 120 and 100 bpm
-    const int beats = 32;
-    const int64_t frames = std::llround(beat * beats * kRate);
+    const double beat = MusicBeat(run);
+    const int64_t frames = MusicFrames(run);
     const std::array<Chord, 4> chords =
         run ? std::array<Chord, 4>{{{48, {60, 64, 67}, {72, 76, 79, 84}},
                                     {43, {59, 62, 67}, {71, 74, 79, 83}},
@@ -349,7 +358,8 @@ Buffer Music(bool run) {
 std::vector<ClipRecipe> Recipes() {
     auto effect = [](const char* name, Buffer (*make)()) { return ClipRecipe{name, false, make}; };
     return {
-        {std::string(GameClips::kMenuMusic), true, [] { return Music(false); }},
+        // Loops know their length before they are made, so a silent game need not wait for them.
+        {std::string(GameClips::kMenuMusic), true, [] { return Music(false); }, MusicFrames(false)},
         effect("Click", Click),
         effect("ShopBuy", ShopBuy),
         effect("Failed", Failed),
@@ -369,8 +379,8 @@ std::vector<ClipRecipe> Recipes() {
         effect("Wall", Wall),
         {"SlowIn", false, [] { return Slow(true); }},
         {"SlowOut", false, [] { return Slow(false); }},
-        {std::string(GameClips::kLava), true, Lava},
-        {std::string(GameClips::kRunMusic), true, [] { return Music(true); }},
+        {std::string(GameClips::kLava), true, Lava, std::llround(kLavaSeconds * kRate)},
+        {std::string(GameClips::kRunMusic), true, [] { return Music(true); }, MusicFrames(true)},
     };
 }
 

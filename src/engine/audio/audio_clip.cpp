@@ -6,6 +6,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "engine/core/startup_trace.h"
+
 namespace kolvant {
 
 namespace {
@@ -40,6 +42,12 @@ AudioClip::AudioClip(std::string name, int frequency, int channels,
     pending_->make = std::move(make);
 }
 
+AudioClip::AudioClip(std::string name, int frequency, int channels, int64_t frames,
+                     std::function<std::vector<int16_t>()> make)
+    : AudioClip(std::move(name), frequency, channels, std::move(make)) {
+    knownFrames_ = std::max<int64_t>(0, frames);
+}
+
 AudioClip::~AudioClip() = default;
 
 void AudioClip::Make(bool wait) const {
@@ -47,15 +55,29 @@ void AudioClip::Make(bool wait) const {
     Pending& p = *pending_;
     std::unique_lock lock(p.mutex);
     if (ready()) return;
+    const bool traced = StartupTrace::On();
+    const double began = traced ? StartupTrace::NowMs() : 0;
     if (p.making) {
-        if (wait) p.done.wait(lock, [&] { return ready(); });
+        if (wait) {
+            p.done.wait(lock, [&] { return ready(); });
+            if (traced)
+                StartupTrace::MarkTook("waited for clip " + name_, StartupTrace::NowMs() - began);
+        }
         return;
     }
     p.making = true;
     auto make = std::move(p.make);
     lock.unlock();
     std::vector<int16_t> pcm = make ? make() : std::vector<int16_t>{};
-    pcm.resize(pcm.size() - pcm.size() % static_cast<size_t>(channels_));
+    if (knownFrames_ >= 0)
+        pcm.resize(static_cast<size_t>(knownFrames_) * static_cast<size_t>(channels_));
+    else
+        pcm.resize(pcm.size() - pcm.size() % static_cast<size_t>(channels_));
+    // A reader that makes its clip waits for it: that is the stall worth seeing.
+    if (traced)
+        StartupTrace::MarkTook(
+            "clip " + name_ + (wait ? " synthesised by its reader" : " synthesised"),
+            StartupTrace::NowMs() - began);
     lock.lock();
     pcm_ = std::move(pcm);
     ready_.store(true, std::memory_order_release);

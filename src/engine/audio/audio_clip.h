@@ -20,6 +20,10 @@ public:
     /// by the first reader of the samples (which waits if another thread is making them).
     AudioClip(std::string name, int frequency, int channels,
               std::function<std::vector<int16_t>()> make);
+    /// As above, with its length known before the samples exist (a loop of a set length): its
+    /// length can be read without waiting, and what `make` returns is fitted to `frames`.
+    AudioClip(std::string name, int frequency, int channels, int64_t frames,
+              std::function<std::vector<int16_t>()> make);
     ~AudioClip();
     AudioClip(const AudioClip&) = delete;
     AudioClip& operator=(const AudioClip&) = delete;
@@ -33,7 +37,11 @@ public:
     int frequency() const { return frequency_; }
     int channels() const { return channels_; }
     /// Frames (samples per channel).
-    int64_t samples() const { return static_cast<int64_t>(pcm().size()) / channels_; }
+    int64_t samples() const {
+        return knownFrames_ >= 0 ? knownFrames_ : static_cast<int64_t>(pcm().size()) / channels_;
+    }
+    /// True when the length is known before the samples are made.
+    bool lengthKnown() const { return knownFrames_ >= 0; }
     /// Seconds at pitch 1.
     float length() const { return static_cast<float>(samples()) / static_cast<float>(frequency_); }
     const std::vector<int16_t>& pcm() const {
@@ -56,6 +64,7 @@ private:
     int channels_;
     mutable std::vector<int16_t> pcm_;
     uint64_t id_;
+    int64_t knownFrames_ = -1;
     struct Pending;
     std::unique_ptr<Pending> pending_;
     mutable std::atomic<bool> ready_{true};

@@ -44,9 +44,12 @@ public:
                     continue;
                 }
                 std::function<synth::Buffer()> make = recipe.make;
-                auto clip = std::make_shared<const AudioClip>(recipe.name, synth::kRate, 1, [make] {
-                    return AudioClip::ToPcm(make().data());
-                });
+                auto pcm = [make] { return AudioClip::ToPcm(make().data()); };
+                auto clip =
+                    recipe.frames >= 0
+                        ? std::make_shared<const AudioClip>(recipe.name, synth::kRate, 1,
+                                                            recipe.frames, pcm)
+                        : std::make_shared<const AudioClip>(recipe.name, synth::kRate, 1, pcm);
                 entries_.emplace(recipe.name, Entry{recipe, clip});
                 order_.push_back(recipe.name);
                 queue_.push_back(clip);

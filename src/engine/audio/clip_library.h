@@ -19,6 +19,9 @@ struct ClipRecipe {
     /// A loop plays on without a seam; every other clip is a one-shot effect.
     bool loop = false;
     std::function<synth::Buffer()> make;
+    /// Frames the clip will have, when known before it is made (-1: not known). Such a clip's
+    /// length is there at once, and a back end may start it once its samples are.
+    int64_t frames = -1;
 };
 
 class ClipLibrary {

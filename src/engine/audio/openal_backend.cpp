@@ -92,6 +92,7 @@ AudioBackend::VoiceId OpenALBackend::CreateVoice(const VoiceOwner& /*owner*/) {
 void OpenALBackend::DestroyVoice(VoiceId voice) {
     auto it = voices_.find(voice);
     if (it == voices_.end()) return;
+    if (it->second.waiting) --waitingCount_;
     if (it->second.source != 0) {
         MakeCurrent();
         alSourceStop(it->second.source);
@@ -138,6 +139,24 @@ void OpenALBackend::Play(VoiceId voice, const AudioClipPtr& clip, const VoicePar
     if (it == voices_.end() || it->second.source == 0 || !clip || clip->samples() == 0) return;
     MakeCurrent();
     Voice& v = it->second;
+    alSourceStop(v.source);
+    if (v.waiting) --waitingCount_;
+    v.waiting = false;
+    // A clip of known length still being made (music at start-up) starts once it is there,
+    // rather than the frame waiting for it.
+    if (clip->lengthKnown() && !clip->ready()) {
+        alSourcei(v.source, AL_BUFFER, 0);
+        v.clip = clip;
+        v.waiting = true;
+        v.waitingPaused = false;
+        v.waitingParams = params;
+        ++waitingCount_;
+        return;
+    }
+    Start(v, clip, params);
+}
+
+void OpenALBackend::Start(Voice& v, const AudioClipPtr& clip, const VoiceParams& params) {
     ALuint buffer = BufferFor(clip);
     if (buffer == 0) return;
     // Stopping first rewinds, and a buffer can only be attached to a stopped source.
@@ -148,33 +167,57 @@ void OpenALBackend::Play(VoiceId voice, const AudioClipPtr& clip, const VoicePar
     alSourcePlay(v.source);
 }
 
-void OpenALBackend::Stop(VoiceId voice) {
-    if (const Voice* v = Find(voice)) {
-        MakeCurrent();
-        alSourceStop(v->source);
+void OpenALBackend::StartWaiting() {
+    if (waitingCount_ == 0) return;
+    MakeCurrent();
+    for (auto& [id, v] : voices_) {
+        if (!v.waiting || !v.clip->ready()) continue;
+        v.waiting = false;
+        --waitingCount_;
+        Start(v, v.clip, v.waitingParams);
+        if (v.waitingPaused) alSourcePause(v.source);
     }
+}
+
+void OpenALBackend::Stop(VoiceId voice) {
+    auto it = voices_.find(voice);
+    if (it == voices_.end() || it->second.source == 0) return;
+    MakeCurrent();
+    if (it->second.waiting) --waitingCount_;
+    it->second.waiting = false;
+    alSourceStop(it->second.source);
 }
 
 void OpenALBackend::Pause(VoiceId voice) {
     if (State(voice) != VoiceState::Playing) return;
-    alSourcePause(Find(voice)->source);
+    auto& v = voices_.find(voice)->second;
+    if (v.waiting)
+        v.waitingPaused = true;
+    else
+        alSourcePause(v.source);
 }
 
 void OpenALBackend::UnPause(VoiceId voice) {
     if (State(voice) != VoiceState::Paused) return;
-    alSourcePlay(Find(voice)->source);
+    auto& v = voices_.find(voice)->second;
+    if (v.waiting)
+        v.waitingPaused = false;
+    else
+        alSourcePlay(v.source);
 }
 
 void OpenALBackend::SetParams(VoiceId voice, const VoiceParams& params) {
-    if (const Voice* v = Find(voice)) {
-        MakeCurrent();
-        ApplyParams(v->source, params);
-    }
+    auto it = voices_.find(voice);
+    if (it == voices_.end() || it->second.source == 0) return;
+    if (it->second.waiting) it->second.waitingParams = params;
+    MakeCurrent();
+    ApplyParams(it->second.source, params);
 }
 
 VoiceState OpenALBackend::State(VoiceId voice) const {
     const Voice* v = Find(voice);
     if (!v) return VoiceState::Stopped;
+    if (v->waiting) return v->waitingPaused ? VoiceState::Paused : VoiceState::Playing;
     MakeCurrent();
     ALint state = AL_STOPPED;
     alGetSourcei(v->source, AL_SOURCE_STATE, &state);
@@ -194,7 +237,7 @@ float OpenALBackend::Time(VoiceId voice) const {
 
 void OpenALBackend::SetTime(VoiceId voice, float seconds) {
     const Voice* v = Find(voice);
-    if (!v || !v->clip) return;
+    if (!v || !v->clip || v->waiting) return;
     MakeCurrent();
     alSourcef(v->source, AL_SEC_OFFSET, std::clamp(seconds, 0.0f, v->clip->length()));
 }
@@ -242,6 +285,7 @@ LoopbackAudioBackend::LoopbackAudioBackend(void* device, void* context, int freq
     : OpenALBackend(device, context), frequency_(frequency), render_(render) {}
 
 void LoopbackAudioBackend::Advance(float realSeconds) {
+    StartWaiting();
     if (!renderOnAdvance || realSeconds <= 0) return;
     owedFrames_ += static_cast<double>(realSeconds) * frequency_;
     auto frames = static_cast<int>(owedFrames_);

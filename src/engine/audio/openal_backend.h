@@ -30,7 +30,7 @@ public:
     VoiceState State(VoiceId voice) const override;
     float Time(VoiceId voice) const override;
     void SetTime(VoiceId voice, float seconds) override;
-    void Advance(float /*realSeconds*/) override {}
+    void Advance(float /*realSeconds*/) override { StartWaiting(); }
     void SetMasterMute(bool muted) override;
 
     /// Buffers currently uploaded (one per clip played).
@@ -40,6 +40,8 @@ protected:
     // OpenAL's handles, kept opaque so only this folder's sources include OpenAL.
     OpenALBackend(void* device, void* context);
     void MakeCurrent() const;
+    /// Starts the voices whose clips were still being made when played, now that they are.
+    void StartWaiting();
 
     void* device_;
     void* context_;
@@ -48,18 +50,25 @@ private:
     struct Voice {
         unsigned source = 0;
         AudioClipPtr clip;  // keeps the clip (and so its buffer) alive while attached
+        // Played before its clip's samples were made: it starts once they are. Until then it
+        // counts as playing (or paused), at its start.
+        bool waiting = false;
+        bool waitingPaused = false;
+        VoiceParams waitingParams;
     };
     struct Buffer {
         std::weak_ptr<const AudioClip> clip;
         unsigned buffer = 0;
     };
     unsigned BufferFor(const AudioClipPtr& clip);
+    void Start(Voice& v, const AudioClipPtr& clip, const VoiceParams& params);
     void ApplyParams(unsigned source, const VoiceParams& params);
     const Voice* Find(VoiceId voice) const;
 
     VoiceId nextId_ = 1;
     std::unordered_map<VoiceId, Voice> voices_;
     std::unordered_map<uint64_t, Buffer> buffers_;
+    int waitingCount_ = 0;
 };
 
 /// Mixes in memory at a fixed rate, to stereo floats. Each engine frame renders the frame's

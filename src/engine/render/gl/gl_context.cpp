@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/core/log.h"
+#include "engine/core/startup_trace.h"
 
 namespace kolvant {
 
@@ -46,6 +47,7 @@ std::unique_ptr<RenderContext> TryCreate(const ContextOptions& o, const char* dr
         Log::Warning("No video ({}): {}", driver ? driver : "default", SDL_GetError());
         return nullptr;
     }
+    StartupTrace::Mark("video");
     const bool offscreen = driver && std::strcmp(driver, "offscreen") == 0;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -60,6 +62,7 @@ std::unique_ptr<RenderContext> TryCreate(const ContextOptions& o, const char* dr
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
+    StartupTrace::Mark("window");
     SDL_GLContext c = SDL_GL_CreateContext(w);
     if (!c) {
         Log::Warning("No GL context ({}): {}", driver ? driver : "default", SDL_GetError());
@@ -73,6 +76,7 @@ std::unique_ptr<RenderContext> TryCreate(const ContextOptions& o, const char* dr
     static const bool pinned = SDL_GL_LoadLibrary(nullptr) == 0;
     (void)pinned;
     gl::SdlRenderContext::ApplySwapInterval(o.vsync, offscreen);
+    StartupTrace::Mark("GL context");
     Log::Info("Drawing with {} on {}", reinterpret_cast<const char*>(glGetString(GL_VERSION)),
               reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     return std::make_unique<gl::SdlRenderContext>(w, c, offscreen);

@@ -15,6 +15,7 @@
 #include "engine/core/file_write.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/startup_trace.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/render/bloom_kernel.h"
@@ -50,7 +51,8 @@ GLuint Compile(GLenum type, const std::string& source) {
     return s;
 }
 
-GLuint Link(const std::string& vs, const std::string& fs) {
+GLuint Link(const std::string& vs, const std::string& fs, std::string_view name) {
+    const double began = StartupTrace::On() ? StartupTrace::NowMs() : 0;
     GLuint p = glCreateProgram();
     GLuint v = Compile(GL_VERTEX_SHADER, vs);
     GLuint f = Compile(GL_FRAGMENT_SHADER, fs);
@@ -66,6 +68,9 @@ GLuint Link(const std::string& vs, const std::string& fs) {
         glGetProgramInfoLog(p, sizeof info, nullptr, info);
         Log::Error("Shader failed to link: {}", info);
     }
+    if (StartupTrace::On())
+        StartupTrace::MarkTook(std::string("program ") + std::string(name) + " compiled",
+                               StartupTrace::NowMs() - began);
     return p;
 }
 
@@ -146,8 +151,9 @@ void GlRenderer::Target::Release() {
 }
 
 GlRenderer::GlRenderer() {
-    bloom_ = Link(shader_source::FullscreenVertex(), shader_source::BloomFragment());
-    composite_ = Link(shader_source::FullscreenVertex(), shader_source::CompositeFragment());
+    bloom_ = Link(shader_source::FullscreenVertex(), shader_source::BloomFragment(), "bloom");
+    composite_ =
+        Link(shader_source::FullscreenVertex(), shader_source::CompositeFragment(), "composite");
 
     glGenVertexArrays(1, &vao_);
     glBindVertexArray(vao_);
@@ -204,7 +210,8 @@ GlRenderer::QuadProgram& GlRenderer::ProgramOf(ShaderKind kind) {
     if (programs_.size() <= k) programs_.resize(k + 1);
     QuadProgram& q = programs_[k];
     if (!q.id) {
-        q.id = Link(shader_source::QuadVertex(), shader_source::QuadFragment(kind));
+        q.id = Link(shader_source::QuadVertex(), shader_source::QuadFragment(kind),
+                    MaterialKinds::Get(kind).name);
         q.viewProj = glGetUniformLocation(q.id, "u_viewProj");
         q.tex = glGetUniformLocation(q.id, "u_tex");
         q.time = glGetUniformLocation(q.id, "u_time");
