@@ -132,13 +132,15 @@ EngineOptions EngineOptionsFor(const CommandLine& o) {
 
 // A window unless headless; a hidden offscreen context when only a screenshot is wanted. Without
 // one the game runs headless.
-std::unique_ptr<RenderContext> OpenContext(CommandLine& o) {
+std::unique_ptr<RenderContext> OpenContext(CommandLine& o, const EngineOptions& options) {
     std::unique_ptr<RenderContext> context;
     if (!o.headless || !o.screenshot.empty()) {
         ContextOptions co;
         co.width = o.width;
         co.height = o.height;
         co.visible = !o.headless;
+        // Linked programs are kept with the player's data, so the next start skips compiling.
+        co.programFolder = (std::filesystem::path(options.dataDir) / "programs").string();
         context = RenderContext::Create(co);
         if (!context) {
             Log::Warning("No GL context could be made; running headless");
@@ -337,7 +339,7 @@ int main(int argc, char** argv) {
     if (const std::optional<int> exit = ParseOptions(argc, argv, o, replay)) return *exit;
     const EngineOptions options = EngineOptionsFor(o);
     StartupTrace::Mark("command line");
-    std::unique_ptr<RenderContext> context = OpenContext(o);
+    std::unique_ptr<RenderContext> context = OpenContext(o, options);
     const bool windowed = context && !context->offscreen();
     if (windowed) SDL_InitSubSystem(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
     if (context) StartupTrace::Mark("window and GL context");

@@ -69,16 +69,28 @@ double Origin() {
     return origin;
 }
 
+// The calling thread's processor time: on a loaded machine it shows what a step itself cost.
+double ThreadCpuMs() {
+#if defined(__linux__)
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+#else
+    return 0;
+#endif
+}
+
 void Write(std::string_view step, double tookMs) {
     const double at = NowMs() - Origin();
+    const double cpu = ThreadCpuMs();
     static std::mutex writing;
     std::lock_guard lock(writing);
     if (tookMs >= 0)
-        std::fprintf(stderr, "startup %8.1f ms  %.*s (%.1f ms)\n", at,
+        std::fprintf(stderr, "startup %8.1f ms  cpu %7.1f ms  %.*s (%.1f ms)\n", at, cpu,
                      static_cast<int>(step.size()), step.data(), tookMs);
     else
-        std::fprintf(stderr, "startup %8.1f ms  %.*s\n", at, static_cast<int>(step.size()),
-                     step.data());
+        std::fprintf(stderr, "startup %8.1f ms  cpu %7.1f ms  %.*s\n", at, cpu,
+                     static_cast<int>(step.size()), step.data());
 }
 
 // The environment is read once, before the first mark.

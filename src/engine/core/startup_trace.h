@@ -1,6 +1,7 @@
 // A developer's timing of start-up: one line on stderr per step, with the milliseconds since
-// the process began. Off unless KOLVANT_STARTUP_TRACE is set (to anything but "0") or Enable is
-// called; when off, a mark is one relaxed load.
+// the process began and the processor time of the thread that got there. Off unless
+// KOLVANT_STARTUP_TRACE is set (to anything but "0") or Enable is called; when off, a mark is one
+// relaxed load.
 #pragma once
 
 #include <string_view>
@@ -11,7 +12,8 @@ namespace kolvant::StartupTrace {
 bool On();
 /// Turns the trace on (the command line's switch).
 void Enable();
-/// Writes "startup <ms since exec> ms  <step>", from any thread. Nothing when off.
+/// Writes "startup <ms since exec> ms  cpu <the calling thread's processor ms> ms  <step>",
+/// from any thread. Nothing when off.
 void Mark(std::string_view step);
 /// Like Mark, adding how long the step itself took.
 void MarkTook(std::string_view step, double tookMs);

@@ -48,6 +48,8 @@ struct ContextOptions {
     int height = 1170;
     bool visible = true;  // false: a hidden window (offscreen rendering)
     bool vsync = true;
+    /// Where linked programs are kept between runs (empty: nowhere).
+    std::string programFolder;
 };
 
 class RenderContext {

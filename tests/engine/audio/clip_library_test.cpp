@@ -125,5 +125,26 @@ TEST(ClipLibraryTest, AClipMadeLaterIsMadeOnceForEveryReader) {
     EXPECT_FLOAT_EQ(clip->length(), 0.002f);
 }
 
+// A loop that states its length has it before it is made, and is made to exactly that length
+// whatever its recipe returns.
+TEST(ClipLibraryTest, ALoopOfStatedLengthIsThatLongBeforeAndAfterItIsMade) {
+    for (int64_t made : {700, 1000, 1300}) {
+        const std::string name = "Stated" + std::to_string(made);
+        ClipLibrary::Register({{name, true,
+                                [made] {
+                                    Buffer b = Buffer::Loop(made);
+                                    for (float& v : b.data()) v = 0.25f;
+                                    return b;
+                                },
+                                1000}});
+        const AudioClipPtr clip = ClipLibrary::Get(name);
+        ASSERT_TRUE(clip);
+        EXPECT_TRUE(clip->lengthKnown());
+        EXPECT_EQ(clip->samples(), 1000);
+        EXPECT_EQ(clip->pcm().size(), 1000u) << made << " made";
+        EXPECT_EQ(clip->pcm()[0], AudioClip::ToPcm(std::vector<float>{0.25f})[0]);
+    }
+}
+
 }  // namespace
 }  // namespace kolvant

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 #include "engine/audio/audio_source.h"
@@ -21,11 +23,15 @@ constexpr float kToneSeconds = 0.5f;
 constexpr float kToneAmp = 0.4f;
 
 // A steady sine, so its audible span and peak are easy to read back.
-AudioClipPtr Tone() {
+std::vector<float> ToneSamples() {
     std::vector<float> s(static_cast<size_t>(kToneSeconds * 44100));
     for (size_t i = 0; i < s.size(); ++i)
         s[i] = kToneAmp * static_cast<float>(std::sin(2 * std::numbers::pi * 440.0 * i / 44100.0));
-    return AudioClip::FromFloat("Tone", 44100, 1, s);
+    return s;
+}
+
+AudioClipPtr Tone() {
+    return AudioClip::FromFloat("Tone", 44100, 1, ToneSamples());
 }
 
 struct Heard {
@@ -163,6 +169,38 @@ TEST_F(LoopbackTest, AGeneratedClipSoundsForItsLength) {
     Heard h = PlayOut();
     EXPECT_GT(h.peak, 0.1f);
     EXPECT_NEAR(h.seconds, source->clip->length(), 0.02f);
+}
+
+// A loop of known length still being made elsewhere (the music at start-up) holds no frame:
+// it counts as playing at once, is silent while its samples are made, then heard.
+TEST_F(LoopbackTest, ALoopStillBeingMadeStartsOnceItsSamplesAreThere) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    const auto frames = static_cast<int64_t>(ToneSamples().size());
+    auto clip = std::make_shared<const AudioClip>("Slow", 44100, 1, frames, [released] {
+        released.wait();
+        return AudioClip::ToPcm(ToneSamples());
+    });
+    std::thread maker([clip] { clip->Make(); });
+    source->clip = clip;
+    source->loop = true;
+    device->ClearCaptured();
+    source->Play();
+    EXPECT_TRUE(source->isPlaying());
+    EXPECT_FLOAT_EQ(clip->length(), kToneSeconds) << "known before it is made";
+    Frames(5);
+    EXPECT_EQ(Measure(device->captured()).peak, 0.0f);
+
+    release.set_value();
+    maker.join();
+    Frames(2);
+    device->ClearCaptured();
+    Frames(10);
+    EXPECT_TRUE(source->isPlaying());
+    EXPECT_GT(Measure(device->captured()).peak, 0.1f);
+    source->Stop();
+    Frames(1);
+    EXPECT_FALSE(source->isPlaying());
 }
 
 }  // namespace

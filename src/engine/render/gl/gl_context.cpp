@@ -10,9 +10,10 @@ namespace kolvant {
 
 namespace gl {
 
-SdlRenderContext::SdlRenderContext(SDL_Window* w, SDL_GLContext c, bool offscreen)
+SdlRenderContext::SdlRenderContext(SDL_Window* w, SDL_GLContext c, bool offscreen,
+                                   const std::string& programFolder)
     : window_(w), context_(c), offscreen_(offscreen) {
-    renderer_ = std::make_unique<GlRenderer>();
+    renderer_ = std::make_unique<GlRenderer>(programFolder);
 }
 
 SdlRenderContext::~SdlRenderContext() {
@@ -79,7 +80,7 @@ std::unique_ptr<RenderContext> TryCreate(const ContextOptions& o, const char* dr
     StartupTrace::Mark("GL context");
     Log::Info("Drawing with {} on {}", reinterpret_cast<const char*>(glGetString(GL_VERSION)),
               reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-    return std::make_unique<gl::SdlRenderContext>(w, c, offscreen);
+    return std::make_unique<gl::SdlRenderContext>(w, c, offscreen, o.programFolder);
 }
 
 }  // namespace

@@ -13,7 +13,8 @@ namespace kolvant::gl {
 
 class SdlRenderContext final : public RenderContext {
 public:
-    SdlRenderContext(SDL_Window* w, SDL_GLContext c, bool offscreen);
+    SdlRenderContext(SDL_Window* w, SDL_GLContext c, bool offscreen,
+                     const std::string& programFolder);
     ~SdlRenderContext() override;
     SDL_Window* window() const override { return window_; }
     void Swap() override { SDL_GL_SwapWindow(window_); }

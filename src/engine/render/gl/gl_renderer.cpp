@@ -15,11 +15,11 @@
 #include "engine/core/file_write.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
-#include "engine/core/startup_trace.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/render/bloom_kernel.h"
 #include "engine/render/camera.h"
+#include "engine/render/gl/gl_program.h"
 #include "engine/render/light_2d.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/post_processing.h"
@@ -35,44 +35,6 @@ namespace {
 
 constexpr int kMaxQuads = 16384;
 constexpr int kShapeTexture = static_cast<int>(SpriteShape::Texture);
-
-GLuint Compile(GLenum type, const std::string& source) {
-    GLuint s = glCreateShader(type);
-    const char* src = source.c_str();
-    glShaderSource(s, 1, &src, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char info[2048];
-        glGetShaderInfoLog(s, sizeof info, nullptr, info);
-        Log::Error("Shader failed to compile: {}", info);
-    }
-    return s;
-}
-
-GLuint Link(const std::string& vs, const std::string& fs, std::string_view name) {
-    const double began = StartupTrace::On() ? StartupTrace::NowMs() : 0;
-    GLuint p = glCreateProgram();
-    GLuint v = Compile(GL_VERTEX_SHADER, vs);
-    GLuint f = Compile(GL_FRAGMENT_SHADER, fs);
-    glAttachShader(p, v);
-    glAttachShader(p, f);
-    glLinkProgram(p);
-    glDeleteShader(v);
-    glDeleteShader(f);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char info[2048];
-        glGetProgramInfoLog(p, sizeof info, nullptr, info);
-        Log::Error("Shader failed to link: {}", info);
-    }
-    if (StartupTrace::On())
-        StartupTrace::MarkTook(std::string("program ") + std::string(name) + " compiled",
-                               StartupTrace::NowMs() - began);
-    return p;
-}
 
 void Fill4(float* dst, const Color& c) {
     dst[0] = c.r;
@@ -150,11 +112,7 @@ void GlRenderer::Target::Release() {
     fbo = tex = 0;
 }
 
-GlRenderer::GlRenderer() {
-    bloom_ = Link(shader_source::FullscreenVertex(), shader_source::BloomFragment(), "bloom");
-    composite_ =
-        Link(shader_source::FullscreenVertex(), shader_source::CompositeFragment(), "composite");
-
+GlRenderer::GlRenderer(const std::string& programFolder) : store_(OpenProgramStore(programFolder)) {
     glGenVertexArrays(1, &vao_);
     glBindVertexArray(vao_);
     glGenBuffers(1, &vbo_);
@@ -195,7 +153,8 @@ GlRenderer::GlRenderer() {
 
 GlRenderer::~GlRenderer() {
     for (const QuadProgram& q : programs_) glDeleteProgram(q.id);
-    for (GLuint p : {bloom_, composite_}) glDeleteProgram(p);
+    for (GLuint p : {bloom_, composite_})
+        if (p) glDeleteProgram(p);
     for (auto& [id, t] : textures_) glDeleteTextures(1, &t.gl);
     glDeleteTextures(1, &white_);
     glDeleteBuffers(1, &vbo_);
@@ -210,8 +169,8 @@ GlRenderer::QuadProgram& GlRenderer::ProgramOf(ShaderKind kind) {
     if (programs_.size() <= k) programs_.resize(k + 1);
     QuadProgram& q = programs_[k];
     if (!q.id) {
-        q.id = Link(shader_source::QuadVertex(), shader_source::QuadFragment(kind),
-                    MaterialKinds::Get(kind).name);
+        q.id = BuildProgram(shader_source::QuadVertex(), shader_source::QuadFragment(kind),
+                            MaterialKinds::Get(kind).name, store_.get());
         q.viewProj = glGetUniformLocation(q.id, "u_viewProj");
         q.tex = glGetUniformLocation(q.id, "u_tex");
         q.time = glGetUniformLocation(q.id, "u_time");
@@ -223,8 +182,23 @@ GlRenderer::QuadProgram& GlRenderer::ProgramOf(ShaderKind kind) {
     return q;
 }
 
-// The first frame builds only the kinds it draws, so the window shows sooner; each frame
-// after it readies one more registered kind, so none waits until it first appears in play.
+GLuint GlRenderer::BloomProgram() {
+    if (!bloom_)
+        bloom_ = BuildProgram(shader_source::FullscreenVertex(), shader_source::BloomFragment(),
+                              "bloom", store_.get());
+    return bloom_;
+}
+
+GLuint GlRenderer::CompositeProgram() {
+    if (!composite_)
+        composite_ = BuildProgram(shader_source::FullscreenVertex(),
+                                  shader_source::CompositeFragment(), "composite", store_.get());
+    return composite_;
+}
+
+// The first frame builds only the programs it draws, so the window shows sooner; each frame
+// after it readies one more (the registered kinds, then the post passes'), so none waits until
+// it first appears in play.
 void GlRenderer::WarmOneProgram() {
     const int kinds = MaterialKinds::Count();
     for (int k = 0; k < kinds; ++k) {
@@ -242,6 +216,13 @@ void GlRenderer::WarmOneProgram() {
         glDrawArrays(GL_TRIANGLES, 0, 3);
         ++stats_.programsReadied;
         return;
+    }
+    if (!bloom_ || !composite_) {
+        if (!bloom_)
+            BloomProgram();
+        else
+            CompositeProgram();
+        ++stats_.programsReadied;
     }
 }
 
@@ -587,8 +568,9 @@ void GlRenderer::PostProcess(int width, int height) {
         const BloomKernel kernel = BloomKernel::For(bloom->scatter);
         glViewport(0, 0, bw, bh);
         glActiveTexture(GL_TEXTURE0);
-        glUseProgram(bloom_);
-        auto U = [&](const char* n) { return glGetUniformLocation(bloom_, n); };
+        const GLuint bloomProgram = BloomProgram();
+        glUseProgram(bloomProgram);
+        auto U = [&](const char* n) { return glGetUniformLocation(bloomProgram, n); };
         glUniform1i(U("u_src"), 0);
         glUniform1i(U("u_radius"), kernel.radius);
         glUniform1fv(U("u_weights"), 2 * BloomKernel::kMaxRadius + 1, kernel.weights);
@@ -599,12 +581,12 @@ void GlRenderer::PostProcess(int width, int height) {
         glBindTexture(GL_TEXTURE_2D, scene_.tex);
         glUniform1i(U("u_bright"), 1);
         glUniform2i(U("u_dir"), 1, 0);
-        Fullscreen(bloom_);
+        Fullscreen(bloomProgram);
         glBindFramebuffer(GL_FRAMEBUFFER, bloomA_.fbo);
         glBindTexture(GL_TEXTURE_2D, bloomB_.tex);
         glUniform1i(U("u_bright"), 0);
         glUniform2i(U("u_dir"), 0, 1);
-        Fullscreen(bloom_);
+        Fullscreen(bloomProgram);
     }
 
     glViewport(0, 0, width, height);
@@ -613,7 +595,7 @@ void GlRenderer::PostProcess(int width, int height) {
     glBindTexture(GL_TEXTURE_2D, bloomIntensity > 0 ? bloomA_.tex : white_);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, scene_.tex);
-    GLuint p = composite_;
+    GLuint p = CompositeProgram();
     glUseProgram(p);
     auto U = [&](const char* n) { return glGetUniformLocation(p, n); };
     glUniform1i(U("u_scene"), 0);

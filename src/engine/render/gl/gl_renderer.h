@@ -5,10 +5,13 @@
 #include <GLES3/gl3.h>
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/render/draw_list.h"
+#include "engine/render/gl/program_binary_store.h"
 #include "engine/render/render_context.h"
 #include "engine/render/shader.h"
 
@@ -34,7 +37,8 @@ struct Vertex {
 
 class GlRenderer final : public WorldRenderer {
 public:
-    GlRenderer();
+    /// Programs are kept in `programFolder` between runs (none kept when empty).
+    explicit GlRenderer(const std::string& programFolder = {});
     ~GlRenderer() override;
 
     void Render(int width, int height, bool present) override;
@@ -65,6 +69,9 @@ private:
     QuadProgram& ProgramOf(ShaderKind kind);
     /// Builds one kind not drawn yet, and has the driver ready it with an empty draw.
     void WarmOneProgram();
+    /// The post passes' programs, built on first use.
+    GLuint BloomProgram();
+    GLuint CompositeProgram();
     void DrawWorld(const Camera* camera);
     void DrawScreen(int width, int height);
     void PostProcess(int width, int height);
@@ -80,7 +87,8 @@ private:
     void EmitParticles(ParticleSystem& p);
     void Fullscreen(GLuint program);
 
-    std::vector<QuadProgram> programs_;  // by kind id
+    std::unique_ptr<ProgramBinaryStore> store_;  // null: every program is compiled
+    std::vector<QuadProgram> programs_;          // by kind id
     GLuint bloom_ = 0, composite_ = 0;
     GLuint vao_ = 0, vbo_ = 0, ibo_ = 0, emptyVao_ = 0, white_ = 0;
     std::unordered_map<uint64_t, GlTexture> textures_;
