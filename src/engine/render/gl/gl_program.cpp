@@ -40,7 +40,8 @@ GLuint FromStore(const std::string& vertex, const std::string& fragment,
                  const ProgramBinaryStore& store) {
     const std::optional<ProgramBinary> binary = store.Load(vertex, fragment);
     if (!binary) return 0;
-    while (glGetError() != GL_NO_ERROR) {
+    // Earlier errors are not this load's; a lost context repeats its error, hence the bound.
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
     }
     GLuint p = glCreateProgram();
     glProgramBinary(p, binary->format, binary->bytes.data(),
