@@ -265,6 +265,11 @@ void main() {
 }
 )";
 
+constexpr const char* kCopyFragment = R"(out vec4 o_color;
+uniform sampler2D u_src;
+void main() { o_color = texelFetch(u_src, ivec2(gl_FragCoord.xy), 0); }
+)";
+
 std::string Fragment(const char* body) {
     std::string s = kVersion;
     s += kPrecision;
@@ -308,6 +313,10 @@ std::string BloomFragment() {
 
 std::string CompositeFragment() {
     return Fragment(kCompositeFragment);
+}
+
+std::string CopyFragment() {
+    return Fragment(kCopyFragment);
 }
 
 }  // namespace kolvant::shader_source

@@ -21,5 +21,7 @@ std::string FullscreenVertex();
 /// One direction of the bloom's blur (the first one keeps only what passes the threshold).
 std::string BloomFragment();
 std::string CompositeFragment();
+/// The finished frame, texel for texel, into the window.
+std::string CopyFragment();
 
 }  // namespace kolvant::shader_source

@@ -153,7 +153,7 @@ GlRenderer::GlRenderer(const std::string& programFolder) : store_(OpenProgramSto
 
 GlRenderer::~GlRenderer() {
     for (const QuadProgram& q : programs_) glDeleteProgram(q.id);
-    for (GLuint p : {bloom_, composite_})
+    for (GLuint p : {bloom_, composite_, copy_})
         if (p) glDeleteProgram(p);
     for (auto& [id, t] : textures_) glDeleteTextures(1, &t.gl);
     glDeleteTextures(1, &white_);
@@ -741,11 +741,23 @@ void GlRenderer::Render(int width, int height, bool present) {
     std::memset(viewProj_, 0, sizeof viewProj_);
     DrawScreen(width, height);
 
+    // Drawn into the window rather than blitted: a software driver builds its blit's shaders
+    // anew at every start, where this program is kept with the others (same texels either way).
     if (present) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, output_->fbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
-                          GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, width, height);
+        glDisable(GL_BLEND);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, output_->tex);
+        currentTexture_ = output_->tex;
+        if (!copy_)
+            copy_ = BuildProgram(shader_source::FullscreenVertex(), shader_source::CopyFragment(),
+                                 "copy", store_.get());
+        glUseProgram(copy_);
+        currentProgram_ = -1;
+        glBindVertexArray(emptyVao_);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glEnable(GL_BLEND);
         ++stats_.drawCalls;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);

@@ -89,7 +89,7 @@ private:
 
     std::unique_ptr<ProgramBinaryStore> store_;  // null: every program is compiled
     std::vector<QuadProgram> programs_;          // by kind id
-    GLuint bloom_ = 0, composite_ = 0;
+    GLuint bloom_ = 0, composite_ = 0, copy_ = 0;
     GLuint vao_ = 0, vbo_ = 0, ibo_ = 0, emptyVao_ = 0, white_ = 0;
     std::unordered_map<uint64_t, GlTexture> textures_;
     std::vector<Vertex> vertices_;
