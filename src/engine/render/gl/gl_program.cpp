@@ -35,6 +35,7 @@ bool Linked(GLuint program) {
     return ok != 0;
 }
 
+#ifndef __EMSCRIPTEN__
 // The kept binary, if the driver takes it; a refused one is forgotten.
 GLuint FromStore(const std::string& vertex, const std::string& fragment,
                  const ProgramBinaryStore& store) {
@@ -68,10 +69,16 @@ void Keep(GLuint program, const std::string& vertex, const std::string& fragment
     binary.format = format;
     store.Save(vertex, fragment, binary);
 }
+#endif
 
 }  // namespace
 
 std::unique_ptr<ProgramBinaryStore> OpenProgramStore(const std::string& folder) {
+#ifdef __EMSCRIPTEN__
+    // The browser's GL keeps no program binaries.
+    (void)folder;
+    return nullptr;
+#else
     if (folder.empty()) return nullptr;
     GLint formats = 0;
     glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
@@ -86,6 +93,7 @@ std::unique_ptr<ProgramBinaryStore> OpenProgramStore(const std::string& folder) 
         driver += GlString(name);
     }
     return std::make_unique<ProgramBinaryStore>(folder, std::move(driver));
+#endif
 }
 
 GLuint BuildProgram(const std::string& vertex, const std::string& fragment, std::string_view name,
@@ -96,18 +104,24 @@ GLuint BuildProgram(const std::string& vertex, const std::string& fragment, std:
             StartupTrace::MarkTook("program " + std::string(name) + how,
                                    StartupTrace::NowMs() - began);
     };
+#ifdef __EMSCRIPTEN__
+    (void)store;
+#else
     if (store) {
         if (GLuint p = FromStore(vertex, fragment, *store)) {
             traced(" loaded");
             return p;
         }
     }
+#endif
     GLuint p = glCreateProgram();
     GLuint v = Compile(GL_VERTEX_SHADER, vertex);
     GLuint f = Compile(GL_FRAGMENT_SHADER, fragment);
     glAttachShader(p, v);
     glAttachShader(p, f);
+#ifndef __EMSCRIPTEN__
     if (store) glProgramParameteri(p, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
+#endif
     glLinkProgram(p);
     glDeleteShader(v);
     glDeleteShader(f);
@@ -115,9 +129,12 @@ GLuint BuildProgram(const std::string& vertex, const std::string& fragment, std:
         char info[2048];
         glGetProgramInfoLog(p, sizeof info, nullptr, info);
         Log::Error("Shader failed to link: {}", info);
-    } else if (store) {
+    }
+#ifndef __EMSCRIPTEN__
+    else if (store) {
         Keep(p, vertex, fragment, *store);
     }
+#endif
     traced(" compiled");
     return p;
 }
