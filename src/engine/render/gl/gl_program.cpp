@@ -9,11 +9,6 @@ namespace kolvant::gl {
 
 namespace {
 
-const char* GlString(GLenum name) {
-    const auto* s = reinterpret_cast<const char*>(glGetString(name));
-    return s ? s : "";
-}
-
 GLuint Compile(GLenum type, const std::string& source) {
     GLuint s = glCreateShader(type);
     const char* src = source.c_str();
@@ -36,6 +31,11 @@ bool Linked(GLuint program) {
 }
 
 #ifndef __EMSCRIPTEN__
+const char* GlString(GLenum name) {
+    const auto* s = reinterpret_cast<const char*>(glGetString(name));
+    return s ? s : "";
+}
+
 // The kept binary, if the driver takes it; a refused one is forgotten.
 GLuint FromStore(const std::string& vertex, const std::string& fragment,
                  const ProgramBinaryStore& store) {
