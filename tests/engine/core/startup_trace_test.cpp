@@ -29,6 +29,9 @@ TEST(StartupTraceTest, ProcessAgeTrustsTheExactCounterUnlessTheProcessSlept) {
 }
 
 TEST(StartupTraceTest, WritesOneLineAStepOnceOn) {
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP() << "the web build's stderr cannot be redirected into a file to read it back";
+#endif
     if (!StartupTrace::On()) {
         ::testing::internal::CaptureStderr();
         StartupTrace::Mark("unseen step");
