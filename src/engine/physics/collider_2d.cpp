@@ -128,7 +128,10 @@ Collider2D::Geometry Collider2D::ComputeGeometry() const {
     Vector3 worldCenter = t.TransformPoint({offset_.x, offset_.y, 0});
     Vector3 bodyPos = bt.position();
     float bodyAngle = physics::AngleOf(bt.rotation());
-    float c = std::cos(-bodyAngle), s = std::sin(-bodyAngle);
+    // An unturned body spares the trigonometry: cos(±0) is 1 and sin(±0) is ±0.
+    const bool unturned = bodyAngle == 0.0f;
+    float c = unturned ? 1.0f : std::cos(-bodyAngle);
+    float s = unturned ? -bodyAngle : std::sin(-bodyAngle);
     float dx = worldCenter.x - bodyPos.x, dy = worldCenter.y - bodyPos.y;
     g.center = {Sanitize(c * dx - s * dy), Sanitize(s * dx + c * dy)};
     g.angle = Sanitize(physics::AngleOf(t.rotation()) - bodyAngle);
