@@ -102,6 +102,7 @@ void Collider2D::CreateFixture() {
     def.filter.maskBits = maskBits_;
     def.userData.pointer = reinterpret_cast<uintptr_t>(this);
     fixture_ = b->CreateFixture(&def);
+    if (world_) world_->sweepStale_ = true;  // the trigger pass meets the new fixture
 }
 
 void Collider2D::DestroyFixture() {
