@@ -11,9 +11,7 @@ namespace kolvant::physics {
 /// sprite flipped about y keeps its body's angle sensible).
 inline float AngleOf(const Quaternion& q) {
     // Most bodies are never turned: the exact identity gives +0, as the full path would.
-    if (q.w == 1.0f && q.x == 0.0f && q.y == 0.0f && q.z == 0.0f && !std::signbit(q.x) &&
-        !std::signbit(q.y) && !std::signbit(q.z))
-        return 0.0f;
+    if (Mathf::IsExactIdentity(q)) return 0.0f;
     Vector3 x = q * Vector3(1, 0, 0);
     if (std::fabs(x.x) < 1e-6f && std::fabs(x.y) < 1e-6f) return 0.0f;
     return std::atan2(x.y, x.x);
