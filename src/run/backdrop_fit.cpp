@@ -49,8 +49,11 @@ void BackdropFit::Fit() {
 
     // The texture repeats instead of stretching, so stars keep their size and spacing on any
     // window; the view's centre keeps the texture point it had with one copy.
-    const Vector2 scale = material->GetTextureScale("_MainTex");
-    const Vector2 offset = material->GetTextureOffset("_MainTex");
+    // Read by id: the parallax scrolls the texture every frame, so this runs every frame.
+    const Vector4 own = material->HasProperty(TextureStId()) ? material->GetVector(TextureStId())
+                                                             : Vector4(1, 1, 0, 0);
+    const Vector2 scale{own.x, own.y};
+    const Vector2 offset{own.z, own.w};
     const Vector2 tiled{scale.x * 2 * halfWidth / tileSize.x,
                         scale.y * 2 * halfHeight / tileSize.y};
     const Vector2 start = offset + (scale - tiled) * 0.5f;

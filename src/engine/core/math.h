@@ -51,6 +51,12 @@ inline constexpr float PI = 3.14159265358979f;
 inline constexpr float Deg2Rad = PI / 180.0f;
 inline constexpr float Rad2Deg = 180.0f / PI;
 
+/// The identity rotation bit for bit (no negative zeros): rotating by it changes nothing, so
+/// callers may skip the arithmetic and still get the very same floats.
+inline bool IsExactIdentity(const Quaternion& q) {
+    return q.w == 1.0f && q.x == 0.0f && q.y == 0.0f && q.z == 0.0f && !std::signbit(q.x) &&
+           !std::signbit(q.y) && !std::signbit(q.z);
+}
 inline float Clamp(float v, float lo, float hi) {
     return v < lo ? lo : (v > hi ? hi : v);
 }

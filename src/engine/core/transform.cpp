@@ -1,6 +1,7 @@
 #include "engine/core/transform.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/lifecycle.h"
 #include "engine/core/scene.h"
@@ -40,7 +41,14 @@ void Transform::SetRotation(const Quaternion& q) {
 
 Vector3 Transform::InverseTransformPoint(const Vector3& world) const {
     Vector3 p = parent_ ? parent_->InverseTransformPoint(world) : world;
-    Vector3 unrotated = glm::inverse(localRotation_) * (p - localPosition_);
+    const Vector3 d = p - localPosition_;
+    // Unturned, the rotation below only adds signed zeros: that leaves every finite component
+    // as it is, except a negative zero, which it may turn positive.
+    auto plain = [](float v) { return std::isfinite(v) && !(v == 0.0f && std::signbit(v)); };
+    Vector3 unrotated =
+        Mathf::IsExactIdentity(localRotation_) && plain(d.x) && plain(d.y) && plain(d.z)
+            ? d
+            : glm::inverse(localRotation_) * d;
     auto safeDiv = [](float v, float s) { return s == 0.0f ? 0.0f : v / s; };
     return {safeDiv(unrotated.x, localScale_.x), safeDiv(unrotated.y, localScale_.y),
             safeDiv(unrotated.z, localScale_.z)};

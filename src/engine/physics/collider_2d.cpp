@@ -102,6 +102,7 @@ void Collider2D::CreateFixture() {
     def.filter.maskBits = maskBits_;
     def.userData.pointer = reinterpret_cast<uintptr_t>(this);
     fixture_ = b->CreateFixture(&def);
+    if (world_) world_->sweepStale_ = true;  // the trigger pass meets the new fixture
 }
 
 void Collider2D::DestroyFixture() {
@@ -128,7 +129,10 @@ Collider2D::Geometry Collider2D::ComputeGeometry() const {
     Vector3 worldCenter = t.TransformPoint({offset_.x, offset_.y, 0});
     Vector3 bodyPos = bt.position();
     float bodyAngle = physics::AngleOf(bt.rotation());
-    float c = std::cos(-bodyAngle), s = std::sin(-bodyAngle);
+    // An unturned body spares the trigonometry: cos(±0) is 1 and sin(±0) is ±0.
+    const bool unturned = bodyAngle == 0.0f;
+    float c = unturned ? 1.0f : std::cos(-bodyAngle);
+    float s = unturned ? -bodyAngle : std::sin(-bodyAngle);
     float dx = worldCenter.x - bodyPos.x, dy = worldCenter.y - bodyPos.y;
     g.center = {Sanitize(c * dx - s * dy), Sanitize(s * dx + c * dy)};
     g.angle = Sanitize(physics::AngleOf(t.rotation()) - bodyAngle);

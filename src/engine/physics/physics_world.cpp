@@ -119,10 +119,12 @@ void PhysicsWorld::RemoveRigidbody(Rigidbody2D& body) {
 }
 void PhysicsWorld::AddCollider(Collider2D& collider) {
     colliders_.push_back(&collider);
+    sweepStale_ = true;
 }
 
 void PhysicsWorld::RemoveCollider(Collider2D& collider) {
     std::erase(colliders_, &collider);
+    sweepStale_ = true;
     // A collider leaving ends its overlaps, so the other side hears the exit.
     auto it = std::remove_if(pairs_.begin(), pairs_.end(),
                              [&](const Pair& p) { return p.a == &collider || p.b == &collider; });
@@ -243,18 +245,33 @@ void PhysicsWorld::UpdateTriggerPairs() {
     // Box2D's fixture bounds already include the polygon skin that b2TestOverlap allows for;
     // the margin keeps pairs whose bounds only just miss within its tolerance.
     constexpr float kMargin = 0.01f;
-    sweep_.clear();
-    bool anyTrigger = false;
-    for (Collider2D* c : colliders_) {
-        if (!c->fixture_) continue;
+    auto bounds = [](Collider2D* c) {
         const b2AABB& box = c->fixture_->GetAABB(0);
-        sweep_.push_back({box.lowerBound.x - kMargin, box.upperBound.x + kMargin,
-                          box.lowerBound.y - kMargin, box.upperBound.y + kMargin, c});
-        anyTrigger = anyTrigger || c->isTrigger_;
+        return SweepEntry{box.lowerBound.x - kMargin, box.upperBound.x + kMargin,
+                          box.lowerBound.y - kMargin, box.upperBound.y + kMargin, c};
+    };
+    // The list keeps last step's order while the same colliders take part: pieces move a
+    // little from one step to the next, so an insertion sort restores the order in one pass.
+    bool fresh = sweepStale_;
+    for (size_t i = 0; !fresh && i < sweep_.size(); ++i) {
+        if (!sweep_[i].collider->fixture_)
+            fresh = true;
+        else
+            sweep_[i] = bounds(sweep_[i].collider);
     }
+    bool anyTrigger = false;
+    if (fresh) {
+        sweep_.clear();
+        for (Collider2D* c : colliders_)
+            if (c->fixture_) sweep_.push_back(bounds(c));
+        sweepStale_ = false;
+    }
+    for (const SweepEntry& e : sweep_) anyTrigger = anyTrigger || e.collider->isTrigger_;
     scratch_.clear();
     if (anyTrigger) {
-        std::sort(sweep_.begin(), sweep_.end());
+        for (size_t i = 1; i < sweep_.size(); ++i)
+            for (size_t k = i; k > 0 && sweep_[k] < sweep_[k - 1]; --k)
+                std::swap(sweep_[k], sweep_[k - 1]);
         const size_t n = sweep_.size();
         for (size_t i = 0; i < n; ++i) {
             const SweepEntry& ei = sweep_[i];

@@ -108,6 +108,7 @@ private:
         bool operator<(const SweepEntry& o) const { return minY < o.minY; }
     };
     std::vector<SweepEntry> sweep_;
+    bool sweepStale_ = true;  // a collider came or went: the list is built afresh
     std::vector<Event> pending_;
     std::vector<Event> delivering_;
     std::vector<Ref<Behaviour>> targets_;

@@ -36,15 +36,15 @@ TweenHandle& TweenHandle::SetUpdate(bool unscaledTime) {
     if (t_) t_->unscaled = unscaledTime;
     return *this;
 }
-TweenHandle& TweenHandle::OnUpdate(std::function<void()> callback) {
+TweenHandle& TweenHandle::OnUpdate(Callback callback) {
     if (t_) t_->onUpdate = std::move(callback);
     return *this;
 }
-TweenHandle& TweenHandle::OnComplete(std::function<void()> callback) {
+TweenHandle& TweenHandle::OnComplete(Callback callback) {
     if (t_) t_->onComplete = std::move(callback);
     return *this;
 }
-TweenHandle& TweenHandle::OnKill(std::function<void()> callback) {
+TweenHandle& TweenHandle::OnKill(Callback callback) {
     if (t_) t_->onKill = std::move(callback);
     return *this;
 }
@@ -147,10 +147,10 @@ Sequence& Sequence::Prepend(const TweenHandle& tween) {
     Place(*s, 0, tween);
     return *this;
 }
-Sequence& Sequence::AppendCallback(std::function<void()> callback) {
+Sequence& Sequence::AppendCallback(Callback callback) {
     return InsertCallback(get() ? get()->duration : 0, std::move(callback));
 }
-Sequence& Sequence::InsertCallback(float at, std::function<void()> callback) {
+Sequence& Sequence::InsertCallback(float at, Callback callback) {
     if (auto* s = AsSequence(get()))
         s->items.push_back({std::max(0.0f, at), nullptr, std::move(callback), false});
     return *this;
@@ -225,7 +225,7 @@ TweenHandle Float(float from, float to, float duration, std::function<void(float
         to, duration);
 }
 
-TweenHandle DelayedCall(float delay, std::function<void()> callback, bool unscaledTime) {
+TweenHandle DelayedCall(float delay, TweenHandle::Callback callback, bool unscaledTime) {
     Sequence s = NewSequence();
     s.AppendInterval(std::max(0.0f, delay)).AppendCallback(std::move(callback));
     s.SetUpdate(unscaledTime);

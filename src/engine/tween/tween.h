@@ -10,6 +10,7 @@
 
 #include "engine/core/math.h"
 #include "engine/core/object.h"
+#include "engine/core/pooled_function.h"
 #include "engine/tween/ease.h"
 
 namespace kolvant {
@@ -26,6 +27,9 @@ class TweenBase;
 /// finished tweens stay valid and report IsActive() == false.
 class TweenHandle {
 public:
+    /// A tween's callbacks live in pooled blocks: they come and go with every tween.
+    using Callback = PooledFunction<void()>;
+
     TweenHandle() = default;
     explicit TweenHandle(std::shared_ptr<detail::TweenBase> t) : t_(std::move(t)) {}
 
@@ -36,11 +40,11 @@ public:
     /// true: advance in real time, unaffected by the time scale.
     TweenHandle& SetUpdate(bool unscaledTime);
     /// Runs after every advance (the value is already set).
-    TweenHandle& OnUpdate(std::function<void()> callback);
+    TweenHandle& OnUpdate(Callback callback);
     /// Runs once when the last loop ends (or on Kill(true) / Complete()).
-    TweenHandle& OnComplete(std::function<void()> callback);
+    TweenHandle& OnComplete(Callback callback);
     /// Runs once when the tween ends for any reason.
-    TweenHandle& OnKill(std::function<void()> callback);
+    TweenHandle& OnKill(Callback callback);
     /// Keeps a finished tween around so it can be restarted.
     TweenHandle& SetAutoKill(bool autoKill);
 
@@ -79,8 +83,8 @@ public:
     Sequence& Join(const TweenHandle& tween);
     Sequence& Insert(float atPosition, const TweenHandle& tween);
     Sequence& Prepend(const TweenHandle& tween);
-    Sequence& AppendCallback(std::function<void()> callback);
-    Sequence& InsertCallback(float atPosition, std::function<void()> callback);
+    Sequence& AppendCallback(Callback callback);
+    Sequence& InsertCallback(float atPosition, Callback callback);
     Sequence& AppendInterval(float seconds);
     Sequence& PrependInterval(float seconds);
 };
@@ -101,7 +105,7 @@ TweenHandle To(Object* target, std::function<Color()> getter,
 TweenHandle Float(float from, float to, float duration, std::function<void(float)> onValue,
                   Object* target = nullptr);
 /// Calls `callback` after `delay` seconds (game time unless unscaledTime).
-TweenHandle DelayedCall(float delay, std::function<void()> callback, bool unscaledTime = false);
+TweenHandle DelayedCall(float delay, TweenHandle::Callback callback, bool unscaledTime = false);
 Sequence NewSequence(Object* target = nullptr);
 
 /// Kills every tween of `target`; returns how many.

@@ -34,7 +34,7 @@ public:
     Ease ease = Ease::OutQuad;
     bool unscaled = false;
     bool autoKill = true;
-    std::function<void()> onUpdate, onComplete, onKill;
+    TweenHandle::Callback onUpdate, onComplete, onKill;
     std::shared_ptr<ObjectControl> target;  // liveness of the target; null: none
     const Object* targetId = nullptr;
 
@@ -105,7 +105,7 @@ public:
     struct Item {
         float at = 0;
         std::shared_ptr<TweenBase> tween;  // or
-        std::function<void()> callback;
+        TweenHandle::Callback callback;
         bool fired = false;
     };
     std::vector<Item, TweenAllocator<Item>> items;

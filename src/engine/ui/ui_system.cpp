@@ -55,20 +55,30 @@ const std::vector<Canvas*>& UISystem::OrderedCanvases() const {
 namespace {
 
 // The passes walk the transform's own child list: no copy of it per object.
-void FitPass(GameObject& o) {
+// Both passes return whether they met a fitter or a group: without either, a second round
+// would place every rectangle where the first one left it.
+bool FitPass(GameObject& o) {
+    bool fitted = false;
     for (Transform* c : o.transform().children())
-        if (c->gameObject().activeSelf()) FitPass(c->gameObject());
-    if (ContentSizeFitter* f = o.GetComponent<ContentSizeFitter>()) f->Fit();
+        if (c->gameObject().activeSelf()) fitted = FitPass(c->gameObject()) || fitted;
+    if (ContentSizeFitter* f = o.GetComponent<ContentSizeFitter>()) {
+        f->Fit();
+        fitted = true;
+    }
+    return fitted;
 }
 
 // `groups` is scratch, used up before the walk goes down.
-void ArrangePass(GameObject& o, std::vector<LayoutGroup*>& groups) {
+bool ArrangePass(GameObject& o, std::vector<LayoutGroup*>& groups) {
     if (RectTransform* rt = RectTransform::Of(o)) rt->Sync();
     groups.clear();
     o.GetComponents<LayoutGroup>(groups);
+    bool arranged = !groups.empty();
     for (LayoutGroup* g : groups) g->Arrange();
     for (Transform* c : o.transform().children())
-        if (c->gameObject().activeSelf()) ArrangePass(c->gameObject(), groups);
+        if (c->gameObject().activeSelf())
+            arranged = ArrangePass(c->gameObject(), groups) || arranged;
+    return arranged;
 }
 
 void CollectFrom(GameObject& o, std::vector<Graphic*>& out) {
@@ -93,16 +103,21 @@ bool UISystem::NeedsLayout(Canvas& c) {
 void UISystem::LayOut(Canvas& c) {
     c.inLayout_ = true;
     c.measuredTexts_.clear();
-    FitPass(c.gameObject());
-    ArrangePass(c.gameObject(), arrangeGroups_);
-    // Fitting again picks up rows whose sizes the groups just set.
-    FitPass(c.gameObject());
-    ArrangePass(c.gameObject(), arrangeGroups_);
+    LayOutSubtree(c.gameObject());
     c.inLayout_ = false;
     c.layoutDirty_ = false;
     c.dirtySubtrees_.clear();
     c.laidOutHierarchy_ = c.gameObject().hierarchyVersion();
     c.laidOutSize_ = c.size();
+}
+
+void UISystem::LayOutSubtree(GameObject& root) {
+    const bool fitted = FitPass(root);
+    const bool arranged = ArrangePass(root, arrangeGroups_);
+    // Fitting again picks up rows whose sizes the groups just set.
+    if (!fitted && !arranged) return;
+    FitPass(root);
+    ArrangePass(root, arrangeGroups_);
 }
 
 void UISystem::UpdateLayout() {
@@ -116,12 +131,8 @@ void UISystem::UpdateChangedLayout() {
         } else if (!c->dirtySubtrees_.empty()) {
             c->inLayout_ = true;
             for (const auto& r : c->dirtySubtrees_)
-                if (RectTransform* root = r.get(); root && root->gameObject().activeInHierarchy()) {
-                    FitPass(root->gameObject());
-                    ArrangePass(root->gameObject(), arrangeGroups_);
-                    FitPass(root->gameObject());
-                    ArrangePass(root->gameObject(), arrangeGroups_);
-                }
+                if (RectTransform* root = r.get(); root && root->gameObject().activeInHierarchy())
+                    LayOutSubtree(root->gameObject());
             c->inLayout_ = false;
             c->dirtySubtrees_.clear();
         }

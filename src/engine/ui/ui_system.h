@@ -146,6 +146,8 @@ private:
     const std::vector<Canvas*>& OrderedCanvases() const;
     static bool NeedsLayout(Canvas& canvas);
     void LayOut(Canvas& canvas);
+    /// Fits and arranges everything under `root`, twice where a fitter or a group reads sizes.
+    void LayOutSubtree(GameObject& root);
 
     std::vector<Ref<Canvas>> canvases_;
     mutable std::vector<Canvas*> ordered_;

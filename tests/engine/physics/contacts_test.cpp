@@ -128,6 +128,43 @@ TEST_F(ContactsTest, RowOfTriggersEachEnteredOnceAsABodyPassesAlong) {
     EXPECT_TRUE(farRec.events.empty());
 }
 
+TEST_F(ContactsTest, TriggersThatOvertakeEachOtherMeetOnceAndLeaveOnce) {
+    // One rises through three falling ones and a line, so their vertical order turns over
+    // from step to step; they are made top first, a fourth joins halfway and the line's body
+    // is switched off and on.
+    std::vector<GameObject*> fallers;
+    for (int i = 2; i >= 0; --i) {
+        std::string name = "F";
+        name += std::to_string(i);
+        GameObject& f =
+            MakeBox(name, {0.2f * static_cast<float>(i), 4.0f + 3.0f * i}, {1, 0.5f}, true);
+        AddBody(f, RigidbodyType2D::Kinematic);
+        fallers.push_back(&f);
+    }
+    GameObject& line = MakeBox("Line", {0, 6}, {10, 0.2f}, true);
+    Rigidbody2D& lineBody = AddBody(line, RigidbodyType2D::Kinematic);
+    GameObject& riser = MakeBox("Riser", {0, -10}, {1, 0.5f}, true);
+    AddBody(riser, RigidbodyType2D::Kinematic);
+    auto& riserRec = riser.AddComponent<ContactRecorder>();
+    GameObject* late = nullptr;
+    for (int f = 0; f < 200; ++f) {
+        riser.transform().Translate({0, 0.15f, 0});
+        for (GameObject* o : fallers) o->transform().Translate({0, -0.1f, 0});
+        if (f == 60) {
+            late = &MakeBox("Late", {0, 12}, {1, 0.5f}, true);
+            AddBody(*late, RigidbodyType2D::Kinematic);
+        }
+        if (f == 20) lineBody.SetEnabled(false);  // its collider stays, on a body of its own
+        if (f == 30) lineBody.SetEnabled(true);
+        Frames(1);
+    }
+    ASSERT_NE(late, nullptr);
+    for (const char* other : {"F0", "F1", "F2", "Line", "Late"}) {
+        EXPECT_EQ(riserRec.Count(std::string("enter:") + other), 1) << other;
+        EXPECT_EQ(riserRec.Count(std::string("exit:") + other), 1) << other;
+    }
+}
+
 TEST_F(ContactsTest, PieceSwitchedToSolidMidRunCollidesWithContactPoints) {
     GameObject& piece = MakeBox("Piece", {0, 0}, {4, 1}, true);
     Rigidbody2D& pieceBody = AddBody(piece, RigidbodyType2D::Kinematic);
