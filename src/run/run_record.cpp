@@ -253,7 +253,9 @@ bool DecodeRunRecord(std::string_view bytes, RunRecord& r, std::string& error) {
     }
     r.frames.reserve(count);
     uint32_t delta = Bits(r.clock.unscaledDeltaTime);
-    while (in.ok && r.frames.size() < count) {
+    // Each frame that is not plain comes after the count of plain ones before it, and the count
+    // of those at the end comes last even when it is none.
+    while (in.ok) {
         const uint64_t plain = in.Varint();
         if (!in.ok || plain > count - r.frames.size()) break;
         r.frames.resize(r.frames.size() + plain, RunFrame{FromBits(delta), {}});

@@ -70,6 +70,13 @@ TEST(RunRecordTest, RoundTripsExactlyAndFoldsPlainFrames) {
     ASSERT_TRUE(DecodeRunRecord(bytes, back, error)) << error;
     ExpectSame(r, back);
 
+    // A window's last frame has its own delta more often than not.
+    RunRecord endsOnANewDelta = r;
+    endsOnANewDelta.frames.push_back({0.0123f, {}});
+    RunRecord decoded;
+    ASSERT_TRUE(DecodeRunRecord(EncodeRunRecord(endsOnANewDelta), decoded, error)) << error;
+    ExpectSame(endsOnANewDelta, decoded);
+
     // A minute of plain frames costs a few bytes more than none.
     RunRecord longer = r;
     for (int i = 0; i < 6000; ++i) longer.frames.push_back({0.01f, {}});
