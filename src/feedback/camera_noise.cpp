@@ -44,6 +44,13 @@ Vector3 CameraNoise::Offset() const {
             amplitude.y * amplitudeGain * SmoothNoise(phase_ + 17.3f, 0x7654321u), 0};
 }
 
+void CameraNoise::Reset() {
+    amplitudeGain = 0;
+    frequencyGain = 0;
+    phase_ = 0;
+    if (rig) rig->noiseOffset = {0, 0, 0};
+}
+
 void CameraNoise::Update() {
     phase_ += Time::unscaledDeltaTime() * frequency * frequencyGain;
     // Keep the phase small so its float steps stay fine in a long session.

@@ -24,6 +24,8 @@ public:
 
     /// The offset for the current noise phase and gains.
     Vector3 Offset() const;
+    /// Still, and back at the noise's first phase.
+    void Reset();
 
 protected:
     void Awake() override;

@@ -22,6 +22,13 @@ void CameraShake::ShakeCamera(float intensity, float frequency, float duration,
     fade = fadeDuration;
 }
 
+void CameraShake::ResetShake() {
+    if (!perlinNoise) perlinNoise = GetComponent<CameraNoise>();
+    shakeTimer = 0;
+    fade = 0;
+    if (perlinNoise) perlinNoise->Reset();
+}
+
 void CameraShake::Update() {
     if (shakeTimer <= 0) return;
     const float dt = Time::unscaledDeltaTime();

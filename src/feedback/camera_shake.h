@@ -19,6 +19,7 @@ public:
     float fade = 0;
 
     void ShakeCamera(float intensity, float frequency, float duration, float fadeDuration) override;
+    void ResetShake() override;
 
 protected:
     void Start() override;

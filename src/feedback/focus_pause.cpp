@@ -3,6 +3,7 @@
 #include "engine/core/application.h"
 #include "feedback/in_game_setting.h"
 #include "run/brick_controller.h"
+#include "run/run_tape.h"
 
 namespace kolvant {
 
@@ -33,7 +34,8 @@ void FocusPause::OnDisable() {
 }
 
 void FocusPause::OnFocusChanged(bool focused) {
-    if (!focused && RunInPlay()) pausePanel->PanelStatus(0);
+    // A replayed run pauses only where its record does: the watcher's window has no say.
+    if (!focused && !RunTape::Replaying() && RunInPlay()) pausePanel->PanelStatus(0);
 }
 
 }  // namespace kolvant

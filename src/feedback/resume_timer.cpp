@@ -8,6 +8,7 @@
 #include "engine/core/time.h"
 #include "engine/ui/image.h"
 #include "run/brick_controller.h"
+#include "run/run_tape.h"
 
 namespace kolvant {
 
@@ -55,7 +56,8 @@ void ResumeTimer::Update() {
         startTimer = false;
         if (TimerPanel) TimerPanel->SetActive(false);
         Log::Info("Game Resume");
-        if (brick) brick->UpdateBrickState(GameState::GameResume);
+        // A replayed run resumes where its record says, not a second time from here.
+        if (brick && !RunTape::Replaying()) brick->UpdateBrickState(GameState::GameResume);
     }
 }
 

@@ -104,6 +104,7 @@ void Gameplay::SetVirtualCameraEnabled(bool enabled) {
 void Gameplay::StartGame() {
     // Recorded from before anything of the run is drawn, so a replay starts from the same.
     if (RunTape* tape = RunTape::Find()) tape->BeginRun(gameMode);
+    if (controller && controller->camShake) controller->camShake->ResetShake();
     if (MusicPlayer* music = MusicPlayer::Current()) music->SetMusic(1, 0.8f);
     UpdateLives(StaticStrings::lifeInterval);
     UpdatePostProcessState(true);

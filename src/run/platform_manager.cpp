@@ -44,6 +44,9 @@ void PlatformManager::SetUpPlatforms(const Color& selectedColor, bool first) {
     if (GapPlatform) GapPlatform->SetActive(true);
     if (ScorePlatformNormal) ScorePlatformNormal->SetActive(true);
     if (ColorPlatform) ColorPlatform->SetActive(colorMode);
+    // A colour wall struck away under the shield comes back with its row, as the side pieces
+    // and orbs do; left off, the row would have no wall for the rest of the session.
+    if (colorMode) Activate(ColorWall);
     Activate(Orb1);
     Activate(Orb2);
     Activate(LeftWall);

@@ -111,6 +111,9 @@ protected:
 class CameraShaker {
 public:
     virtual void ShakeCamera(float intensity, float frequency, float duration, float fade) = 0;
+    /// Ends any shake at once and starts the noise from its beginning: a run's shakes must not
+    /// follow on from the last run's.
+    virtual void ResetShake() = 0;
 
 protected:
     ~CameraShaker() = default;

@@ -134,6 +134,8 @@ std::string EncodeRunRecord(const RunRecord& r) {
     for (const auto& [name, value] : r.tuning) tuning[name] = value;
     h["tuning"] = tuning;
     if (!r.movers.empty()) h["movers"] = r.movers;
+    if (!r.normalPool.empty() || !r.colorPool.empty())
+        h["pools"] = {{"normal", r.normalPool}, {"color", r.colorPool}};
     h["score"] = r.score;
     h["bestMultiplier"] = r.bestMultiplier;
     h["revives"] = r.revives;
@@ -223,6 +225,11 @@ bool DecodeRunRecord(std::string_view bytes, RunRecord& r, std::string& error) {
             r.tuning.emplace_back(name, value.get<double>());
         if (h.contains("movers")) r.movers = h.at("movers").get<std::vector<int>>();
         for (int& m : r.movers) m = m < 0 ? -1 : 1;
+        if (h.contains("pools")) {
+            const nlohmann::json& pools = h.at("pools");
+            r.normalPool = pools.at("normal").get<std::vector<int>>();
+            r.colorPool = pools.at("color").get<std::vector<int>>();
+        }
         r.score = h.at("score").get<int>();
         r.bestMultiplier = h.at("bestMultiplier").get<int>();
         r.revives = h.at("revives").get<int>();
@@ -246,7 +253,9 @@ bool DecodeRunRecord(std::string_view bytes, RunRecord& r, std::string& error) {
     }
     r.frames.reserve(count);
     uint32_t delta = Bits(r.clock.unscaledDeltaTime);
-    while (in.ok && r.frames.size() < count) {
+    // Each frame that is not plain comes after the count of plain ones before it, and the count
+    // of those at the end comes last even when it is none.
+    while (in.ok) {
         const uint64_t plain = in.Varint();
         if (!in.ok || plain > count - r.frames.size()) break;
         r.frames.resize(r.frames.size() + plain, RunFrame{FromBits(delta), {}});

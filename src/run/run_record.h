@@ -24,7 +24,9 @@ enum class RunEventKind : uint8_t {
 };
 
 struct RunEvent {
-    /// Physics steps of its frame that had run when it happened.
+    /// It happened after its frame had ended, before the next began (the window's focus).
+    static constexpr uint32_t kAfterFrame = 0xFFFFFFFFu;
+    /// Physics steps of its frame that had run when it happened, or kAfterFrame.
     uint32_t step = 0;
     RunEventKind kind = RunEventKind::Tap;
     int value = 0;
@@ -59,6 +61,9 @@ struct RunRecord {
     /// The sense each row's movers last moved in, in pool order: a row goes on in its sense
     /// from the run before, which a scene built afresh for the replay does not have.
     std::vector<int> movers;
+    /// The colour pools' order (their colours' ids) when the run began: each colour drawn
+    /// shuffles its pool in place, so a run takes up the order the run before left.
+    std::vector<int> normalPool, colorPool;
 
     /// Frame 0 is the one the run began in; its dt is the clock's.
     std::vector<RunFrame> frames;

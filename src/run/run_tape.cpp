@@ -109,6 +109,29 @@ std::vector<Movement*> Movers(Gameplay* g) {
     return out;
 }
 
+std::vector<int> PoolOrder(const std::vector<ColorProperty>& pool) {
+    std::vector<int> ids;
+    ids.reserve(pool.size());
+    for (const ColorProperty& c : pool) ids.push_back(c.colorId);
+    return ids;
+}
+
+// Puts the pool in the order of `ids`; left as it is unless `ids` names each colour once.
+void SetPoolOrder(std::vector<ColorProperty>& pool, const std::vector<int>& ids) {
+    if (ids.size() != pool.size()) return;
+    std::vector<ColorProperty> ordered;
+    ordered.reserve(pool.size());
+    std::vector<bool> taken(pool.size(), false);
+    for (int id : ids) {
+        size_t i = 0;
+        while (i < pool.size() && (taken[i] || pool[i].colorId != id)) ++i;
+        if (i == pool.size()) return;
+        taken[i] = true;
+        ordered.push_back(pool[i]);
+    }
+    pool = std::move(ordered);
+}
+
 }  // namespace
 
 uint64_t RunStateHash() {
@@ -184,13 +207,15 @@ void RunTape::SyncFrame() {
     if (frameSeen_ == clock.frameCount) return;
     frameSeen_ = clock.frameCount;
     stepInFrame_ = 0;
+    frameEnded_ = false;
     if (recording_) current_.frames.push_back({clock.unscaledDeltaTime, {}});
 }
 
 void RunTape::Note(RunEvent event) {
     if (!recording_) return;
     SyncFrame();
-    event.step = stepInFrame_;
+    // What comes between frames comes after all the last frame did, its updates included.
+    event.step = frameEnded_ ? RunEvent::kAfterFrame : stepInFrame_;
     current_.frames.back().events.push_back(event);
 }
 
@@ -241,8 +266,12 @@ void RunTape::BeginRun(GameMode mode) {
     current_.random = engine.random().State();
     current_.startStep = stepInFrame_;
     current_.tuning = ReadTuning();
-    for (Movement* m : Movers(Gameplay::Instance()))
-        current_.movers.push_back(m ? m->direction : 1);
+    Gameplay* g = Gameplay::Instance();
+    for (Movement* m : Movers(g)) current_.movers.push_back(m ? m->direction : 1);
+    if (g) {
+        current_.normalPool = PoolOrder(g->NormalMode);
+        current_.colorPool = PoolOrder(g->ColorMode);
+    }
     current_.frames.push_back({current_.clock.unscaledDeltaTime, {}});
     steps_ = 0;
     hashes_.clear();
@@ -355,14 +384,17 @@ void RunTape::StartReplay() {
     if (const auto movers = Movers(g); movers.size() == replay_.movers.size())
         for (size_t i = 0; i < movers.size(); ++i)
             if (movers[i]) movers[i]->direction = replay_.movers[i];
+    SetPoolOrder(g->NormalMode, replay_.normalPool);
+    SetPoolOrder(g->ColorMode, replay_.colorPool);
     g->SetGameplayMode(static_cast<int>(replay_.mode));
 }
 
-void RunTape::ApplyEvents() {
+void RunTape::ApplyEvents(bool frameEnded) {
     const RunFrame& frame = replay_.frames[static_cast<size_t>(replayFrame_)];
     Gameplay* g = Gameplay::Instance();
     BrickController* brick = g ? g->controller.get() : nullptr;
-    while (nextEvent_ < frame.events.size() && frame.events[nextEvent_].step <= stepInFrame_) {
+    while (nextEvent_ < frame.events.size() &&
+           (frameEnded || frame.events[nextEvent_].step <= stepInFrame_)) {
         const RunEvent& e = frame.events[nextEvent_++];
         switch (e.kind) {
             case RunEventKind::Tap:
@@ -438,7 +470,12 @@ void RunTape::CountDeath() {
 }
 
 void RunTape::EndFrame() {
-    if (!playing_ || replayFrame_ < 0) return;
+    if (!playing_) {
+        frameEnded_ = true;
+        return;
+    }
+    if (replayFrame_ < 0) return;
+    ApplyEvents(true);
     CountDeath();
     if (static_cast<size_t>(replayFrame_ + 1) < replay_.frames.size()) return;
     FinishReplay();

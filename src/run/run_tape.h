@@ -106,12 +106,14 @@ private:
     void SyncFrame();
     void Note(RunEvent event);
     void StartReplay();
-    void ApplyEvents();
+    /// The frame's events due by now; all that are left once the frame has ended.
+    void ApplyEvents(bool frameEnded = false);
     void FinishReplay();
     void CountDeath();
     void Keep(const RunRecord& record, bool daily);
 
     int64_t frameSeen_ = -1;
+    bool frameEnded_ = false;
     uint32_t stepInFrame_ = 0;
     uint64_t steps_ = 0;
     std::vector<uint64_t> hashes_;

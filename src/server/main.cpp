@@ -73,6 +73,20 @@ int main(int argc, char** argv) {
     app.add_option("--verified-board", verifiedBoards,
                    "A board that takes only scores whose run's record replays to them (repeat for "
                    "more)");
+    kolvant::server::VerifyLimits verifyLimits;
+    app.add_option("--verify-at-once", verifyLimits.perAccountAtOnce,
+                   "Runs one account may have checked by replay at once")
+        ->check(CLI::Range(1, 100))
+        ->capture_default_str();
+    app.add_option("--verify-per-minute", verifyLimits.perAccountPerMinute,
+                   "Runs one account may send to be checked in a minute")
+        ->check(CLI::Range(1, 10000))
+        ->capture_default_str();
+    app.add_option("--verify-total", verifyLimits.totalAtOnce,
+                   "Runs being checked or waiting at once on the whole server (the rest are "
+                   "refused, keeping worker threads for the other routes)")
+        ->check(CLI::Range(1, 1000))
+        ->capture_default_str();
     app.add_option("--static", staticDir,
                    "Also serve this folder's files (the browser build of the game) at /");
     std::vector<std::string> allowedOrigins;
@@ -187,6 +201,10 @@ int main(int argc, char** argv) {
     kolvant::server::InstallCors(*http, allowedOrigins);
     kolvant::server::ReplayRouteOptions replayOptions;
     replayOptions.signingKey = options.signingKey;
+    // Checks wait for one another: never so many that they hold every worker thread.
+    replayOptions.limits = verifyLimits;
+    if (threads > 1 && static_cast<size_t>(verifyLimits.totalAtOnce) >= threads)
+        replayOptions.limits.totalAtOnce = static_cast<int>(threads - 1);
     kolvant::server::InstallReplayRoutes(*http, *pool, replayOptions);
     if (!staticDir.empty() && !kolvant::server::InstallStaticFiles(*http, staticDir, error)) {
         std::cerr << "kolvant-server: " << error << "\n";

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <memory>
 
 #include "backend/boards.h"
 #include "backend/identity_tokens.h"
@@ -43,7 +44,8 @@ void InstallReplayRoutes(httplib::Server& http, StorePool& pool,
         auto store = pool.Acquire();
         EnsureTable(*store);
     }
-    http.Post(R"(/v1/boards/([^/]+)/verified-entries)", [&pool, options](
+    auto gate = std::make_shared<VerifyGate>(options.limits, options.limitsClock);
+    http.Post(R"(/v1/boards/([^/]+)/verified-entries)", [&pool, options, gate](
                                                             const httplib::Request& req,
                                                             httplib::Response& res) {
         const std::string board = req.matches[1];
@@ -69,8 +71,15 @@ void InstallReplayRoutes(httplib::Server& http, StorePool& pool,
             if (!id) return Fail(res, id.error().code == 401 ? 401 : 500, id.error().message);
             who = id.value();
         }
+        // Each check costs a replay: an account gets a few, and the server keeps threads free.
+        VerifyGate::Admission admission = gate->Admit(who->uid);
+        if (!admission.pass) {
+            res.set_header("Retry-After", std::to_string(admission.retryAfter));
+            return Fail(res, admission.status, admission.message);
+        }
         // Replayed without holding a store: a replay takes a while and needs none.
         const RunVerdict verdict = VerifyRun(req.body, score, options.version);
+        admission.pass = VerifyGate::Pass();
         if (verdict.status != 200) return Fail(res, verdict.status, verdict.message);
         auto store = pool.Acquire();
         auto done = backend::Boards(*store).Upload(board, who->uid, username, score, extra, Now());

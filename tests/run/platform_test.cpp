@@ -337,5 +337,15 @@ TEST_F(PlatformTest, RowsSlideInAtTheAnimationLineAndRecycleAtTheDisableLine) {
     EXPECT_FLOAT_EQ(area.gameplay->nextSpawnDistance, 77.0f);
 }
 
+TEST_F(PlatformTest, AColourWallStruckAwayComesBackWhenItsRowIsLaidAgain) {
+    area.gameplay->SetGameplayMode(1);
+    PlatformManager& first = *area.gameplay->pooledPlatforms[0];
+    ASSERT_TRUE(first.ColorWall->gameObject().activeInHierarchy());
+    // Where a struck piece's fade ends.
+    first.ColorWall->gameObject().SetActive(false);
+    area.gameplay->SetGameplayMode(1);  // the next run lays the row again
+    EXPECT_TRUE(first.ColorWall->gameObject().activeInHierarchy());
+}
+
 }  // namespace
 }  // namespace kolvant

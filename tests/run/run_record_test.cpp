@@ -22,12 +22,16 @@ RunRecord Sample() {
     r.random = {1u, 0xFFFFFFFFu, 3u, 0x80000000u};
     r.startStep = 1;
     r.tuning = {{"VerticalJumpForce", 19.4f}, {"lifeInterval", 2}};
+    r.normalPool = {3, 0, 5, 1, 4, 2};
+    r.colorPool = {2, 3, 1, 0};
     r.frames.push_back({0.01f, {{1, RunEventKind::Tap, 1}}});
     for (int i = 0; i < 500; ++i) r.frames.push_back({0.01f, {}});
     r.frames.push_back(
         {0.016666668f,
          {{0, RunEventKind::State, 3}, {2, RunEventKind::Tuning, 0, 20.1f, 4.2f, 0}}});
-    r.frames.push_back({0.016666668f, {{0, RunEventKind::Revive, 0}}});
+    r.frames.push_back(
+        {0.016666668f,
+         {{0, RunEventKind::Revive, 0}, {RunEvent::kAfterFrame, RunEventKind::State, 2}}});
     for (int i = 0; i < 40; ++i) r.frames.push_back({0.01f, {}});
     r.checkpoints = {{64, 0x0123456789ABCDEFull}, {128, 42}};
     r.score = 321;
@@ -49,6 +53,8 @@ void ExpectSame(const RunRecord& a, const RunRecord& b) {
     EXPECT_EQ(a.wallClockStart, b.wallClockStart);
     EXPECT_EQ(a.random, b.random);
     EXPECT_EQ(a.startStep, b.startStep);
+    EXPECT_EQ(a.normalPool, b.normalPool);
+    EXPECT_EQ(a.colorPool, b.colorPool);
     EXPECT_EQ(a.frames, b.frames);
     EXPECT_EQ(a.checkpoints, b.checkpoints);
     EXPECT_EQ(a.score, b.score);
@@ -63,6 +69,13 @@ TEST(RunRecordTest, RoundTripsExactlyAndFoldsPlainFrames) {
     std::string error;
     ASSERT_TRUE(DecodeRunRecord(bytes, back, error)) << error;
     ExpectSame(r, back);
+
+    // A window's last frame has its own delta more often than not.
+    RunRecord endsOnANewDelta = r;
+    endsOnANewDelta.frames.push_back({0.0123f, {}});
+    RunRecord decoded;
+    ASSERT_TRUE(DecodeRunRecord(EncodeRunRecord(endsOnANewDelta), decoded, error)) << error;
+    ExpectSame(endsOnANewDelta, decoded);
 
     // A minute of plain frames costs a few bytes more than none.
     RunRecord longer = r;

@@ -20,18 +20,19 @@ struct Recorded {
     std::vector<uint64_t> hashes;
 };
 
-// The bot plays one run, taking its revive offers; the test pauses it once mid-flight and lets
-// the resume countdown hand it back.
-Recorded RecordRun(GameMode mode) {
+// The bot plays `runs` runs of one session, taking its revive offers; the test pauses each run
+// once mid-flight and lets the resume countdown hand it back.
+std::vector<Recorded> RecordSession(GameMode mode, uint32_t seed, int runs) {
     SceneOptions scenes;
     scenes.autoplay = true;
     scenes.autoplayMode = mode;
-    auto engine = testing::MakeGameEngine(11, scenes);
+    auto engine = testing::MakeGameEngine(seed, scenes);
     PhysicsWorld::Get();
     RunTape& tape = RunTape::Install();
     EXPECT_TRUE(testing::ReachGameScene(*engine));
+    std::vector<Recorded> out;
     int paused = -1;
-    for (int frame = 0; frame < 60000 && tape.recordedRuns() == 0; ++frame) {
+    for (int frame = 0; frame < 60000 * runs && tape.recordedRuns() < runs; ++frame) {
         Gameplay* g = Gameplay::Instance();
         BrickController* brick = g ? g->controller.get() : nullptr;
         auto* pause = GameObject::FindObjectOfType<InGameSetting>(true);
@@ -42,10 +43,19 @@ Recorded RecordRun(GameMode mode) {
         }
         if (pause && paused >= 0 && frame == paused + 40) pause->PanelStatus(0);
         engine->Step(kSceneFrame);
+        if (tape.recordedRuns() > static_cast<int>(out.size())) {
+            EXPECT_GE(paused, 0) << "run " << out.size() + 1;
+            out.push_back({tape.lastRecord(), tape.stepHashes()});
+            paused = -1;
+        }
     }
-    EXPECT_EQ(tape.recordedRuns(), 1);
-    EXPECT_GE(paused, 0);
-    return {tape.lastRecord(), tape.stepHashes()};
+    EXPECT_EQ(tape.recordedRuns(), runs);
+    return out;
+}
+
+Recorded RecordRun(GameMode mode) {
+    std::vector<Recorded> runs = RecordSession(mode, 11, 1);
+    return runs.empty() ? Recorded{} : std::move(runs.front());
 }
 
 struct Replayed {
@@ -72,6 +82,23 @@ size_t CountEvents(const RunRecord& r, RunEventKind kind) {
     return n;
 }
 
+void ExpectReplaysBitExact(const Recorded& played) {
+    const RunRecord& r = played.record;
+    ASSERT_FALSE(played.hashes.empty());
+    // Through the bytes, as a record read back from disk would be.
+    RunRecord read;
+    std::string error;
+    ASSERT_TRUE(DecodeRunRecord(EncodeRunRecord(r), read, error)) << error;
+    const Replayed replayed = Replay(read);
+    EXPECT_TRUE(replayed.reproduces);
+    EXPECT_EQ(replayed.outcome.score, r.score);
+    EXPECT_EQ(replayed.outcome.revives, r.revives);
+    EXPECT_EQ(replayed.outcome.divergedAt, -1);
+    ASSERT_EQ(replayed.hashes.size(), played.hashes.size());
+    for (size_t i = 0; i < played.hashes.size(); ++i)
+        ASSERT_EQ(replayed.hashes[i], played.hashes[i]) << "physics step " << i + 1;
+}
+
 TEST(RunReplayTest, EachModeReplaysBitExactWithRevivesAndAPause) {
     for (GameMode mode : {GameMode::Normal, GameMode::Color}) {
         SCOPED_TRACE(mode == GameMode::Color ? "color" : "normal");
@@ -82,20 +109,36 @@ TEST(RunReplayTest, EachModeReplaysBitExactWithRevivesAndAPause) {
         EXPECT_GE(CountEvents(r, RunEventKind::Revive), 1u);
         EXPECT_GE(CountEvents(r, RunEventKind::State), 3u);  // paused, countdown, resumed
 
-        // Through the bytes, as a record read back from disk would be.
-        RunRecord read;
-        std::string error;
-        ASSERT_TRUE(DecodeRunRecord(EncodeRunRecord(r), read, error)) << error;
-        const Replayed replayed = Replay(read);
-        EXPECT_TRUE(replayed.reproduces);
-        EXPECT_EQ(replayed.outcome.score, r.score);
-        EXPECT_EQ(replayed.outcome.revives, r.revives);
-        EXPECT_EQ(replayed.outcome.divergedAt, -1);
-        ASSERT_EQ(replayed.hashes.size(), played.hashes.size());
-        for (size_t i = 0; i < played.hashes.size(); ++i)
-            ASSERT_EQ(replayed.hashes[i], played.hashes[i]) << "physics step " << i + 1;
+        ExpectReplaysBitExact(played);
     }
 }
+
+// A later run of a session starts from whatever the earlier ones left in the scene; its record
+// must carry or reset all of it, so that it replays in a scene built afresh.
+struct SessionCase {
+    GameMode mode;
+    uint32_t seed;
+};
+
+class RunReplaySessionTest : public ::testing::TestWithParam<SessionCase> {};
+
+TEST_P(RunReplaySessionTest, EveryRunReplaysBitExactInAFreshEngine) {
+    const std::vector<Recorded> runs = RecordSession(GetParam().mode, GetParam().seed, 4);
+    for (size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE("run " + std::to_string(i + 1));
+        EXPECT_GE(CountEvents(runs[i].record, RunEventKind::Revive), 1u);
+        ExpectReplaysBitExact(runs[i]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SeedsAndModes, RunReplaySessionTest,
+    ::testing::Values(SessionCase{GameMode::Normal, 7}, SessionCase{GameMode::Color, 7},
+                      SessionCase{GameMode::Normal, 23}, SessionCase{GameMode::Color, 23}),
+    [](const ::testing::TestParamInfo<SessionCase>& info) {
+        return std::string(info.param.mode == GameMode::Color ? "Color" : "Normal") +
+               std::to_string(info.param.seed);
+    });
 
 TEST(RunReplayTest, ARecordWithOneTapChangedStraysAtItsStep) {
     RunRecord r = RecordRun(GameMode::Normal).record;

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <filesystem>
 #include <thread>
 
@@ -88,6 +89,7 @@ protected:
         server::InstallApi(http, *pool, options);
         server::ReplayRouteOptions replay;
         replay.signingKey = options.signingKey;
+        Configure(replay);
         server::InstallReplayRoutes(http, *pool, replay);
         port = http.bind_to_any_port("127.0.0.1");
         ASSERT_GT(port, 0);
@@ -98,6 +100,12 @@ protected:
         if (thread.joinable()) thread.join();
         pool.reset();
         fs::remove_all(dir);
+    }
+    virtual void Configure(server::ReplayRouteOptions&) {}
+    std::string GuestToken(httplib::Client& client) {
+        auto guest = client.Post("/v1/auth/guest", "", "application/json");
+        if (!guest || guest->status != 200) return {};
+        return nlohmann::json::parse(guest->body)["accessToken"];
     }
     httplib::Client Client() {
         httplib::Client client("127.0.0.1", port);
@@ -155,6 +163,49 @@ TEST_F(VerifiedBoardTest, ABoardTakesReplayedBestsAndGivesTheirRecordsBack) {
     ASSERT_TRUE(fetched);
     ASSERT_EQ(fetched->status, 200);
     EXPECT_EQ(fetched->body, bytes);
+}
+
+// One check a minute: the second is refused with when to come back, and taken once that time
+// has passed on the limits' clock.
+class VerifyLimitsTest : public VerifiedBoardTest {
+protected:
+    void Configure(server::ReplayRouteOptions& replay) override {
+        replay.limits.perAccountPerMinute = 1;
+        replay.limitsClock = [this] { return now.load(); };
+    }
+    std::atomic<double> now{5000.0};
+};
+
+TEST_F(VerifyLimitsTest, ARefusedPlayerIsToldWhenAndTakenThen) {
+    const RunRecord& run = BotRun();
+    auto client = Client();
+    const std::string token = GuestToken(client);
+    ASSERT_FALSE(token.empty());
+    const httplib::Headers auth = {{"Authorization", "Bearer " + token}};
+    const std::string path =
+        "/v1/boards/" + kBoard +
+        "/verified-entries?username=Ann&extra=3&score=" + std::to_string(run.score);
+    const std::string bytes = EncodeRunRecord(run);
+
+    // A damaged record is cheap to turn away, but it was a check all the same.
+    auto damaged = client.Post(path, auth, "not a record", "application/octet-stream");
+    ASSERT_TRUE(damaged);
+    EXPECT_EQ(damaged->status, 400);
+    auto refused = client.Post(path, auth, bytes, "application/octet-stream");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 429) << refused->body;
+    ASSERT_TRUE(refused->has_header("Retry-After"));
+    const int wait = std::stoi(refused->get_header_value("Retry-After"));
+    EXPECT_GE(wait, 1);
+    EXPECT_LE(wait, 60);
+    auto none = client.Get("/v1/boards/" + kBoard + "/records?username=Ann");
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->status, 404);
+
+    now = now.load() + wait;
+    auto taken = client.Post(path, auth, bytes, "application/octet-stream");
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->status, 200) << taken->body;
 }
 
 }  // namespace
