@@ -26,6 +26,8 @@ public:
     Ref<Image> RankIcon;
     Ref<GameObject> Entry;
     Ref<GameObject> LoadMore;
+    /// The button that watches the entry's run, shown when the board keeps its record.
+    Ref<GameObject> Watch;
     /// Whose list this row is in (for the load-more button) and where the avatars come from;
     /// set by the manager when it makes the row.
     Ref<LeaderboardManager> manager;
@@ -36,9 +38,16 @@ public:
     void LoadMineDefaultEntry();
     void ShowLoadButton();
     void LoadNewEntries();
+    /// Plays the run of the entry shown (the row's watch button).
+    void WatchEntry();
+
+    const LeaderboardEntry& entry() const { return entry_; }
 
 private:
     void ShowAvatar(int index);
+    LeaderboardManager* Boards() const;
+
+    LeaderboardEntry entry_;
 };
 
 /// The avatar index carried in an entry's extra text; anything but a plain decimal number in

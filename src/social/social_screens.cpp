@@ -49,6 +49,21 @@ ui::Node RoundButton(std::string name, std::string glyph) {
                          .Children({ui::Label(std::move(glyph), 72, Theme::text).Size(150, 150)}));
 }
 
+// A play button in the mode's accent on a row: the smallest touch target, so it fits between
+// the name and the score.
+ui::Node WatchButton() {
+    return std::move(ui::Node("Watch")
+                         .Size(120, 120)
+                         .With<Image>([](Image& i) {
+                             i.sprite = Sprite::Shape(SpriteShape::Circle);
+                             i.color = Theme::accent;
+                         })
+                         .With<Button>()
+                         .Children({ui::Label("\xE2\x96\xB6", 52, Theme::text)
+                                        .Pos(6, 0)  // a triangle's weight sits left of its box
+                                        .Size(120, 120)}));
+}
+
 ui::Node Shade(std::string name) {
     return std::move(ui::Image(std::move(name), Palette::backdrop.WithAlpha(0.85f)).Stretch());
 }
@@ -97,7 +112,8 @@ LeaderboardCell& BuildLeaderboardRow(Transform* parent) {
     GameObject* more = nullptr;
     Text *rank = nullptr, *name = nullptr, *score = nullptr;
     Image *avatar = nullptr, *icon = nullptr;
-    Button* moreButton = nullptr;
+    Button *moreButton = nullptr, *watchButton = nullptr;
+    GameObject* watch = nullptr;
     ui::Panel("Row", Palette::card, 28)
         .Size(kRowWidth, kRowHeight)
         .Preferred(kRowWidth, kRowHeight)
@@ -126,13 +142,16 @@ LeaderboardCell& BuildLeaderboardRow(Transform* parent) {
                     .Anchor({0, 0.5f})
                     .Pivot({0, 0.5f})
                     .Pos(340, 0)
-                    .Size(330, 80)  // clear of the score on the right
+                    .Size(240, 80)  // clear of the watch button and the score
                     .Bind(name),
+                // Shown when the board keeps the entry's run.
+                WatchButton().Anchor({0, 0.5f}).Pos(650, 0).Active(false).BindObject(watch).Bind(
+                    watchButton),
                 AlignedLabel("", 38, Theme::textDim, TextAlignment::Right)
                     .Anchor({1, 0.5f})
                     .Pivot({1, 0.5f})
-                    .Pos(-40, 0)
-                    .Size(260, 130)
+                    .Pos(-30, 0)
+                    .Size(230, 130)
                     .Bind(score),
             }),
             ui::Button("LOAD MORE", Theme::accent)
@@ -146,6 +165,7 @@ LeaderboardCell& BuildLeaderboardRow(Transform* parent) {
     // smaller rather than wrapped when long.
     name->richText = false;
     name->minFontSize = 30;
+    score->minFontSize = 30;
     cell->Entry = entry;
     cell->LoadMore = more;
     cell->Rank = rank;
@@ -153,9 +173,13 @@ LeaderboardCell& BuildLeaderboardRow(Transform* parent) {
     cell->Score = score;
     cell->ProfilePic = avatar;
     cell->RankIcon = icon;
+    cell->Watch = watch;
     Ref<LeaderboardCell> self(cell);
     moreButton->onClick += [self] {
         if (self) self->LoadNewEntries();
+    };
+    watchButton->onClick += [self] {
+        if (self) self->WatchEntry();
     };
     return *cell;
 }
