@@ -1,5 +1,6 @@
 #include "social/leaderboard_cell.h"
 
+#include "engine/ui/rect_transform.h"
 #include "player/db_manager.h"
 #include "player/game_manager.h"
 #include "run/run_watch.h"
@@ -30,7 +31,7 @@ void LeaderboardCell::UpdateLeaderboardCell(const LeaderboardEntry& EntryData,
     entry_ = EntryData;
     SetActive(Entry, true);
     SetActive(LoadMore, false);
-    SetActive(Watch, EntryData.hasRecord && EntryData.Rank > 0 && RunWatch::Find());
+    ShowWatch(EntryData.hasRecord && EntryData.Rank > 0 && RunWatch::Find());
     if (Rank) Rank->SetText(EntryData.RankSuffix());
     if (Name) Name->SetText(EntryData.Username + (EntryData.IsMine() ? " (YOU)" : ""));
     const int avatars = profile ? static_cast<int>(profile->profilePics.size()) : 0;
@@ -61,7 +62,7 @@ void LeaderboardCell::UpdateLeaderboardCell(const LeaderboardEntry& EntryData,
 
 void LeaderboardCell::LoadMineDefaultEntry() {
     entry_ = LeaderboardEntry{};
-    SetActive(Watch, false);
+    ShowWatch(false);
     if (Rank) Rank->gameObject().SetActive(true);
     if (RankIcon) RankIcon->gameObject().SetActive(false);
     if (Score) Score->SetText("Best Score");
@@ -89,6 +90,18 @@ void LeaderboardCell::LoadNewEntries() {
 void LeaderboardCell::WatchEntry() {
     LeaderboardManager* boards = Boards();
     if (boards && entry_.hasRecord) boards->WatchEntry(entry_, LType);
+}
+
+void LeaderboardCell::ShowWatch(bool shown) {
+    SetActive(Watch, shown);
+    if (RectTransform* r = Score ? RectTransform::Of(Score->gameObject()) : nullptr) {
+        if (!scoreAt_) scoreAt_ = r->anchoredPosition();
+        r->SetAnchoredPosition(*scoreAt_ - Vector2(shown ? watchRoom.x : 0, 0));
+    }
+    if (RectTransform* r = Name ? RectTransform::Of(Name->gameObject()) : nullptr) {
+        if (!nameSize_) nameSize_ = r->sizeDelta();
+        r->SetSizeDelta(*nameSize_ - Vector2(shown ? watchRoom.y : 0, 0));
+    }
 }
 
 void LeaderboardCell::ShowAvatar(int index) {

@@ -9,6 +9,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/input_field.h"
+#include "engine/ui/layout_group.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/ui_builder.h"
 #include "run/palette.h"
@@ -62,6 +63,14 @@ ui::Node WatchButton() {
                          .Children({ui::Label("\xE2\x96\xB6", 52, Theme::text)
                                         .Pos(6, 0)  // a triangle's weight sits left of its box
                                         .Size(120, 120)}));
+}
+
+// A mode's best run on the profile, in the mode's accent; shown only when one is kept.
+ui::Node WatchBestButton(const std::string& mode, Color accent) {
+    return std::move(ui::Button("\xE2\x96\xB6 " + mode, accent)
+                         .Size(400, Theme::buttonHeight)
+                         .Preferred(400, Theme::buttonHeight)
+                         .Active(false));
 }
 
 ui::Node Shade(std::string name) {
@@ -142,17 +151,18 @@ LeaderboardCell& BuildLeaderboardRow(Transform* parent) {
                     .Anchor({0, 0.5f})
                     .Pivot({0, 0.5f})
                     .Pos(340, 0)
-                    .Size(240, 80)  // clear of the watch button and the score
+                    .Size(330, 80)  // clear of the score on the right
                     .Bind(name),
-                // Shown when the board keeps the entry's run.
-                WatchButton().Anchor({0, 0.5f}).Pos(650, 0).Active(false).BindObject(watch).Bind(
-                    watchButton),
                 AlignedLabel("", 38, Theme::textDim, TextAlignment::Right)
                     .Anchor({1, 0.5f})
                     .Pivot({1, 0.5f})
-                    .Pos(-30, 0)
-                    .Size(230, 130)
+                    .Pos(-40, 0)
+                    .Size(260, 130)
                     .Bind(score),
+                // At the row's end when the board keeps the entry's run; the score and the
+                // name make room for it then.
+                WatchButton().Anchor({1, 0.5f}).Pos(-100, 0).Active(false).BindObject(watch).Bind(
+                    watchButton),
             }),
             ui::Button("LOAD MORE", Theme::accent)
                 .Stretch(10)
@@ -165,7 +175,6 @@ LeaderboardCell& BuildLeaderboardRow(Transform* parent) {
     // smaller rather than wrapped when long.
     name->richText = false;
     name->minFontSize = 30;
-    score->minFontSize = 30;
     cell->Entry = entry;
     cell->LoadMore = more;
     cell->Rank = rank;
@@ -174,6 +183,7 @@ LeaderboardCell& BuildLeaderboardRow(Transform* parent) {
     cell->ProfilePic = avatar;
     cell->RankIcon = icon;
     cell->Watch = watch;
+    cell->watchRoom = {140, 140};
     Ref<LeaderboardCell> self(cell);
     moreButton->onClick += [self] {
         if (self) self->LoadNewEntries();
@@ -291,6 +301,7 @@ ProfileScreen BuildProfileScreen(Transform& canvas, const ProfileMenuViews& menu
     Text *normal = nullptr, *color = nullptr, *multiplier = nullptr;
     Button *prev = nullptr, *next = nullptr, *select = nullptr, *pickerClose = nullptr;
     Button *watchNormal = nullptr, *watchColor = nullptr;
+    Text* watchLabel = nullptr;
 
     s.root =
         &ui::Empty("Profile")
@@ -298,7 +309,7 @@ ProfileScreen BuildProfileScreen(Transform& canvas, const ProfileMenuViews& menu
              .Children({
                  Shade("Shade"),
                  ui::Panel("ProfileDialog", kDialogBacking)
-                     .Size(940, 1560)
+                     .Size(940, 1860)
                      .BindObject(s.dialog)
                      .Children({
                          ui::Label("PROFILE", Theme::titleSize, Theme::text)
@@ -329,19 +340,25 @@ ProfileScreen BuildProfileScreen(Transform& canvas, const ProfileMenuViews& menu
                          StatCard("NORMAL BEST", -290, normal),
                          StatCard("COLOR BEST", 0, color),
                          StatCard("BEST MULTIPLIER", 290, multiplier),
-                         // Each mode's kept best can be watched; shown only when one is kept.
-                         ui::Button("WATCH", Theme::accent.WithAlpha(0.35f))
+                         // Each mode's kept best can be watched: a row of its own under the
+                         // cards, its buttons centred whichever are shown.
+                         ui::Label("", 36, Theme::textDim)
                              .Anchor({0.5f, 1})
-                             .Pos(-290, -1262)
-                             .Size(270, 100)
-                             .Active(false)
-                             .Bind(watchNormal),
-                         ui::Button("WATCH", Theme::accent.WithAlpha(0.35f))
+                             .Pos(0, -1270)
+                             .Size(800, 60)
+                             .Bind(watchLabel),
+                         ui::Empty("WatchRow")
                              .Anchor({0.5f, 1})
-                             .Pos(0, -1262)
-                             .Size(270, 100)
-                             .Active(false)
-                             .Bind(watchColor),
+                             .Pos(0, -1390)
+                             .Size(860, Theme::buttonHeight)
+                             .With<HorizontalLayoutGroup>([](HorizontalLayoutGroup& g) {
+                                 g.spacing = 40;
+                                 g.childAlignment = TextAnchor::MiddleCenter;
+                             })
+                             .Children({
+                                 WatchBestButton("NORMAL", Theme::accent).Bind(watchNormal),
+                                 WatchBestButton("COLOR", Theme::accentColorMode).Bind(watchColor),
+                             }),
                          ui::Button("SAVE", Theme::accent)
                              .Anchor({0.5f, 0})
                              .Pos(0, 150)
@@ -394,6 +411,7 @@ ProfileScreen BuildProfileScreen(Transform& canvas, const ProfileMenuViews& menu
     p.Multiplier = multiplier;
     if (watchNormal) p.WatchNormal = &watchNormal->gameObject();
     if (watchColor) p.WatchColor = &watchColor->gameObject();
+    p.WatchLabel = watchLabel;
     p.NormalScoreMM = menu.NormalScoreMM;
     p.ColorScoreMM = menu.ColorScoreMM;
     p.MenuMoney = menu.MenuMoney;
