@@ -174,7 +174,7 @@ LeaderboardCell& BuildLeaderboardRow(Transform* parent) {
     // Names come from other players: shown as typed, never read as colour tags, and set
     // smaller rather than wrapped when long.
     name->richText = false;
-    name->minFontSize = 30;
+    name->minFontSize = 24;
     cell->Entry = entry;
     cell->LoadMore = more;
     cell->Rank = rank;
@@ -183,7 +183,7 @@ LeaderboardCell& BuildLeaderboardRow(Transform* parent) {
     cell->ProfilePic = avatar;
     cell->RankIcon = icon;
     cell->Watch = watch;
-    cell->watchRoom = {140, 140};
+    cell->watchRoom = {140, 130};
     Ref<LeaderboardCell> self(cell);
     moreButton->onClick += [self] {
         if (self) self->LoadNewEntries();

@@ -132,8 +132,7 @@ TEST_P(WatchEntryTest, AnotherPlayersEntryPlaysToItsEndingAndTheBoardComesBack) 
     const struct {
         int code;
         const char* notice;
-    } refusals[] = {{404, "This entry has no run to watch."},
-                    {0, "The run could not be fetched. Please try again later."}};
+    } refusals[] = {{404, "This entry has no run to watch."}, {0, "The run could not be fetched."}};
     for (const auto& refusal : refusals) {
         ServiceHub::Find()->controls().Inject("leaderboard.record", InjectedFailure::Fault,
                                               refusal.code);
