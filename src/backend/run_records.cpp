@@ -15,8 +15,8 @@ Result<Done> RunRecords::Keep(const std::string& board, const std::string& playe
                               const std::string& username, int64_t score,
                               const std::string& bytes) {
     if (!Boards::IsValidKey(board)) return Error{400, "Invalid leaderboard key"};
-    if (bytes.empty() || bytes.size() > MaxBytes)
-        return Error{413, "The run's record is too large"};
+    if (bytes.empty()) return Error{400, "The run's record is empty"};
+    if (bytes.size() > MaxBytes) return Error{413, "The run's record is too large"};
     // Stored as text: both stores take it alike.
     const std::string text =
         ToBase64(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
