@@ -253,7 +253,10 @@ Routine LeaderboardManager::SubmitRoutine(bool level, bool streak) {
         client->UploadVerifiedEntry(key, name, score, extra, std::move(record))
             .Then(onSuccess,
                   [self, key, name, score, extra, onSuccess, onError](const ServiceError& refused) {
-                      if (refused.code != 409 && refused.code != 422) {
+                      // Refused for its record (another version, a run that does not reach
+                      // the score, or more than the server takes): the score itself may still
+                      // go up.
+                      if (refused.code != 409 && refused.code != 413 && refused.code != 422) {
                           // Not refused: it may be sent again.
                           if (self) self->verifiedSent_.erase(key);
                           return onError(refused);
