@@ -148,7 +148,8 @@ bool Accounts::Delete(const std::string& uid) {
          {"DELETE FROM sessions WHERE uid = ?", "DELETE FROM user_records WHERE uid = ?",
           "DELETE FROM damaged_user_records WHERE uid = ?",
           "DELETE FROM leaderboard_entries WHERE player = ?",
-          "DELETE FROM messaging_tokens WHERE uid = ?", "DELETE FROM auth_users WHERE uid = ?"})
+          "DELETE FROM run_records WHERE player = ?", "DELETE FROM messaging_tokens WHERE uid = ?",
+          "DELETE FROM auth_users WHERE uid = ?"})
         if (!store_.Exec(sql, {uid})) return false;
     return tx.Commit();
 }

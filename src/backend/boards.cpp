@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 
+#include "backend/run_records.h"
+
 namespace kolvant::backend {
 
 namespace {
@@ -113,11 +115,13 @@ Result<std::vector<BoardEntry>> Boards::Entries(const std::string& key, const st
         q.take == 0 ? BoardLimits::MaxTake : std::min(q.take, BoardLimits::MaxTake);
     const bool filtered = since >= 0 || !q.username.empty();
     std::vector<BoardEntry> out;
-    auto rows = store_.Query(
-        "SELECT username, score, extra, player, seq FROM leaderboard_entries "
-        "WHERE board = ? AND updated >= ? AND (? = '' OR username = ?) "
-        "ORDER BY score DESC, seq ASC LIMIT ? OFFSET ?",
-        {key, since, q.username, q.username, take, static_cast<int64_t>(q.skip)});
+    auto rows =
+        store_.Query("SELECT username, score, extra, player, seq, " +
+                         RunRecords::HasRecordSql("leaderboard_entries") +
+                         " FROM leaderboard_entries "
+                         "WHERE board = ? AND updated >= ? AND (? = '' OR username = ?) "
+                         "ORDER BY score DESC, seq ASC LIMIT ? OFFSET ?",
+                     {key, since, q.username, q.username, take, static_cast<int64_t>(q.skip)});
     if (!rows) return Error{500, "The leaderboard could not be read"};
     int32_t rank = static_cast<int32_t>(q.skip);
     for (auto& r : *rows) {
@@ -126,6 +130,7 @@ Result<std::vector<BoardEntry>> Boards::Entries(const std::string& key, const st
         e.score = static_cast<int32_t>(Store::AsInt(r[1]));
         e.extra = Store::AsText(r[2]);
         e.mine = Store::AsText(r[3]) == player;
+        e.hasRecord = Store::AsInt(r[5]) != 0;
         // Unfiltered pages are consecutive ranks; a filtered row's rank counts the whole board.
         e.rank = filtered ? RankOf(key, e.score, Store::AsInt(r[4])) : ++rank;
         out.push_back(std::move(e));
@@ -135,10 +140,10 @@ Result<std::vector<BoardEntry>> Boards::Entries(const std::string& key, const st
 
 Result<BoardEntry> Boards::Personal(const std::string& key, const std::string& player) {
     if (!IsValidKey(key)) return Bad("Invalid leaderboard key");
-    auto rows = store_.Query(
-        "SELECT username, score, extra, seq FROM leaderboard_entries WHERE board = ? AND player = "
-        "?",
-        {key, player});
+    auto rows = store_.Query("SELECT username, score, extra, seq, " +
+                                 RunRecords::HasRecordSql("leaderboard_entries") +
+                                 " FROM leaderboard_entries WHERE board = ? AND player = ?",
+                             {key, player});
     if (!rows) return Error{500, "The leaderboard could not be read"};
     BoardEntry e;
     e.mine = true;
@@ -148,6 +153,7 @@ Result<BoardEntry> Boards::Personal(const std::string& key, const std::string& p
     e.score = static_cast<int32_t>(Store::AsInt(r[1]));
     e.extra = Store::AsText(r[2]);
     e.rank = RankOf(key, e.score, Store::AsInt(r[3]));
+    e.hasRecord = Store::AsInt(r[4]) != 0;
     return e;
 }
 
@@ -159,8 +165,12 @@ Result<int64_t> Boards::Count(const std::string& key) {
 
 Result<Done> Boards::Delete(const std::string& key, const std::string& player) {
     if (!IsValidKey(key)) return Bad("Invalid leaderboard key");
-    if (!store_.Exec("DELETE FROM leaderboard_entries WHERE board = ? AND player = ?",
-                     {key, player}))
+    // The entry's run goes with it.
+    Transaction tx(store_);
+    if (!tx.IsOpen() ||
+        !store_.Exec("DELETE FROM leaderboard_entries WHERE board = ? AND player = ?",
+                     {key, player}) ||
+        !RunRecords(store_).Forget(key, player) || !tx.Commit())
         return Error{500, "The leaderboard could not delete the entry"};
     return Done{};
 }

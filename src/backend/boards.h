@@ -33,6 +33,7 @@ struct BoardEntry {
     int32_t rank = 0;  // 1 for the top; 0 when the player has no entry
     std::string extra;
     bool mine = false;
+    bool hasRecord = false;  // the board keeps the record of the run that made this score
 };
 
 class Boards {

@@ -161,6 +161,14 @@ const std::vector<Step>& Steps() {
              "CREATE TABLE IF NOT EXISTS damaged_user_records (id BIGSERIAL PRIMARY KEY, uid TEXT "
              "NOT NULL, tree TEXT NOT NULL, why TEXT NOT NULL)"},
         }},
+        // The record of the run behind a board entry, to watch it (the same table the server
+        // made for itself before the device's boards kept records too).
+        {{
+            {"CREATE TABLE IF NOT EXISTS run_records(board TEXT NOT NULL, player TEXT NOT NULL, "
+             "username TEXT NOT NULL, score BIGINT NOT NULL, record TEXT NOT NULL, "
+             "PRIMARY KEY(board, player))",
+             nullptr},
+        }},
     };
     return steps;
 }

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -194,7 +195,7 @@ std::string EncodeRunRecord(const RunRecord& r) {
     return out;
 }
 
-bool DecodeRunRecord(std::string_view bytes, RunRecord& r, std::string& error) {
+bool DecodeRunRecord(std::string_view bytes, RunRecord& r, std::string& error, uint64_t maxFrames) {
     r = RunRecord{};
     if (bytes.substr(0, kMagic.size()) != kMagic) {
         error = "not a run record";
@@ -247,14 +248,14 @@ bool DecodeRunRecord(std::string_view bytes, RunRecord& r, std::string& error) {
     }
     in.at += headerSize;
     const uint64_t count = in.Varint();
-    if (!in.ok || count == 0 || count > kMaxFrames) {
+    if (!in.ok || count == 0 || count > std::min(kMaxFrames, maxFrames)) {
         error = "the record's frame count is out of range";
         return false;
     }
     r.frames.reserve(count);
     uint32_t delta = Bits(r.clock.unscaledDeltaTime);
-    // Each frame that is not plain comes after the count of plain ones before it, and the count
-    // of those at the end comes last even when it is none.
+    // Each frame of its own is followed by a count of plain frames, the last one too (0 when
+    // the run ended on that frame): the loop ends on a count, so every byte is read.
     while (in.ok) {
         const uint64_t plain = in.Varint();
         if (!in.ok || plain > count - r.frames.size()) break;

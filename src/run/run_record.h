@@ -84,8 +84,10 @@ struct RunRecord {
 /// The record as bytes: a magic line, a compact JSON header, then the frames with runs of
 /// plain frames (same delta, nothing happening) folded into a count.
 std::string EncodeRunRecord(const RunRecord& record);
-/// False, with `error` saying why, for bytes that are not a whole record.
-bool DecodeRunRecord(std::string_view bytes, RunRecord& record, std::string& error);
+/// False, with `error` saying why, for bytes that are not a whole record or hold more than
+/// `maxFrames` frames (each costs memory however few bytes it took).
+bool DecodeRunRecord(std::string_view bytes, RunRecord& record, std::string& error,
+                     uint64_t maxFrames = 50'000'000);
 
 bool SaveRunRecord(const std::string& path, const RunRecord& record, std::string& error);
 bool LoadRunRecord(const std::string& path, RunRecord& record, std::string& error);

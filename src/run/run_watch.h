@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -18,8 +19,23 @@
 
 namespace kolvant {
 
+/// Why a record that came from outside is not played.
+enum class WatchRefusal { None, Damaged, OtherVersion, NotTheEntry };
+
 class RunWatch final : public EngineSystem {
 public:
+    /// Bounds on a record from outside: bytes as the game keeps its own, and frames (about five
+    /// hours at 100 frames a second), since a frame costs memory however few bytes it took.
+    static constexpr size_t kMaxOutsideBytes = 8u << 20;
+    static constexpr uint64_t kMaxOutsideFrames = 2'000'000;
+
+    /// A record from outside (another player's, from a board), checked before it is played:
+    /// within the bounds, whole, of this version, the run of `mode` that scored `score`, and
+    /// with nothing a player's run cannot hold (clock values, deltas, events or tuning out of
+    /// range) that could stall or break the simulation.
+    static WatchRefusal CheckOutsideRecord(std::string_view bytes, GameMode mode, int score,
+                                           RunRecord& record);
+
     static RunWatch* Find();
     static RunWatch& Install();
 

@@ -130,11 +130,13 @@ std::optional<int> ParseCount(const httplib::Request& req, const char* name) {
 }
 
 json EntryJson(const backend::BoardEntry& e) {
-    return {{"rank", e.rank},
-            {"username", e.username},
-            {"score", e.score},
-            {"extra", e.extra},
-            {"mine", e.mine}};
+    json j = {{"rank", e.rank},
+              {"username", e.username},
+              {"score", e.score},
+              {"extra", e.extra},
+              {"mine", e.mine}};
+    j["record"] = e.hasRecord;  // its run can be watched
+    return j;
 }
 
 thread_local std::chrono::steady_clock::time_point requestStart;

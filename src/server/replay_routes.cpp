@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "backend/boards.h"
-#include "backend/identity_tokens.h"
+#include "backend/run_records.h"
 #include "backend/sessions.h"
 #include "server/run_verifier.h"
 
@@ -29,21 +29,10 @@ void Fail(httplib::Response& res, int status, const std::string& message) {
                     "application/json");
 }
 
-bool EnsureTable(backend::Store& store) {
-    return store.Exec(
-        "CREATE TABLE IF NOT EXISTS run_records(board TEXT NOT NULL, player TEXT NOT NULL, "
-        "username TEXT NOT NULL, score BIGINT NOT NULL, record TEXT NOT NULL, "
-        "PRIMARY KEY(board, player))");
-}
-
 }  // namespace
 
 void InstallReplayRoutes(httplib::Server& http, StorePool& pool,
                          const ReplayRouteOptions& options) {
-    {
-        auto store = pool.Acquire();
-        EnsureTable(*store);
-    }
     auto gate = std::make_shared<VerifyGate>(options.limits, options.limitsClock);
     http.Post(R"(/v1/boards/([^/]+)/verified-entries)", [&pool, options, gate](
                                                             const httplib::Request& req,
@@ -87,15 +76,8 @@ void InstallReplayRoutes(httplib::Server& http, StorePool& pool,
             const int code = done.error().code;
             return Fail(res, code >= 400 && code < 600 ? code : 500, done.error().message);
         }
-        if (!EnsureTable(*store) ||
-            !store->Exec("INSERT INTO run_records(board, player, username, score, record) "
-                         "VALUES(?, ?, ?, ?, ?) ON CONFLICT(board, player) DO UPDATE SET "
-                         "username = excluded.username, score = excluded.score, "
-                         "record = excluded.record",
-                         {board, who->uid, username, backend::Store::Value(score),
-                          kolvant::ToBase64(reinterpret_cast<const unsigned char*>(req.body.data()),
-                                            req.body.size())}))
-            return Fail(res, 500, "The run's record could not be stored");
+        auto kept = backend::RunRecords(*store).Keep(board, who->uid, username, score, req.body);
+        if (!kept) return Fail(res, kept.error().code, kept.error().message);
         res.status = 200;
         res.set_content(json{{"verified", true}, {"score", verdict.score}}.dump(),
                         "application/json");
@@ -103,17 +85,24 @@ void InstallReplayRoutes(httplib::Server& http, StorePool& pool,
 
     http.Get(R"(/v1/boards/([^/]+)/records)",
              [&pool](const httplib::Request& req, httplib::Response& res) {
+                 // With the entry's score, a name that two players share still finds the right
+                 // run.
+                 std::optional<int64_t> score;
+                 if (req.has_param("score")) {
+                     const std::string text = req.get_param_value("score");
+                     const size_t digits = text.rfind('-', 0) == 0 ? 1 : 0;
+                     if (text.size() <= digits || text.size() > 11 ||
+                         text.find_first_not_of("0123456789", digits) != std::string::npos)
+                         return Fail(res, 400, "score must be a whole number");
+                     score = std::stoll(text);
+                 }
                  auto store = pool.Acquire();
-                 auto rows = store->Query(
-                     "SELECT record FROM run_records WHERE board = ? AND username = ? "
-                     "ORDER BY score DESC LIMIT 1",
-                     {std::string(req.matches[1]), req.get_param_value("username")});
-                 if (!rows) return Fail(res, 500, "The records could not be read");
-                 if (rows->empty()) return Fail(res, 404, "That entry has no record");
-                 auto bytes = kolvant::FromBase64(backend::Store::AsText((*rows)[0][0]));
-                 if (!bytes) return Fail(res, 500, "The stored record is damaged");
+                 auto found = backend::RunRecords(*store).Find(
+                     req.matches[1], req.get_param_value("username"), score);
+                 if (!found) return Fail(res, found.error().code, found.error().message);
+                 if (!found.value()) return Fail(res, 404, "That entry has no record");
                  res.status = 200;
-                 res.set_content(*bytes, "application/octet-stream");
+                 res.set_content(*found.value(), "application/octet-stream");
              });
 }
 

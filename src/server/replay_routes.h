@@ -26,7 +26,7 @@ struct ReplayRouteOptions {
 };
 
 /// POST /v1/boards/{board}/verified-entries?username=&extra=&score= with the record as the
-/// body; GET /v1/boards/{board}/records?username= gives an entry's record.
+/// body; GET /v1/boards/{board}/records?username=[&score=] gives the record of that entry.
 void InstallReplayRoutes(httplib::Server& http, StorePool& pool, const ReplayRouteOptions& options);
 
 }  // namespace kolvant::server

@@ -1,6 +1,10 @@
 // Embedded leaderboard service: one entry per player and board, ranked by score (earlier
 // uploads first among equal scores).
+#include <memory>
+
 #include "backend/boards.h"
+#include "backend/run_records.h"
+#include "engine/core/log.h"
 #include "services/embedded.h"
 #include "services/identity_tokens.h"
 
@@ -56,6 +60,7 @@ LeaderboardEntry ToEntry(const backend::BoardEntry& e) {
     out.Rank = e.rank;
     out.Extra = e.extra;
     out.isMine = e.mine;
+    out.hasRecord = e.hasRecord;
     return out;
 }
 
@@ -82,11 +87,25 @@ public:
             });
     }
 
-    // The device's boards hold only this player's scores: there is no one to prove them to, and
-    // the record is kept in the data folder already.
+    // The device's boards hold only this device's players: there is no one to prove a score to,
+    // but the record stays with the entry so it can be watched from the board.
     Task<bool> UploadVerifiedEntry(const std::string& key, const std::string& username,
-                                   int64_t score, const std::string& extra, std::string) override {
-        return UploadNewEntry(key, username, score, extra);
+                                   int64_t score, const std::string& extra,
+                                   std::string record) override {
+        const std::string player = PlayerIdentity();
+        auto bytes = std::make_shared<std::string>(std::move(record));
+        return hub_.Answer<bool>(
+            "leaderboard.upload", true, Offline(), [=, this](TaskCompletionSource<bool>& t) {
+                auto done = boards_.Upload(key, player, username, score, extra, Now());
+                if (!done) return void(t.SetError(ToServiceError(done.error())));
+                // The score stands without its record, as an ordinary upload would.
+                if (auto kept =
+                        backend::RunRecords(store_).Keep(key, player, username, score, *bytes);
+                    !kept)
+                    Log::Warning("The best's record was not kept with its entry: {}",
+                                 kept.error().message);
+                t.SetResult(true);
+            });
     }
 
     Task<std::vector<LeaderboardEntry>> GetEntries(const std::string& key,
@@ -123,6 +142,19 @@ public:
                                         return void(t.SetError(ToServiceError(count.error())));
                                     t.SetResult(static_cast<int>(count.value()));
                                 });
+    }
+
+    Task<std::string> GetEntryRecord(const std::string& key,
+                                     const LeaderboardEntry& entry) override {
+        const std::string name = entry.Username;
+        const int64_t score = entry.Score;
+        return hub_.Answer<std::string>(
+            "leaderboard.record", true, Offline(), [=, this](TaskCompletionSource<std::string>& t) {
+                auto found = backend::RunRecords(store_).Find(key, name, score);
+                if (!found) return void(t.SetError(ToServiceError(found.error())));
+                if (!found.value()) return void(t.SetError({404, "That entry has no record", {}}));
+                t.SetResult(std::move(*found.value()));
+            });
     }
 
     Task<bool> DeleteEntry(const std::string& key) override {

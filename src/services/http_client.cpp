@@ -60,7 +60,21 @@ struct HttpClient::Worker {
         const std::string body = r.body ? r.body->dump() : r.rawBody.value_or(std::string());
         const char* type = r.body || !r.rawBody ? "application/json" : "application/octet-stream";
         httplib::Result res{nullptr, httplib::Error::Unknown};
-        if (r.method == "GET")
+        std::string received;
+        bool tooLarge = false;
+        if (r.method == "GET" && r.rawReplyLimit > 0) {
+            // Read in pieces so an answer past the limit is never held whole.
+            res = client->Get(path, headers, [&](const char* data, size_t size) {
+                if (received.size() + size > r.rawReplyLimit) {
+                    tooLarge = true;
+                    return false;
+                }
+                received.append(data, size);
+                return true;
+            });
+            if (tooLarge) return {0, nullptr, "The server's answer is too large"};
+            if (res) res->body = std::move(received);
+        } else if (r.method == "GET")
             res = client->Get(path, headers);
         else if (r.method == "POST")
             res = client->Post(path, headers, body, type);
@@ -75,7 +89,9 @@ struct HttpClient::Worker {
         if (!res) return {0, nullptr, httplib::to_string(res.error())};
         HttpReply reply;
         reply.status = res->status;
-        if (!res->body.empty()) {
+        if (r.rawReplyLimit > 0 && res->status >= 200 && res->status < 300) {
+            reply.raw = std::move(res->body);
+        } else if (!res->body.empty()) {
             // An answer is outside data like any file: bounded before it is parsed.
             std::string why;
             if (auto parsed = ParseJsonWithin(res->body, why, {8 << 20, 64})) {

@@ -21,13 +21,17 @@ struct HttpRequest {
     bool withSession = false;  // the services' back end fills `bearer` as it sends
     /// Bytes sent as they are (a run's record) when `body` is empty.
     std::optional<std::string> rawBody = std::nullopt;
+    /// When set, a successful answer is bytes (a run's record), kept in `raw` and cut off as
+    /// failed once it passes this many.
+    size_t rawReplyLimit = 0;
 };
 
 struct HttpReply {
     /// 0: no answer (unreachable, timed out, refused before sending).
     int status = 0;
-    nlohmann::json body;  // null when the answer was not JSON
-    std::string error;    // why there was no answer, or the answer was not JSON
+    nlohmann::json body;   // null when the answer was not JSON
+    std::string error;     // why there was no answer, or the answer was not JSON
+    std::string raw = {};  // a successful answer asked for as bytes
     bool Ok() const { return status >= 200 && status < 300 && error.empty(); }
 };
 

@@ -17,11 +17,14 @@ struct HttpClient::Worker {
 
 namespace {
 
-HttpReply ToReply(const BrowserFetchAnswer& a) {
+HttpReply ToReply(const BrowserFetchAnswer& a, size_t rawReplyLimit) {
     HttpReply reply;
     reply.status = a.status;
     reply.error = a.error;
-    if (a.status != 0 && !a.body.empty()) {
+    if (rawReplyLimit > 0 && a.status >= 200 && a.status < 300) {
+        if (a.body.size() > rawReplyLimit) return {0, nullptr, "The server's answer is too large"};
+        reply.raw = a.body;
+    } else if (a.status != 0 && !a.body.empty()) {
         // An answer is outside data like any file: bounded before it is parsed.
         std::string why;
         if (auto parsed = ParseJsonWithin(a.body, why, {8 << 20, 64})) {
@@ -87,12 +90,15 @@ Task<HttpReply> HttpClient::Send(HttpRequest request) {
     }
     Worker* worker = worker_.get();
     auto id = std::make_shared<uint64_t>(0);
-    *id = BrowserFetch::Start(std::move(r), [worker, id, queue = queue_,
-                                             tcs](BrowserFetchAnswer answer) mutable {
-        std::erase(worker->inFlight, *id);
-        if (auto q = queue.lock())
-            q->Post([tcs, reply = ToReply(answer)]() mutable { tcs.SetResult(std::move(reply)); });
-    });
+    *id = BrowserFetch::Start(std::move(r),
+                              [worker, id, queue = queue_, tcs,
+                               limit = request.rawReplyLimit](BrowserFetchAnswer answer) mutable {
+                                  std::erase(worker->inFlight, *id);
+                                  if (auto q = queue.lock())
+                                      q->Post([tcs, reply = ToReply(answer, limit)]() mutable {
+                                          tcs.SetResult(std::move(reply));
+                                      });
+                              });
     worker_->inFlight.push_back(*id);
     return task;
 }

@@ -47,6 +47,8 @@ std::optional<LeaderboardEntry> ParseEntry(const json& j) {
         e.Rank = j.at("rank").get<int32_t>();
         e.Extra = j.at("extra").get<std::string>();
         e.isMine = j.at("mine").get<bool>();
+        // A server from before records were kept says nothing of them.
+        e.hasRecord = j.value("record", false);
         return e;
     } catch (const json::exception&) {
         return std::nullopt;
@@ -135,6 +137,20 @@ public:
                 if (count == reply.body.end() || !count->is_number_integer())
                     return void(t.SetError(Incomplete()));
                 t.SetResult(count->get<int>());
+            });
+    }
+
+    Task<std::string> GetEntryRecord(const std::string& key,
+                                     const LeaderboardEntry& entry) override {
+        HttpRequest request;
+        request.path = fmt::format("{0}/records?username={1}&score={2}", Board(key),
+                                   EncodeComponent(entry.Username), entry.Score);
+        request.rawReplyLimit = MaxRecordBytes;
+        return backend_.Call<std::string>(
+            "leaderboard.record", Unreachable(), std::move(request),
+            [](const HttpReply& reply, TaskCompletionSource<std::string>& t) {
+                if (!reply.Ok()) return void(t.SetError(ToServiceError(reply)));
+                t.SetResult(reply.raw);
             });
     }
 

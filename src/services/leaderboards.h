@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "backend/boards.h"
+#include "backend/run_records.h"
 #include "services/task.h"
 
 namespace kolvant {
@@ -17,6 +18,8 @@ struct LeaderboardEntry {
     int32_t Rank = 0;  // 1 for the top; 0 when the player has no entry
     std::string Extra;
     bool isMine = false;
+    /// The board keeps the record of the run that made this score: it can be watched.
+    bool hasRecord = false;
 
     bool IsMine() const { return isMine; }
     /// The rank with its English ordinal suffix: 1st, 2nd, 3rd, 4th, 11th, 21st, 112th.
@@ -36,6 +39,8 @@ struct LeaderboardSearchQuery {
 };
 
 using LeaderboardLimits = backend::BoardLimits;
+/// The largest run record a board gives out or takes.
+inline constexpr size_t MaxRecordBytes = backend::RunRecords::MaxBytes;
 
 class Leaderboards {
 public:
@@ -56,6 +61,10 @@ public:
     /// The player's own entry, or an entry with Rank 0 when there is none.
     virtual Task<LeaderboardEntry> GetPersonalEntry(const std::string& publicKey) = 0;
     virtual Task<int> GetEntryCount(const std::string& publicKey) = 0;
+    /// The record of the run behind `entry` (found by its name and score), as bytes of at most
+    /// MaxRecordBytes; fails with 404 when the board keeps none for it.
+    virtual Task<std::string> GetEntryRecord(const std::string& publicKey,
+                                             const LeaderboardEntry& entry) = 0;
     virtual Task<bool> DeleteEntry(const std::string& publicKey) = 0;
 
     /// The identity this device uploads under, kept across starts.

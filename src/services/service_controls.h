@@ -25,7 +25,7 @@ enum class InjectedFailure {
 ///   remoteConfig.fetch remoteConfig.activate
 ///   messaging.getToken
 ///   leaderboard.upload leaderboard.entries leaderboard.personal leaderboard.count
-///   leaderboard.delete
+///   leaderboard.delete leaderboard.record
 ///   ads.initialize ads.loadInterstitial ads.loadRewarded ads.loadBanner ads.show
 ///   web.get
 ///   device.share (ShareText answers false)

@@ -1,7 +1,9 @@
 #include "social/leaderboard_cell.h"
 
+#include "engine/ui/rect_transform.h"
 #include "player/db_manager.h"
 #include "player/game_manager.h"
+#include "run/run_watch.h"
 #include "social/leaderboard_manager.h"
 #include "social/user_profile.h"
 
@@ -26,8 +28,10 @@ int ParseAvatarIndex(const std::string& extra, int count) {
 void LeaderboardCell::UpdateLeaderboardCell(const LeaderboardEntry& EntryData,
                                             LeaderboardType type) {
     LType = type;
+    entry_ = EntryData;
     SetActive(Entry, true);
     SetActive(LoadMore, false);
+    ShowWatch(EntryData.hasRecord && EntryData.Rank > 0 && RunWatch::Find());
     if (Rank) Rank->SetText(EntryData.RankSuffix());
     if (Name) Name->SetText(EntryData.Username + (EntryData.IsMine() ? " (YOU)" : ""));
     const int avatars = profile ? static_cast<int>(profile->profilePics.size()) : 0;
@@ -57,6 +61,8 @@ void LeaderboardCell::UpdateLeaderboardCell(const LeaderboardEntry& EntryData,
 }
 
 void LeaderboardCell::LoadMineDefaultEntry() {
+    entry_ = LeaderboardEntry{};
+    ShowWatch(false);
     if (Rank) Rank->gameObject().SetActive(true);
     if (RankIcon) RankIcon->gameObject().SetActive(false);
     if (Score) Score->SetText("Best Score");
@@ -71,13 +77,31 @@ void LeaderboardCell::ShowLoadButton() {
     SetActive(LoadMore, true);
 }
 
+LeaderboardManager* LeaderboardCell::Boards() const {
+    if (manager) return manager.get();
+    GameManager* game = GameManager::Instance();
+    return game ? dynamic_cast<LeaderboardManager*>(game->leaderboardManager.get()) : nullptr;
+}
+
 void LeaderboardCell::LoadNewEntries() {
-    LeaderboardManager* boards = manager.get();
-    if (!boards) {
-        if (GameManager* game = GameManager::Instance())
-            boards = dynamic_cast<LeaderboardManager*>(game->leaderboardManager.get());
+    if (LeaderboardManager* boards = Boards()) boards->Load();
+}
+
+void LeaderboardCell::WatchEntry() {
+    LeaderboardManager* boards = Boards();
+    if (boards && entry_.hasRecord) boards->WatchEntry(entry_, LType);
+}
+
+void LeaderboardCell::ShowWatch(bool shown) {
+    SetActive(Watch, shown);
+    if (RectTransform* r = Score ? RectTransform::Of(Score->gameObject()) : nullptr) {
+        if (!scoreAt_) scoreAt_ = r->anchoredPosition();
+        r->SetAnchoredPosition(*scoreAt_ - Vector2(shown ? watchRoom.x : 0, 0));
     }
-    if (boards) boards->Load();
+    if (RectTransform* r = Name ? RectTransform::Of(Name->gameObject()) : nullptr) {
+        if (!nameSize_) nameSize_ = r->sizeDelta();
+        r->SetSizeDelta(*nameSize_ - Vector2(shown ? watchRoom.y : 0, 0));
+    }
 }
 
 void LeaderboardCell::ShowAvatar(int index) {

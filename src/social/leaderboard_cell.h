@@ -2,6 +2,7 @@
 // the end of a list, the button that loads more.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "engine/core/component.h"
@@ -26,6 +27,10 @@ public:
     Ref<Image> RankIcon;
     Ref<GameObject> Entry;
     Ref<GameObject> LoadMore;
+    /// The button that watches the entry's run, shown when the board keeps its record.
+    Ref<GameObject> Watch;
+    /// While the watch button shows: how far the score moves in and the name narrows.
+    Vector2 watchRoom{0, 0};
     /// Whose list this row is in (for the load-more button) and where the avatars come from;
     /// set by the manager when it makes the row.
     Ref<LeaderboardManager> manager;
@@ -36,9 +41,21 @@ public:
     void LoadMineDefaultEntry();
     void ShowLoadButton();
     void LoadNewEntries();
+    /// Plays the run of the entry shown (the row's watch button).
+    void WatchEntry();
+
+    const LeaderboardEntry& entry() const { return entry_; }
 
 private:
     void ShowAvatar(int index);
+    LeaderboardManager* Boards() const;
+
+    void ShowWatch(bool shown);
+
+    LeaderboardEntry entry_;
+    // The score's place and the name's size as built, before any room was made.
+    std::optional<Vector2> scoreAt_;
+    std::optional<Vector2> nameSize_;
 };
 
 /// The avatar index carried in an entry's extra text; anything but a plain decimal number in

@@ -1,9 +1,14 @@
 #include "social/leaderboard_manager.h"
 
+#include <algorithm>
+
 #include "engine/core/log.h"
 #include "player/db_manager.h"
+#include "player/game_manager.h"
 #include "player/internet_checker.h"
+#include "player/player_links.h"
 #include "run/run_tape.h"
+#include "run/run_watch.h"
 #include "services/services.h"
 #include "social/social_links.h"
 #include "social/user_profile.h"
@@ -14,6 +19,12 @@ namespace {
 const char* const kLoadingText = "Loading Legends..!!";
 const char* const kOfflineText = "You're Offline.\n Please Reconnect !";
 const char* const kErrorText = "Something went wrong!\nPlease try again later.";
+const char* const kFetchingRunText = "Fetching the run...";
+const char* const kNoRunText = "This entry has no run to watch.";
+const char* const kFetchFailedText = "The run could not be fetched.";
+const char* const kOtherVersionText = "This run was played on another version of the game.";
+const char* const kDamagedRunText = "This run's record is damaged.";
+const char* const kNotTheEntryText = "This record is not the run of this entry.";
 }  // namespace
 
 Leaderboards* LeaderboardClient() {
@@ -242,7 +253,10 @@ Routine LeaderboardManager::SubmitRoutine(bool level, bool streak) {
         client->UploadVerifiedEntry(key, name, score, extra, std::move(record))
             .Then(onSuccess,
                   [self, key, name, score, extra, onSuccess, onError](const ServiceError& refused) {
-                      if (refused.code != 409 && refused.code != 422) {
+                      // Refused for its record (another version, a run that does not reach
+                      // the score, or more than the server takes): the score itself may still
+                      // go up.
+                      if (refused.code != 409 && refused.code != 413 && refused.code != 422) {
                           // Not refused: it may be sent again.
                           if (self) self->verifiedSent_.erase(key);
                           return onError(refused);
@@ -284,6 +298,68 @@ void LeaderboardManager::DeleteEntry() {
                 if (self) self->ResetPlayerEntry(success);
             },
             onError);
+}
+
+void LeaderboardManager::WatchEntry(const LeaderboardEntry& entry, LeaderboardType type) {
+    Leaderboards* client = LeaderboardClient();
+    RunWatch* watch = RunWatch::Find();
+    if (fetchingRun_ || !client || !watch || watch->watching()) return;
+    fetchingRun_ = true;
+    NoticeBox::ShowProgress(kFetchingRunText);
+    Ref<LeaderboardManager> self(this);
+    client->GetEntryRecord(BoardKey(type), entry)
+        .Then(
+            [self, entry, type](const std::string& bytes) {
+                if (!self) return;
+                self->fetchingRun_ = false;
+                self->PlayFetchedRun(bytes, entry, type);
+            },
+            [self](const ServiceError& error) {
+                if (!self) return;
+                self->fetchingRun_ = false;
+                Log::Warning("The run could not be fetched: {}", error.ToString());
+                NoticeBox::ShowError(error.code == 404 ? kNoRunText : kFetchFailedText);
+            });
+}
+
+void LeaderboardManager::PlayFetchedRun(const std::string& bytes, const LeaderboardEntry& entry,
+                                        LeaderboardType type) {
+    const GameMode mode = type == LeaderboardType::Color ? GameMode::Color : GameMode::Normal;
+    RunRecord record;
+    switch (RunWatch::CheckOutsideRecord(bytes, mode, entry.Score, record)) {
+        case WatchRefusal::None:
+            break;
+        case WatchRefusal::Damaged:
+            return NoticeBox::ShowError(kDamagedRunText);
+        case WatchRefusal::OtherVersion:
+            return NoticeBox::ShowError(kOtherVersionText);
+        case WatchRefusal::NotTheEntry:
+            return NoticeBox::ShowError(kNotTheEntryText);
+    }
+    // The board comes back as it was left: the same tab with as many rows (the scene is built
+    // afresh when the watch ends, so the way back is by name).
+    const int shown =
+        (type == LeaderboardType::Normal ? levelEntries : streakEntries) - incrementalEntries;
+    const int other = type == LeaderboardType::Normal ? streakEntries : levelEntries;
+    auto back = [type, shown, other] {
+        if (ScreenFlow* flow = ScreenFlow::Current()) flow->SetCanvasState("Leaderboard");
+        GameManager* game = GameManager::Instance();
+        auto* boards =
+            game ? dynamic_cast<LeaderboardManager*>(game->leaderboardManager.get()) : nullptr;
+        if (!boards) return;
+        const bool normal = type == LeaderboardType::Normal;
+        int& selected = normal ? boards->levelEntries : boards->streakEntries;
+        selected = std::max(shown, selected);
+        (normal ? boards->streakEntries : boards->levelEntries) = other;
+        if (normal)
+            boards->OnLevelRankingLoad();
+        else
+            boards->OnStreakRankingLoad();
+    };
+    RunWatch* watch = RunWatch::Find();
+    if (!watch || !watch->Watch(std::move(record), std::move(back)))
+        return NoticeBox::ShowError(kFetchFailedText);
+    NoticeBox::Close();
 }
 
 void LeaderboardManager::ResetPlayerEntry(bool) {

@@ -59,6 +59,10 @@ public:
     void Load();
     void Submit(bool level, bool streak);
     void DeleteEntry();
+    /// Fetches the record of `entry`'s run and plays it in the game scene; the board of `type`
+    /// is back when the watch ends. A missing, damaged or foreign record, or a failed fetch, is
+    /// one error notice, and the board stays as it was.
+    void WatchEntry(const LeaderboardEntry& entry, LeaderboardType type);
 
     void GetPersonalEntry(LeaderboardType type);
     void OnLeaderboardLoaded(const std::vector<LeaderboardEntry>& entries, LeaderboardType type);
@@ -88,11 +92,14 @@ private:
     void RequestPersonalEntry(LeaderboardType type, std::shared_ptr<bool> reported);
     Routine SubmitRoutine(bool level, bool streak);
     Routine ClearLoading();
+    void PlayFetchedRun(const std::string& bytes, const LeaderboardEntry& entry,
+                        LeaderboardType type);
 
     RoutineHandle clearLoading_;
     /// What each board last took or refused of a verified best (name, avatar, score): the
     /// same best sent again costs the server a replay and would report a refusal twice.
     std::map<std::string, std::string> verifiedSent_;
+    bool fetchingRun_ = false;
 };
 
 /// The services' leaderboard client, or null when no services are installed.

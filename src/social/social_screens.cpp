@@ -9,6 +9,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/input_field.h"
+#include "engine/ui/layout_group.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/ui_builder.h"
 #include "run/palette.h"
@@ -47,6 +48,29 @@ ui::Node RoundButton(std::string name, std::string glyph) {
                          })
                          .With<Button>()
                          .Children({ui::Label(std::move(glyph), 72, Theme::text).Size(150, 150)}));
+}
+
+// A play button in the mode's accent on a row: the smallest touch target, so it fits between
+// the name and the score.
+ui::Node WatchButton() {
+    return std::move(ui::Node("Watch")
+                         .Size(120, 120)
+                         .With<Image>([](Image& i) {
+                             i.sprite = Sprite::Shape(SpriteShape::Circle);
+                             i.color = Theme::accent;
+                         })
+                         .With<Button>()
+                         .Children({ui::Label("\xE2\x96\xB6", 52, Theme::text)
+                                        .Pos(6, 0)  // a triangle's weight sits left of its box
+                                        .Size(120, 120)}));
+}
+
+// A mode's best run on the profile, in the mode's accent; shown only when one is kept.
+ui::Node WatchBestButton(const std::string& mode, Color accent) {
+    return std::move(ui::Button("\xE2\x96\xB6 " + mode, accent)
+                         .Size(400, Theme::buttonHeight)
+                         .Preferred(400, Theme::buttonHeight)
+                         .Active(false));
 }
 
 ui::Node Shade(std::string name) {
@@ -97,7 +121,8 @@ LeaderboardCell& BuildLeaderboardRow(Transform* parent) {
     GameObject* more = nullptr;
     Text *rank = nullptr, *name = nullptr, *score = nullptr;
     Image *avatar = nullptr, *icon = nullptr;
-    Button* moreButton = nullptr;
+    Button *moreButton = nullptr, *watchButton = nullptr;
+    GameObject* watch = nullptr;
     ui::Panel("Row", Palette::card, 28)
         .Size(kRowWidth, kRowHeight)
         .Preferred(kRowWidth, kRowHeight)
@@ -134,6 +159,10 @@ LeaderboardCell& BuildLeaderboardRow(Transform* parent) {
                     .Pos(-40, 0)
                     .Size(260, 130)
                     .Bind(score),
+                // At the row's end when the board keeps the entry's run; the score and the
+                // name make room for it then.
+                WatchButton().Anchor({1, 0.5f}).Pos(-100, 0).Active(false).BindObject(watch).Bind(
+                    watchButton),
             }),
             ui::Button("LOAD MORE", Theme::accent)
                 .Stretch(10)
@@ -145,7 +174,7 @@ LeaderboardCell& BuildLeaderboardRow(Transform* parent) {
     // Names come from other players: shown as typed, never read as colour tags, and set
     // smaller rather than wrapped when long.
     name->richText = false;
-    name->minFontSize = 30;
+    name->minFontSize = 24;
     cell->Entry = entry;
     cell->LoadMore = more;
     cell->Rank = rank;
@@ -153,9 +182,14 @@ LeaderboardCell& BuildLeaderboardRow(Transform* parent) {
     cell->Score = score;
     cell->ProfilePic = avatar;
     cell->RankIcon = icon;
+    cell->Watch = watch;
+    cell->watchRoom = {140, 130};
     Ref<LeaderboardCell> self(cell);
     moreButton->onClick += [self] {
         if (self) self->LoadNewEntries();
+    };
+    watchButton->onClick += [self] {
+        if (self) self->WatchEntry();
     };
     return *cell;
 }
@@ -267,6 +301,7 @@ ProfileScreen BuildProfileScreen(Transform& canvas, const ProfileMenuViews& menu
     Text *normal = nullptr, *color = nullptr, *multiplier = nullptr;
     Button *prev = nullptr, *next = nullptr, *select = nullptr, *pickerClose = nullptr;
     Button *watchNormal = nullptr, *watchColor = nullptr;
+    Text* watchLabel = nullptr;
 
     s.root =
         &ui::Empty("Profile")
@@ -274,7 +309,7 @@ ProfileScreen BuildProfileScreen(Transform& canvas, const ProfileMenuViews& menu
              .Children({
                  Shade("Shade"),
                  ui::Panel("ProfileDialog", kDialogBacking)
-                     .Size(940, 1560)
+                     .Size(940, 1860)
                      .BindObject(s.dialog)
                      .Children({
                          ui::Label("PROFILE", Theme::titleSize, Theme::text)
@@ -305,19 +340,25 @@ ProfileScreen BuildProfileScreen(Transform& canvas, const ProfileMenuViews& menu
                          StatCard("NORMAL BEST", -290, normal),
                          StatCard("COLOR BEST", 0, color),
                          StatCard("BEST MULTIPLIER", 290, multiplier),
-                         // Each mode's kept best can be watched; shown only when one is kept.
-                         ui::Button("WATCH", Theme::accent.WithAlpha(0.35f))
+                         // Each mode's kept best can be watched: a row of its own under the
+                         // cards, its buttons centred whichever are shown.
+                         ui::Label("", 36, Theme::textDim)
                              .Anchor({0.5f, 1})
-                             .Pos(-290, -1262)
-                             .Size(270, 100)
-                             .Active(false)
-                             .Bind(watchNormal),
-                         ui::Button("WATCH", Theme::accent.WithAlpha(0.35f))
+                             .Pos(0, -1270)
+                             .Size(800, 60)
+                             .Bind(watchLabel),
+                         ui::Empty("WatchRow")
                              .Anchor({0.5f, 1})
-                             .Pos(0, -1262)
-                             .Size(270, 100)
-                             .Active(false)
-                             .Bind(watchColor),
+                             .Pos(0, -1390)
+                             .Size(860, Theme::buttonHeight)
+                             .With<HorizontalLayoutGroup>([](HorizontalLayoutGroup& g) {
+                                 g.spacing = 40;
+                                 g.childAlignment = TextAnchor::MiddleCenter;
+                             })
+                             .Children({
+                                 WatchBestButton("NORMAL", Theme::accent).Bind(watchNormal),
+                                 WatchBestButton("COLOR", Theme::accentColorMode).Bind(watchColor),
+                             }),
                          ui::Button("SAVE", Theme::accent)
                              .Anchor({0.5f, 0})
                              .Pos(0, 150)
@@ -370,6 +411,7 @@ ProfileScreen BuildProfileScreen(Transform& canvas, const ProfileMenuViews& menu
     p.Multiplier = multiplier;
     if (watchNormal) p.WatchNormal = &watchNormal->gameObject();
     if (watchColor) p.WatchColor = &watchColor->gameObject();
+    p.WatchLabel = watchLabel;
     p.NormalScoreMM = menu.NormalScoreMM;
     p.ColorScoreMM = menu.ColorScoreMM;
     p.MenuMoney = menu.MenuMoney;

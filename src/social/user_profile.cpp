@@ -107,8 +107,13 @@ void UserProfile::OnStatsUpdated(int normal, int color, int multiplier) {
     if (NormalScoreMM) NormalScoreMM->SetText("Best : " + std::to_string(normal));
     if (ColorScoreMM) ColorScoreMM->SetText("Best : " + std::to_string(color));
     RunRecord kept;
-    if (WatchNormal) WatchNormal->SetActive(RunWatch::LoadBest(GameMode::Normal, kept));
-    if (WatchColor) WatchColor->SetActive(RunWatch::LoadBest(GameMode::Color, kept));
+    const bool normalKept = RunWatch::LoadBest(GameMode::Normal, kept);
+    const bool colorKept = RunWatch::LoadBest(GameMode::Color, kept);
+    if (WatchNormal) WatchNormal->SetActive(normalKept);
+    if (WatchColor) WatchColor->SetActive(colorKept);
+    if (WatchLabel)
+        WatchLabel->SetText(normalKept || colorKept ? "WATCH YOUR BEST RUN"
+                                                    : "Your best runs can be watched here");
 }
 
 void UserProfile::WatchBest(GameMode mode) {

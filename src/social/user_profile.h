@@ -49,6 +49,8 @@ public:
     /// The buttons that watch each mode's kept best run.
     Ref<GameObject> WatchNormal;
     Ref<GameObject> WatchColor;
+    /// Heads the watch buttons, or says where bests will be when none is kept.
+    Ref<Text> WatchLabel;
 
     void UpdateFields() override;
     void UpdateProfile();

@@ -1,5 +1,5 @@
-// The back-end core on a SQLite file: upgrades of older files, the user data rule, boards,
-// sessions, the sign-in throttle and publishing the remote configuration.
+// The back-end core on a SQLite file: upgrades of older files, the user data rule, boards and
+// their runs' records, sessions, the sign-in throttle and publishing the remote configuration.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,6 +8,7 @@
 #include "backend/accounts.h"
 #include "backend/boards.h"
 #include "backend/config_document.h"
+#include "backend/run_records.h"
 #include "backend/schema.h"
 #include "backend/sessions.h"
 #include "backend/sqlite_store.h"
@@ -168,6 +169,43 @@ TEST_F(BackendTest, RanksCountTheWholeBoardWhateverTheFilter) {
     EXPECT_EQ(boards.Personal(key, "p3").value().rank, 3);
 }
 
+TEST_F(BackendTest, ARunsRecordAnswersForItsEntryOnlyWhileTheEntryHoldsItsScore) {
+    auto store = Open();
+    const std::string board(64, 'e');
+    Boards boards(*store);
+    RunRecords records(*store);
+    // Two players of one name, each with the record of the run behind its entry.
+    ASSERT_TRUE(boards.Upload(board, "p1", "Ann", 50, "0", 1));
+    ASSERT_TRUE(records.Keep(board, "p1", "Ann", 50, "run of 50"));
+    ASSERT_TRUE(boards.Upload(board, "p2", "Ann", 40, "0", 2));
+    ASSERT_TRUE(records.Keep(board, "p2", "Ann", 40, "run of 40"));
+    ASSERT_TRUE(boards.Upload(board, "p3", "Bob", 45, "0", 3));
+    auto Find = [&](const std::string& name, std::optional<int64_t> score) {
+        auto found = records.Find(board, name, score);
+        EXPECT_TRUE(found);
+        return found ? found.value().value_or("none") : "error";
+    };
+    auto entries = boards.Entries(board, "p1", {}, 4);
+    ASSERT_TRUE(entries);
+    ASSERT_EQ(entries.value().size(), 3u);
+    EXPECT_TRUE(entries.value()[0].hasRecord);
+    EXPECT_FALSE(entries.value()[1].hasRecord) << "Bob uploaded a bare score";
+    EXPECT_TRUE(entries.value()[2].hasRecord);
+    EXPECT_EQ(Find("Ann", std::nullopt), "run of 50");
+    EXPECT_EQ(Find("Ann", 40), "run of 40");
+    EXPECT_EQ(Find("Bob", std::nullopt), "none");
+
+    // A later bare score is not that run's: the record no longer answers for the entry.
+    ASSERT_TRUE(boards.Upload(board, "p1", "Ann", 60, "0", 5));
+    EXPECT_FALSE(boards.Personal(board, "p1").value().hasRecord);
+    EXPECT_EQ(Find("Ann", 60), "none");
+    EXPECT_EQ(Find("Ann", std::nullopt), "run of 40");
+    // A deleted entry takes its record along.
+    ASSERT_TRUE(boards.Delete(board, "p2"));
+    ASSERT_TRUE(boards.Upload(board, "p2", "Ann", 40, "0", 6));
+    EXPECT_EQ(Find("Ann", 40), "none");
+}
+
 TEST_F(BackendTest, SessionsRefuseForgedExpiredAndRevokedTokens) {
     auto store = Open();
     const std::string key(Sessions::KeySize, 'k');
@@ -246,11 +284,12 @@ TEST_F(BackendTest, DeletingAnAccountRemovesWhatBelongsToIt) {
     const std::string uid = account.value().uid;
     UserData(*store).Set(uid, {"Users", uid, "x"}, 1);
     Sessions(*store, std::string(32, 'k')).Open(uid, 1);
+    ASSERT_TRUE(RunRecords(*store).Keep(std::string(64, 'e'), uid, "A", 5, "run"));
     ASSERT_TRUE(accounts.Delete(uid));
     EXPECT_FALSE(accounts.Find(uid));
     EXPECT_EQ(accounts.SignInWithPassword("a@b.example", "secret1").error().code,
               static_cast<int>(AuthError::UserNotFound));
-    for (const char* table : {"user_records", "sessions"})
+    for (const char* table : {"user_records", "sessions", "run_records"})
         EXPECT_EQ(Store::AsInt((*store->Query(std::string("SELECT COUNT(*) FROM ") + table))[0][0]),
                   0)
             << table;

@@ -81,6 +81,14 @@ TEST(RunRecordTest, RoundTripsExactlyAndFoldsPlainFrames) {
     RunRecord longer = r;
     for (int i = 0; i < 6000; ++i) longer.frames.push_back({0.01f, {}});
     EXPECT_LT(EncodeRunRecord(longer).size(), bytes.size() + 4);
+
+    // A run may end on a frame of its own: a window's last delta, or something happening.
+    for (RunFrame last : {RunFrame{0.02f, {}}, RunFrame{0.01f, {{0, RunEventKind::Tap, 0}}}}) {
+        RunRecord ending = r;
+        ending.frames.push_back(last);
+        ASSERT_TRUE(DecodeRunRecord(EncodeRunRecord(ending), back, error)) << error;
+        ExpectSame(ending, back);
+    }
 }
 
 TEST(RunRecordTest, DamagedBytesAreRefused) {

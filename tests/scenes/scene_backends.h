@@ -35,10 +35,11 @@ protected:
         std::filesystem::remove_all(dir);
     }
 
-    /// The game as the app installs it, on this test's back end.
+    /// The game as the app installs it, on this test's back end; with `dataDir`, a device
+    /// that keeps its files there.
     std::unique_ptr<Engine> MakeGame(uint32_t seed, const SceneOptions& scenes = {},
-                                     bool offline = false) {
-        return MakeGameEngine(seed, scenes, &settings, offline);
+                                     bool offline = false, const std::string& dataDir = {}) {
+        return MakeGameEngine(seed, scenes, &settings, offline, kSceneWidth, kSceneHeight, dataDir);
     }
 
     std::filesystem::path dir;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "engine/audio/audio_system.h"
 #include "engine/core/engine.h"
@@ -22,8 +23,10 @@ inline constexpr int kSceneHeight = 1170;
 inline std::unique_ptr<Engine> MakeGameEngine(uint32_t seed, const SceneOptions& scenes = {},
                                               const ServiceSettings* settings = nullptr,
                                               bool offline = false, int width = kSceneWidth,
-                                              int height = kSceneHeight) {
+                                              int height = kSceneHeight,
+                                              const std::string& dataDir = {}) {
     EngineOptions options;
+    options.dataDir = dataDir;
     options.seeded = true;
     options.seed = seed;
     options.wallClockStart = 1'767'225'600.0 + seed;

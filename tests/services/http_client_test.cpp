@@ -34,6 +34,13 @@ protected:
             res.status = 500;
             res.set_content("<html>oops</html>", "text/html");
         });
+        server.Get("/bytes", [this](const httplib::Request& req, httplib::Response& res) {
+            Seen(req);
+            const size_t size = std::stoul(req.get_param_value("size"));
+            std::string bytes(size, '\0');
+            for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7);
+            res.set_content(bytes, "application/octet-stream");
+        });
         server.Get("/stall", [this](const httplib::Request& req, httplib::Response&) {
             Seen(req);
             std::unique_lock lock(mutex);
@@ -121,6 +128,32 @@ TEST_F(HttpClientTest, FailuresAreAnsweredOnceAndNeverRetried) {
     EXPECT_FALSE(stalled.error.empty());
     std::lock_guard lock(mutex);
     EXPECT_EQ(calls, 2);  // /broken and /stall, once each
+}
+
+TEST_F(HttpClientTest, BytesAskedForAreKeptWholeUpToTheirLimitAndCutOffPastIt) {
+    HttpClient client(Options(), queue);
+    auto Bytes = [&](size_t size, size_t limit) {
+        HttpRequest request;
+        request.path = "/bytes?size=" + std::to_string(size);
+        request.rawReplyLimit = limit;
+        return Wait(client.Send(std::move(request)));
+    };
+    const HttpReply within = Bytes(300'000, 300'000);
+    ASSERT_TRUE(within.Ok()) << within.error;
+    ASSERT_EQ(within.raw.size(), 300'000u);
+    EXPECT_EQ(within.raw[299'999], static_cast<char>(299'999 * 7));
+    EXPECT_TRUE(within.body.is_null());
+
+    const HttpReply past = Bytes(300'001, 300'000);
+    EXPECT_FALSE(past.Ok());
+    EXPECT_TRUE(past.raw.empty());
+    EXPECT_NE(past.error.find("too large"), std::string::npos) << past.error;
+
+    // A refusal is still the server's JSON.
+    HttpRequest missing;
+    missing.path = "/nowhere";
+    missing.rawReplyLimit = 10;
+    EXPECT_EQ(Wait(client.Send(std::move(missing))).status, 404);
 }
 
 TEST_F(HttpClientTest, AServerThatIsNotThereIsAnAnswerWithoutStatus) {

@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include "engine/ui/button.h"
+#include "run/run_record.h"
+#include "run/run_tape.h"
 #include "social/button_status.h"
 #include "social_fixture.h"
 
@@ -298,6 +300,34 @@ TEST_F(LeaderboardTest, SubmitSendsTheRecordWhenOnlineAndNothingWhenOffline) {
     EXPECT_EQ(n[0].Score, 55);
     EXPECT_EQ(n[0].Extra, "3");
     EXPECT_TRUE(Board(color()).empty());
+}
+
+TEST_F(LeaderboardTest, ABestRefusedForItsRecordGoesUpWithoutItAndOtherFailuresDoNot) {
+    RunTape::Install().folder = (dir / "replays").string();
+    std::filesystem::create_directories(dir / "replays");
+    const struct {
+        int code;
+        bool onBoard;
+    } cases[] = {{409, true}, {413, true}, {422, true}, {500, false}};
+    int score = 60;
+    for (const auto& c : cases) {
+        // The kept best of the stored score goes up with its record.
+        RunRecord kept;
+        kept.version = engine->options().version;
+        kept.screenWidth = 540;
+        kept.screenHeight = 1170;
+        kept.score = db->NormalScore = ++score;
+        kept.frames.push_back({0.01f, {}});
+        std::string error;
+        ASSERT_TRUE(SaveRunRecord(
+            (dir / "replays" / RunTape::BestFileName(GameMode::Normal)).string(), kept, error))
+            << error;
+        hub->controls().Inject("leaderboard.upload", InjectedFailure::Fault, c.code);
+        boards->Submit(true, false);
+        Settle();
+        auto n = Board(normal());
+        EXPECT_EQ(!n.empty() && n[0].Score == score, c.onBoard) << c.code;
+    }
 }
 
 TEST_F(LeaderboardTest, ResetDeletesBothEntriesThenSubmitsTheResetScores) {
