@@ -1,62 +1,14 @@
 #include "run/run_watch.h"
 
-#include <cmath>
-
 #include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/input/screen.h"
 #include "engine/render/camera.h"
 #include "run/gameplay.h"
+#include "run/record_bounds.h"
 #include "run/run_tape.h"
 
 namespace kolvant {
-
-namespace {
-
-bool Within(double v, double lo, double hi) {
-    return std::isfinite(v) && v >= lo && v <= hi;
-}
-
-// What the engine and the run can take: a time step that could ask for thousands of physics
-// steps a frame, or a value that is not a number, never comes from a player's run.
-bool Playable(const RunRecord& r) {
-    const Clock& c = r.clock;
-    if (!Within(c.timeScale, 0, 1) || !Within(c.fixedDeltaTime, 0.001, 0.1) ||
-        !Within(c.maximumDeltaTime, 0.001, 1) || !Within(c.deltaTime, 0, 1) ||
-        !Within(c.unscaledDeltaTime, 0, 1) || !Within(c.frameDeltaTime, 0, 1) ||
-        !Within(c.time, 0, 1e9) || !Within(c.unscaledTime, 0, 1e9) ||
-        !Within(c.fixedTime, 0, 1e9) || !Within(c.frameTime, 0, 1e9) || c.frameCount < 0 ||
-        !std::isfinite(r.wallClockStart))
-        return false;
-    for (const auto& [name, value] : r.tuning)
-        if (!Within(value, -1e6, 1e6)) return false;
-    for (const RunFrame& f : r.frames) {
-        // A stalled window can hand over a long frame; the engine caps what it simulates.
-        if (!Within(f.dt, 0, 3600)) return false;
-        for (const RunEvent& e : f.events) {
-            switch (e.kind) {
-                case RunEventKind::Tap:
-                    if (e.value != 0 && e.value != 1) return false;
-                    break;
-                case RunEventKind::State:
-                    if (e.value < static_cast<int>(GameState::Idle) ||
-                        e.value > static_cast<int>(GameState::GameOver))
-                        return false;
-                    break;
-                case RunEventKind::Revive:
-                    break;
-                case RunEventKind::Tuning:
-                    if ((e.value != 0 && e.value != 1) || !Within(e.a, -1e6, 1e6) ||
-                        !Within(e.b, -1e6, 1e6) || !Within(e.c, -1e6, 1e6))
-                        return false;
-                    break;
-            }
-        }
-    }
-    return true;
-}
-
-}  // namespace
 
 WatchRefusal RunWatch::CheckOutsideRecord(std::string_view bytes, GameMode mode, int score,
                                           RunRecord& record) {
@@ -72,7 +24,7 @@ WatchRefusal RunWatch::CheckOutsideRecord(std::string_view bytes, GameMode mode,
         return WatchRefusal::Damaged;
     }
     if (record.version != version) return WatchRefusal::OtherVersion;
-    if (!Playable(record)) {
+    if (!RecordIsPlayable(record)) {
         Log::Warning("A fetched run's record holds values no run can have");
         return WatchRefusal::Damaged;
     }

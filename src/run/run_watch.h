@@ -15,6 +15,7 @@
 
 #include "engine/core/engine.h"
 #include "run/game_enums.h"
+#include "run/record_bounds.h"
 #include "run/run_record.h"
 
 namespace kolvant {
@@ -24,10 +25,8 @@ enum class WatchRefusal { None, Damaged, OtherVersion, NotTheEntry };
 
 class RunWatch final : public EngineSystem {
 public:
-    /// Bounds on a record from outside: bytes as the game keeps its own, and frames (about five
-    /// hours at 100 frames a second), since a frame costs memory however few bytes it took.
-    static constexpr size_t kMaxOutsideBytes = 8u << 20;
-    static constexpr uint64_t kMaxOutsideFrames = 2'000'000;
+    static constexpr size_t kMaxOutsideBytes = kMaxOutsideRecordBytes;
+    static constexpr uint64_t kMaxOutsideFrames = kMaxOutsideRecordFrames;
 
     /// A record from outside (another player's, from a board), checked before it is played:
     /// within the bounds, whole, of this version, the run of `mode` that scored `score`, and

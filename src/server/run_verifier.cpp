@@ -1,5 +1,6 @@
 #include "server/run_verifier.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "engine/audio/audio_system.h"
@@ -8,6 +9,7 @@
 #include "engine/physics/physics_world.h"
 #include "engine/prefs/prefs_store.h"
 #include "engine/render/camera.h"
+#include "run/record_bounds.h"
 #include "run/run_record.h"
 #include "run/run_tape.h"
 #include "scenes/scenes.h"
@@ -25,19 +27,38 @@ std::mutex& OneAtATime() {
 // The frames the start-up scene and the menu take before a replay's run can begin.
 constexpr size_t kLeadInFrames = 3000;
 
+// The physics steps a player's run can take in its frames: slow motion shortens the fixed step
+// with the time scale, so a run steps about once per default fixed step of real time, and a
+// frame never simulates more than the engine's cap. Twice that, so no honest run comes near.
+double StepBudget(const RunRecord& record) {
+    const Clock defaults;
+    double seconds = 0;
+    for (const RunFrame& f : record.frames) seconds += std::min(f.dt, defaults.maximumDeltaTime);
+    return 2 * seconds / defaults.fixedDeltaTime + 2 * RunRecord::kCheckpointInterval;
+}
+
 }  // namespace
 
 RunVerdict VerifyRun(std::string_view bytes, int64_t claimedScore, const std::string& version) {
     RunVerdict v;
     RunRecord record;
     std::string error;
-    if (!DecodeRunRecord(bytes, record, error)) return {400, "Not a run record: " + error};
+    if (bytes.size() > kMaxOutsideRecordBytes)
+        return {413, "The record is larger than a run's record can be"};
+    if (!DecodeRunRecord(bytes, record, error, kMaxOutsideRecordFrames))
+        return {400, "Not a run record: " + error};
     if (record.version != version)
         return {409, "The record was made by version " + record.version +
                          "; this server checks runs of version " + version};
     if (record.score != claimedScore)
         return {422, "The record ends on " + std::to_string(record.score) + ", not on " +
                          std::to_string(claimedScore)};
+    // Each replayed step costs the server time: a record is checked only for what a run can
+    // hold, and its replay stops where the record says the run ended.
+    if (!RecordIsPlayable(record)) return {400, "The record holds values no run can have"};
+    if (static_cast<double>(record.steps) > StepBudget(record))
+        return {422, "The record claims more physics steps than its frames can hold"};
+    const uint64_t lastStep = record.steps + RunRecord::kCheckpointInterval;
 
     std::lock_guard<std::mutex> lock(OneAtATime());
     EngineOptions options;
@@ -60,12 +81,19 @@ RunVerdict VerifyRun(std::string_view bytes, int64_t claimedScore, const std::st
     RunTape& tape = RunTape::Install();
     const size_t frames = record.frames.size();
     tape.Play(std::move(record));
-    for (size_t i = 0; i < frames + kLeadInFrames && !tape.replayFinished(); ++i)
+    bool overran = false;
+    for (size_t i = 0; i < frames + kLeadInFrames && !tape.replayFinished(); ++i) {
         engine.Step(tape.NextDelta(0.01f));
+        if (tape.replayOutcome().steps > lastStep) {
+            overran = true;
+            break;
+        }
+    }
 
     const RunTape::Outcome& o = tape.replayOutcome();
     v.score = o.score;
     v.steps = o.steps;
+    if (overran) return {422, "The replay runs past the record's ending", o.score, o.steps};
     if (!tape.replayFinished()) return {422, "The replay's run never began", 0, 0};
     if (o.divergedAt >= 0) {
         v.status = 422;

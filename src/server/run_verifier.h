@@ -9,8 +9,9 @@
 namespace kolvant::server {
 
 struct RunVerdict {
-    /// 200: the replay reaches the score; 400: not a record; 409: another version's record;
-    /// 422: the replay does not reach the record's ending or the claimed score.
+    /// 200: the replay reaches the score; 400: not a record, or one holding values no run can
+    /// have; 409: another version's record; 413: larger than a record can be; 422: the replay
+    /// does not reach the record's ending or the claimed score.
     int status = 0;
     std::string message;
     /// What the replay came to.
