@@ -20,6 +20,8 @@ Vector4 Of(Color c) {
 MaterialKind GaugeKind() {
     MaterialKind k;
     k.name = "Gauge";
+    // A small shape drawn among sprites: one batch with them.
+    k.sharesProgramOf = ShaderKind::Sprite;
     k.properties = {{"_RadialClip2", Type::Float, {0, 0, 0, 0}},
                     {"_OutlineColor", Type::Color, {1, 1, 1, 1}},
                     {"_OutlineGlow", Type::Float, {1, 0, 0, 0}},
@@ -60,6 +62,7 @@ MaterialKind GaugeKind() {
 MaterialKind LavaKind() {
     MaterialKind k;
     k.name = "Lava";
+    k.sharesProgramOf = ShaderKind::Sprite;
     k.properties = {kColor, {"_Glow", Type::Float, {2, 0, 0, 0}}};
     k.pack = [](const MaterialValues& v, QuadParams& out) {
         static const int glow = Shader::PropertyToID("_Glow");
@@ -88,6 +91,8 @@ MaterialKind LavaKind() {
 MaterialKind FlameTrailKind() {
     MaterialKind k;
     k.name = "Flame trail";
+    // Drawn among the particles it trails through.
+    k.sharesProgramOf = ShaderKind::Particle;
     k.properties = {kColor,
                     {"_ColorRampLuminosity", Type::Float, {0, 0, 0, 0}},
                     {"_OverlayBlend", Type::Float, {0.5f, 0, 0, 0}}};

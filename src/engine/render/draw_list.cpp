@@ -282,6 +282,8 @@ void DrawList::PlanBatches() {
         partsTo_[i] = static_cast<uint32_t>(parts_.size());
         extents_[i] = e;
         if (!draws) continue;
+        // Kinds drawn by one program batch together.
+        kind = MaterialKinds::ProgramOf(kind);
         // The latest batch it can join: one of its kind that samples what it samples, with
         // nothing in between that it would now draw in front of where they meet.
         size_t join = batchCount_;

@@ -1,6 +1,6 @@
 // What the world draws this frame, in order, without GL: the enabled renderers sorted by
-// layer, order and enabling, grouped into batches that draw together (one per material kind
-// and texture, unless something of another drawn between them overlaps), and the lights the
+// layer, order and enabling, grouped into batches that draw together (one per program and
+// texture, unless something of another drawn between them overlaps), and the lights the
 // shaders see. The back end only turns the batches into vertices and draw calls.
 #pragma once
 
@@ -47,10 +47,10 @@ public:
         void Add(const Extent& e);
         bool Meets(const Extent& e) const;
     };
-    /// Items of one material kind drawn by one call, in this order. `texture` is what they
-    /// sample (null: nothing yet).
+    /// Items of one program drawn by one call, in this order. `texture` is what they sample
+    /// (null: nothing yet).
     struct Batch {
-        ShaderKind kind;
+        ShaderKind kind;  // the kind the program is named by (MaterialKinds::ProgramOf)
         const void* texture = nullptr;
         Extent extent;
         std::vector<uint32_t> items;

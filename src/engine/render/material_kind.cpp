@@ -65,6 +65,7 @@ MaterialKind TrailKind() {
     MaterialKind k;
     k.name = "Trail";
     k.properties = {kColor};
+    k.sharesProgramOf = ShaderKind::Particle;
     k.shaderBody = R"(
     float a = v_color.a * smoothstep(1.0, 0.55, abs(v_local.y));
     return vec4(v_color.rgb * lighting() * a, a);
@@ -93,12 +94,24 @@ MaterialKind BackgroundKind() {
 struct Registry {
     std::mutex mutex;
     std::deque<MaterialKind> kinds;  // a deque: registering never moves a kind others read
+    std::deque<int> programs;        // by kind: the kind whose program draws it
+    std::deque<std::atomic<int>> programSizes;  // by kind: how many kinds its program draws
     std::atomic<int> count{0};
     Registry() {
         // In the order of the ShaderKind constants.
         for (MaterialKind k : {SpriteKind(), ParticleKind(), TrailKind(), BackgroundKind()})
-            kinds.push_back(std::move(k));
-        count = static_cast<int>(kinds.size());
+            Add(std::move(k));
+    }
+    void Add(MaterialKind kind) {
+        const int id = static_cast<int>(kinds.size());
+        int program = id;
+        if (kind.sharesProgramOf && kind.sharesProgramOf->id >= 0 && kind.sharesProgramOf->id < id)
+            program = programs[static_cast<size_t>(kind.sharesProgramOf->id)];
+        kinds.push_back(std::move(kind));
+        programs.push_back(program);
+        programSizes.emplace_back(0);
+        ++programSizes[static_cast<size_t>(program)];
+        count.store(id + 1, std::memory_order_release);
     }
 };
 
@@ -114,8 +127,7 @@ ShaderKind MaterialKinds::Register(MaterialKind kind) {
     std::lock_guard lock(r.mutex);
     for (size_t i = 0; i < r.kinds.size(); ++i)
         if (r.kinds[i].name == kind.name) return {static_cast<int>(i)};
-    r.kinds.push_back(std::move(kind));
-    r.count = static_cast<int>(r.kinds.size());
+    r.Add(std::move(kind));
     return {static_cast<int>(r.kinds.size()) - 1};
 }
 
@@ -127,6 +139,19 @@ const MaterialKind& MaterialKinds::Get(ShaderKind kind) {
 
 int MaterialKinds::Count() {
     return Kinds().count.load(std::memory_order_acquire);
+}
+
+ShaderKind MaterialKinds::ProgramOf(ShaderKind kind) {
+    Registry& r = Kinds();
+    const int n = r.count.load(std::memory_order_acquire);
+    return {r.programs[static_cast<size_t>(kind.id >= 0 && kind.id < n ? kind.id : 0)]};
+}
+
+int MaterialKinds::KindsOfProgram(ShaderKind program) {
+    Registry& r = Kinds();
+    const int n = r.count.load(std::memory_order_acquire);
+    if (program.id < 0 || program.id >= n) return 0;
+    return r.programSizes[static_cast<size_t>(program.id)].load(std::memory_order_acquire);
 }
 
 }  // namespace kolvant

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,10 @@ struct MaterialKind {
     bool patterned = false;
     /// Fills the view with the texture of "_MainTex" (scaled and offset by "_MainTex_ST").
     bool backdrop = false;
+    /// Set: drawn by the program of that kind (registered before), its body chosen per quad,
+    /// so the two batch together. Only for kinds of light, alike per-pixel work: software GL
+    /// runs every body of a shared program for every pixel it draws.
+    std::optional<ShaderKind> sharesProgramOf;
 };
 
 class MaterialKinds {
@@ -98,6 +103,10 @@ public:
     static const MaterialKind& Get(ShaderKind kind);
     /// Kinds registered so far; handles run from 0 to Count() - 1.
     static int Count();
+    /// The kind whose program draws `kind`: the first of those sharing it (itself when alone).
+    static ShaderKind ProgramOf(ShaderKind kind);
+    /// How many kinds the program of `program` draws.
+    static int KindsOfProgram(ShaderKind program);
 };
 
 }  // namespace kolvant

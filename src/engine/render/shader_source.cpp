@@ -58,6 +58,7 @@ layout(location = 5) in vec4 a_p1;
 layout(location = 6) in vec4 a_p2;
 layout(location = 7) in vec4 a_p3;
 layout(location = 8) in vec4 a_shape;
+layout(location = 9) in float a_kind;
 uniform mat4 u_viewProj;
 out vec2 v_uv;
 out vec4 v_local;
@@ -68,10 +69,12 @@ out vec4 v_p2;
 out vec4 v_p3;
 out vec4 v_shape;
 out vec2 v_world;
+flat out int v_kind;
 void main() {
     gl_Position = u_viewProj * vec4(a_pos, 0.0, 1.0);
     v_uv = a_uv; v_local = a_local; v_color = a_color;
     v_p0 = a_p0; v_p1 = a_p1; v_p2 = a_p2; v_p3 = a_p3; v_shape = a_shape; v_world = a_pos;
+    v_kind = int(a_kind + 0.5);
 }
 )";
 
@@ -85,6 +88,7 @@ in vec4 v_p2;
 in vec4 v_p3;
 in vec4 v_shape;
 in vec2 v_world;
+flat in int v_kind;
 out vec4 o_color;
 uniform sampler2D u_tex;
 uniform float u_time;
@@ -290,9 +294,24 @@ std::string QuadFragment(ShaderKind kind) {
     s += kPrecision;
     s += SharedConstants();
     s += kQuadPrelude;
-    s += "vec4 shade() {";
-    s += MaterialKinds::Get(kind).shaderBody;
-    s += "}\nvoid main() { o_color = shade(); }\n";
+    // Every kind the program draws, its body picked by the quad's kind.
+    const ShaderKind program = MaterialKinds::ProgramOf(kind);
+    const int kinds = MaterialKinds::Count();
+    int last = -1;
+    for (int k = 0; k < kinds; ++k) {
+        if (!(MaterialKinds::ProgramOf(ShaderKind{k}) == program)) continue;
+        s += "vec4 shade" + std::to_string(k) + "() {";
+        s += MaterialKinds::Get(ShaderKind{k}).shaderBody;
+        s += "}\n";
+        last = k;
+    }
+    s += "vec4 shade() {\n";
+    for (int k = 0; k < last; ++k)
+        if (MaterialKinds::ProgramOf(ShaderKind{k}) == program)
+            s += "    if (v_kind == " + std::to_string(k) + ") return shade" + std::to_string(k) +
+                 "();\n";
+    s += "    return shade" + std::to_string(last) + "();\n}\n";
+    s += "void main() { o_color = shade(); }\n";
     return s;
 }
 

@@ -14,7 +14,8 @@ inline constexpr int kMaxPointLights = 8;
 
 /// The vertex stage of world and screen quads, shared by every kind.
 std::string QuadVertex();
-/// The fragment stage of one material kind: its body over the shared helpers.
+/// The fragment stage of the program that draws `kind`: over the shared helpers, the body of
+/// every kind that program draws, chosen by the quad's kind.
 std::string QuadFragment(ShaderKind kind);
 /// A triangle over the whole target, for the post-processing passes.
 std::string FullscreenVertex();

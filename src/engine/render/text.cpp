@@ -14,7 +14,10 @@ namespace kolvant {
 
 namespace {
 
-constexpr int kAtlasSize = 1024;
+constexpr int kAtlasSize = 1024;  // each style's square of the shared texture
+// Both styles share one texture, regular below and bold above, so texts of either draw in
+// one batch.
+constexpr int kTextureHeight = 2 * kAtlasSize;
 constexpr int kBaseSize = 64;
 
 const char* FontPath(FontStyle style) {
@@ -76,6 +79,7 @@ struct FontAtlas::Impl {
     TTF_Font* font = nullptr;
     std::unordered_map<char32_t, Glyph> glyphs;
     int penX = 1, penY = 1, rowHeight = 0;
+    int top = 0;  // the first texture row (from the top) of this style's square
     Glyph missing{0, 0, 0, 0, 0, 0, 0, 0, 0, false};
 };
 
@@ -86,8 +90,10 @@ FontAtlas& FontAtlas::Get(FontStyle style) {
 }
 
 FontAtlas::FontAtlas(FontStyle style) : impl_(std::make_unique<Impl>()) {
-    texture_ = std::make_shared<Texture2D>(kAtlasSize, kAtlasSize,
-                                           style == FontStyle::Bold ? "font-bold" : "font");
+    static const TexturePtr shared =
+        std::make_shared<Texture2D>(kAtlasSize, kTextureHeight, "font");
+    texture_ = shared;
+    impl_->top = style == FontStyle::Bold ? kAtlasSize : 0;
     baseSize_ = kBaseSize;
     if (!TTF_WasInit() && TTF_Init() != 0) {
         Log::Error("Font library unavailable: {}", TTF_GetError());
@@ -138,12 +144,12 @@ const FontAtlas::Glyph& FontAtlas::GetGlyph(char32_t cp) {
             impl_->rowHeight = 0;
         }
         if (impl_->penY + s->h + 1 <= kAtlasSize) {
-            const int x0 = impl_->penX, y0 = impl_->penY;
+            const int x0 = impl_->penX, y0 = impl_->top + impl_->penY;
             uint8_t* dst = texture_->data();
             for (int y = 0; y < s->h; ++y) {
                 const auto* row = static_cast<const uint8_t*>(s->pixels) + y * s->pitch;
                 // Atlas rows run bottom-up: the glyph's top row goes highest.
-                const int ay = kAtlasSize - 1 - (y0 + y);
+                const int ay = kTextureHeight - 1 - (y0 + y);
                 for (int x = 0; x < s->w; ++x) {
                     uint8_t* p = dst + (static_cast<size_t>(ay) * kAtlasSize + x0 + x) * 4;
                     p[0] = p[1] = p[2] = 255;
@@ -157,8 +163,8 @@ const FontAtlas::Glyph& FontAtlas::GetGlyph(char32_t cp) {
             g.maxY = static_cast<int>(ascent_);  // the glyph surface's top is the ascent line
             g.u0 = static_cast<float>(x0) / kAtlasSize;
             g.u1 = static_cast<float>(x0 + s->w) / kAtlasSize;
-            g.v1 = static_cast<float>(kAtlasSize - y0) / kAtlasSize;
-            g.v0 = static_cast<float>(kAtlasSize - (y0 + s->h)) / kAtlasSize;
+            g.v1 = static_cast<float>(kTextureHeight - y0) / kTextureHeight;
+            g.v0 = static_cast<float>(kTextureHeight - (y0 + s->h)) / kTextureHeight;
             impl_->penX += s->w + 1;
             impl_->rowHeight = std::max(impl_->rowHeight, s->h);
         } else {
@@ -306,6 +312,13 @@ void Lay(const std::string& text, const TextStyle& style, Vector2 boxSize, TextL
     Scratch& w = Local();
     layout.glyphs.clear();
     layout.plainText.clear();
+    if (place) {
+        // Room from the first layout on, so a score or a timer that gains a digit in play
+        // allocates nothing.
+        constexpr size_t kRoom = 32;
+        layout.glyphs.reserve(std::max(kRoom, text.size()));
+        layout.plainText.reserve(std::max(kRoom, text.size()));
+    }
     layout.size = {0, 0};
     layout.lineCount = 0;
     FontAtlas& font = FontAtlas::Get(style.fontStyle);

@@ -46,7 +46,8 @@ struct TextLayout {
 };
 
 /// A glyph atlas of one style, rendered with the DejaVu font at a base size and scaled to any
-/// font size. Glyphs missing from the atlas are added when first laid out.
+/// font size. Glyphs missing from the atlas are added when first laid out. The styles' atlases
+/// are parts of one texture.
 class FontAtlas {
 public:
     static FontAtlas& Get(FontStyle style);

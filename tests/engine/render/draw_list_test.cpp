@@ -38,6 +38,13 @@ protected:
         }
         return out;
     }
+    // A kind with a program of its own.
+    static ShaderKind OwnProgramKind() {
+        MaterialKind k;
+        k.name = "Test own program";
+        k.shaderBody = "    return v_color;\n";
+        return MaterialKinds::Register(k);
+    }
     DrawList list;
     LightSet lights;
 };
@@ -45,11 +52,25 @@ protected:
 // Kinds that alternate in sort order draw once each where nothing drawn between meets them;
 // where they overlap, the order holds.
 TEST_F(DrawListTest, EachMaterialKindInViewDrawsOnce) {
-    const ShaderKind kinds[] = {ShaderKind::Sprite, ShaderKind::Particle, ShaderKind::Trail};
+    const ShaderKind kinds[] = {ShaderKind::Sprite, ShaderKind::Particle, OwnProgramKind()};
     for (int i = 0; i < 9; ++i) Add(i, kinds[i % 3], 2.0f * static_cast<float>(i));
     EXPECT_EQ(Batches(), (std::vector<std::vector<int>>{{0, 3, 6}, {1, 4, 7}, {2, 5, 8}}));
     Add(9, ShaderKind::Sprite, 8);  // on the particle-kind sprite of order 4
     EXPECT_EQ(Batches(), (std::vector<std::vector<int>>{{0, 3, 6}, {1, 4, 7}, {2, 5, 8}, {9}}));
+}
+
+// Kinds drawn by one program batch together even where they overlap, in their order; a kind
+// of another program between them still parts them where it meets them.
+TEST_F(DrawListTest, KindsSharingAProgramDrawInOneBatch) {
+    ASSERT_EQ(MaterialKinds::ProgramOf(ShaderKind::Trail), ShaderKind::Particle);
+    Add(0, ShaderKind::Particle, 0);
+    Add(1, ShaderKind::Trail, 0);
+    Add(2, ShaderKind::Particle, 0);
+    EXPECT_EQ(Batches(), (std::vector<std::vector<int>>{{0, 1, 2}}));
+    EXPECT_EQ(list.batch(0).kind, ShaderKind::Particle);
+    Add(3, ShaderKind::Sprite, 0);
+    Add(4, ShaderKind::Trail, 0);
+    EXPECT_EQ(Batches(), (std::vector<std::vector<int>>{{0, 1, 2}, {3}, {4}}));
 }
 
 // A particle system parts batches only where a particle is, not across the whole box its

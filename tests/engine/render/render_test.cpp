@@ -103,6 +103,54 @@ TEST_F(DrawTest, ARegisteredKindDrawsWithItsBodyAndPacking) {
     EXPECT_LT(p.b, 5);
 }
 
+// A kind that shares the sprites' program, registered after that program was built, draws
+// with its own body in the sprites' draw call; the sprites keep theirs.
+TEST_F(DrawTest, AKindSharingAProgramDrawsItsOwnBodyInTheSameCall) {
+    Sprite({-3, 0, 0}, Color(1, 0, 0), 4);
+    Render();
+    const int alone = renderer().stats().drawCalls;
+    MaterialKind look;
+    look.name = "Test shared green";
+    look.sharesProgramOf = ShaderKind::Sprite;
+    look.shaderBody = "    return vec4(0.0, 1.0, 0.0, 1.0);\n";
+    const ShaderKind kind = MaterialKinds::Register(look);
+    ASSERT_EQ(MaterialKinds::ProgramOf(kind), ShaderKind::Sprite);
+    auto& s = Sprite({3, 0, 0}, Color::White(), 4);
+    s.SetSharedMaterial(Material::Default(kind));
+    Render();
+    const auto left = At(kWidth / 2 - 13, kHeight / 2), right = At(kWidth / 2 + 13, kHeight / 2);
+    EXPECT_GT(left.r, 250);
+    EXPECT_LT(left.g, 5);
+    EXPECT_GT(right.g, 250);
+    EXPECT_LT(right.r, 5);
+    EXPECT_EQ(renderer().stats().drawCalls, alone);
+}
+
+// Shown in a window, a frame with post effects ends in the window with no copy; reading it
+// back gives the frame drawn offscreen. Without effects the frame is copied in.
+TEST_F(DrawTest, APresentedFrameNeedsNoCopyAndReadsBackAsDrawn) {
+    Sprite({0, 0, 0}, Color(1, 0, 0), 6);
+    Render();
+    const int plain = renderer().stats().drawCalls;
+    renderer().Render(kWidth, kHeight, true);
+    EXPECT_EQ(renderer().stats().drawCalls, plain + 1);
+    auto& volume = GameObject::Create("volume").AddComponent<Volume>();
+    volume.profile = VolumeProfile::CreateDefault();
+    volume.profile->Get<Bloom>()->active = false;
+    volume.profile->Get<Vignette>()->intensity = 1;
+    Render();
+    const std::vector<uint8_t> offscreen = pixels_;
+    const int withEffects = renderer().stats().drawCalls;
+    renderer().Render(kWidth, kHeight, true);
+    EXPECT_EQ(renderer().stats().drawCalls, withEffects);
+    std::vector<uint8_t> shown;
+    int w = 0, h = 0;
+    ASSERT_TRUE(renderer().ReadPixels(shown, w, h));
+    EXPECT_EQ(w, kWidth);
+    EXPECT_EQ(h, kHeight);
+    EXPECT_TRUE(shown == offscreen);
+}
+
 TEST_F(DrawTest, PropertyBlockOverridesOnlyItsRenderer) {
     // A plain sprite's "_Color" tints it (a piece's names the colour its sprite already has).
     auto mat = std::make_shared<Material>(ShaderKind::Sprite, "sprite");

@@ -1,6 +1,8 @@
 // Text layout: rich-text tags, line breaks, wrapping, alignment.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/core/game_object.h"
 #include "engine/render/screen_draw.h"
 #include "engine/render/text.h"
@@ -27,6 +29,35 @@ TEST(TextLayoutTest, ColourTagsColourTheirCharactersOnly) {
         const bool tagged = g.charIndex == 2 || g.charIndex == 3;
         EXPECT_EQ(g.color == tag, tagged) << g.charIndex;
     }
+}
+
+// Both styles draw from one texture (so their texts batch together), each glyph in a box of
+// its own that holds its ink.
+TEST(TextLayoutTest, BothStylesShareOneAtlasWithoutOverlapping) {
+    TextStyle bold = Style();
+    bold.fontStyle = FontStyle::Bold;
+    const auto r = LayoutText("W", Style(), {0, 0});
+    const auto b = LayoutText("W", bold, {0, 0});
+    if (r.glyphs.empty()) GTEST_SKIP() << "no font";
+    ASSERT_EQ(b.glyphs.size(), 1u);
+    ASSERT_EQ(r.atlas, b.atlas);
+    const GlyphQuad &gr = r.glyphs[0], &gb = b.glyphs[0];
+    EXPECT_TRUE(gr.u1 <= gb.u0 || gb.u1 <= gr.u0 || gr.v1 <= gb.v0 || gb.v1 <= gr.v0);
+    const Texture2D& t = *r.atlas;
+    auto ink = [&](const GlyphQuad& g) {
+        int most = 0;
+        for (int y = static_cast<int>(g.v0 * t.height()); y < static_cast<int>(g.v1 * t.height());
+             ++y)
+            for (int x = static_cast<int>(g.u0 * t.width()); x < static_cast<int>(g.u1 * t.width());
+                 ++x)
+                most = std::max<int>(most,
+                                     t.pixels()[(static_cast<size_t>(y) * t.width() + x) * 4 + 3]);
+        return most;
+    };
+    EXPECT_GT(ink(gr), 200);
+    EXPECT_GT(ink(gb), 200);
+    // Bold strokes are wider: more of its box is ink.
+    EXPECT_GT(gb.x1 - gb.x0, gr.x1 - gr.x0);
 }
 
 TEST(TextLayoutTest, NestedTagsAndTheTextAlphaCombine) {

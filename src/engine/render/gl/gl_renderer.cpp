@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -140,6 +142,7 @@ GlRenderer::GlRenderer(const std::string& programFolder) : store_(OpenProgramSto
     attr(6, 4, offsetof(Vertex, p2));
     attr(7, 4, offsetof(Vertex, p3));
     attr(8, 4, offsetof(Vertex, shape));
+    attr(9, 1, offsetof(Vertex, kind));
     glGenVertexArrays(1, &emptyVao_);
 
     const uint8_t white[4] = {255, 255, 255, 255};
@@ -165,12 +168,19 @@ GlRenderer::~GlRenderer() {
 }
 
 GlRenderer::QuadProgram& GlRenderer::ProgramOf(ShaderKind kind) {
-    const auto k = static_cast<size_t>(kind.id);
+    const ShaderKind program = MaterialKinds::ProgramOf(kind);
+    const auto k = static_cast<size_t>(program.id);
     if (programs_.size() <= k) programs_.resize(k + 1);
     QuadProgram& q = programs_[k];
+    const int kinds = MaterialKinds::KindsOfProgram(program);
+    if (q.id && q.kinds != kinds) {
+        glDeleteProgram(q.id);
+        q.id = 0;
+    }
     if (!q.id) {
-        q.id = BuildProgram(shader_source::QuadVertex(), shader_source::QuadFragment(kind),
-                            MaterialKinds::Get(kind).name, store_.get());
+        q.kinds = kinds;
+        q.id = BuildProgram(shader_source::QuadVertex(), shader_source::QuadFragment(program),
+                            MaterialKinds::Get(program).name, store_.get());
         q.viewProj = glGetUniformLocation(q.id, "u_viewProj");
         q.tex = glGetUniformLocation(q.id, "u_tex");
         q.time = glGetUniformLocation(q.id, "u_time");
@@ -202,7 +212,9 @@ GLuint GlRenderer::CompositeProgram() {
 void GlRenderer::WarmOneProgram() {
     const int kinds = MaterialKinds::Count();
     for (int k = 0; k < kinds; ++k) {
-        if (static_cast<size_t>(k) < programs_.size() && programs_[static_cast<size_t>(k)].id)
+        if (!(MaterialKinds::ProgramOf(ShaderKind{k}) == ShaderKind{k})) continue;
+        if (static_cast<size_t>(k) < programs_.size() && programs_[static_cast<size_t>(k)].id &&
+            programs_[static_cast<size_t>(k)].kinds == MaterialKinds::KindsOfProgram({k}))
             continue;
         const QuadProgram& q = ProgramOf(ShaderKind{k});
         // The driver compiles a program for its draw state on its first draw; a draw of
@@ -227,10 +239,11 @@ void GlRenderer::WarmOneProgram() {
 }
 
 void GlRenderer::UseProgram(ShaderKind kind) {
-    if (kind.id == currentProgram_) return;
+    const int program = MaterialKinds::ProgramOf(kind).id;
+    if (program == currentProgram_) return;
     Flush();
     const QuadProgram& q = ProgramOf(kind);
-    currentProgram_ = kind.id;
+    currentProgram_ = program;
     glUseProgram(q.id);
     ++stats_.shaderSwitches;
     glUniformMatrix4fv(q.viewProj, 1, GL_FALSE, viewProj_);
@@ -374,6 +387,7 @@ void GlRenderer::EmitSprite(SpriteRenderer& sr, bool shadow, const Light2D* ligh
         if (look.padding) pad = look.padding(values, hx, hy);
     }
     Fill4(&proto.r, tint);
+    proto.kind = static_cast<float>(kind.id);
 
     TexturePtr tex;
     if (!shadow) {
@@ -443,6 +457,7 @@ void GlRenderer::EmitTrail(TrailRenderer& tr) {
         proto.p3[3] = q.p3zw.y;
     }
     Fill4(proto.shape, 0, 0, mat.lit ? 1.0f : 0.0f, 0);
+    proto.kind = static_cast<float>(mat.shader().id);
     const double now = Time::timeAsDouble();
     const float life = std::max(tr.time, 1e-4f);
     auto side = [&](size_t i) {
@@ -488,6 +503,7 @@ void GlRenderer::EmitParticles(ParticleSystem& ps) {
     const Vector3 origin = ps.main.worldSpace ? Vector3(0) : ps.transform().position();
     Vertex proto{};
     Fill4(proto.shape, static_cast<float>(SpriteShape::Circle), 0, mat.lit ? 1.0f : 0.0f, 0);
+    proto.kind = static_cast<float>(ShaderKind::Particle.id);
     for (const auto& p : ps.particles()) {
         const float life = Mathf::Clamp01(p.age / p.lifetime);
         const float size = p.size * (ps.shrink ? 1 - life * 0.7f : 1) * 0.5f;
@@ -532,7 +548,7 @@ void GlRenderer::DrawWorld(const Camera* camera) {
     Flush();
 }
 
-void GlRenderer::PostProcess(int width, int height) {
+void GlRenderer::PostProcess(int width, int height, bool present) {
     const Volume* volume = nullptr;
     for (const Volume* v : RenderRegistry::Get().volumes)
         if (v->enabled() && v->profile) volume = v;
@@ -558,7 +574,8 @@ void GlRenderer::PostProcess(int width, int height) {
     if (bloomIntensity <= 0 && distortion == 0 && distScale == 1 && chroma == 0 && exposure == 0 &&
         contrast == 0 && saturation == 0 && vignette == 0)
         return;
-    output_ = &final_;
+    // Shown in the window, the last pass draws straight into it, so there is nothing to copy.
+    output_ = present ? nullptr : &final_;
 
     glDisable(GL_BLEND);
     if (bloomIntensity > 0) {
@@ -590,7 +607,7 @@ void GlRenderer::PostProcess(int width, int height) {
     }
 
     glViewport(0, 0, width, height);
-    glBindFramebuffer(GL_FRAMEBUFFER, final_.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, output_ ? output_->fbo : 0);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, bloomIntensity > 0 ? bloomA_.tex : white_);
     glActiveTexture(GL_TEXTURE0);
@@ -732,9 +749,9 @@ void GlRenderer::Render(int width, int height, bool present) {
     firstFrame_ = false;
     if (cam) DrawWorld(cam);
 
-    PostProcess(width, height);
+    PostProcess(width, height, present);
 
-    glBindFramebuffer(GL_FRAMEBUFFER, output_->fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, output_ ? output_->fbo : 0);
     glViewport(0, 0, width, height);
     currentProgram_ = -1;
     pendingTexture_ = 0;
@@ -743,7 +760,8 @@ void GlRenderer::Render(int width, int height, bool present) {
 
     // Drawn into the window rather than blitted: a software driver builds its blit's shaders
     // anew at every start, where this program is kept with the others (same texels either way).
-    if (present) {
+    drawnInWindow_ = !output_;
+    if (output_ && present) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, width, height);
         glDisable(GL_BLEND);
@@ -764,6 +782,8 @@ void GlRenderer::Render(int width, int height, bool present) {
 }
 
 bool GlRenderer::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) {
+    // A frame drawn into the window is gone once shown: the same frame is drawn again apart.
+    if (drawnInWindow_) Render(scene_.w, scene_.h, false);
     if (!output_ || !output_->fbo) return false;
     width = output_->w;
     height = output_->h;

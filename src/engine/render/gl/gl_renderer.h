@@ -33,6 +33,7 @@ struct Vertex {
     float r, g, b, a;
     float p0[4], p1[4], p2[4], p3[4];
     float shape[4];  // id, shape parameter, lit, fill pattern
+    float kind;      // the material kind, for programs that draw several
 };
 
 class GlRenderer final : public WorldRenderer {
@@ -59,13 +60,14 @@ private:
         GLuint id = 0;
         GLint viewProj = -1, tex = -1, time = -1, lightCount = -1, lightPos = -1, lightColor = -1,
               ambient = -1;
+        int kinds = 0;  // how many kinds it was built to draw
     };
     struct GlTexture {
         GLuint gl = 0;
         uint64_t version = 0;
     };
 
-    /// The program of a kind, built on first use.
+    /// The program that draws a kind, built on first use (again if kinds joined it since).
     QuadProgram& ProgramOf(ShaderKind kind);
     /// Builds one kind not drawn yet, and has the driver ready it with an empty draw.
     void WarmOneProgram();
@@ -74,7 +76,7 @@ private:
     GLuint CompositeProgram();
     void DrawWorld(const Camera* camera);
     void DrawScreen(int width, int height);
-    void PostProcess(int width, int height);
+    void PostProcess(int width, int height, bool present);
     void UseProgram(ShaderKind kind);
     void BindTexture(GLuint tex);
     GLuint TextureFor(const Texture2D& t);
@@ -88,20 +90,22 @@ private:
     void Fullscreen(GLuint program);
 
     std::unique_ptr<ProgramBinaryStore> store_;  // null: every program is compiled
-    std::vector<QuadProgram> programs_;          // by kind id
+    std::vector<QuadProgram> programs_;          // by the id of the kind each program is named by
     GLuint bloom_ = 0, composite_ = 0, copy_ = 0;
     GLuint vao_ = 0, vbo_ = 0, ibo_ = 0, emptyVao_ = 0, white_ = 0;
     std::unordered_map<uint64_t, GlTexture> textures_;
     std::vector<Vertex> vertices_;
     DrawList list_;
     LightSet lights_;
-    int currentProgram_ = -1;  // the kind id whose program is bound
+    int currentProgram_ = -1;  // the id of the kind whose program is bound
     bool firstFrame_ = true;
     GLuint currentTexture_ = 0;
     GLuint pendingTexture_ = 0;
     float viewProj_[16] = {};
     Target scene_, final_, bloomA_, bloomB_;
-    const Target* output_ = nullptr;  // what the frame ended in: final_, or scene_ as it was
+    // What the frame ended in: final_, or scene_ as it was; null when drawn into the window.
+    const Target* output_ = nullptr;
+    bool drawnInWindow_ = false;
     FrameStats stats_;
     ScreenDrawList screen_;
 };
