@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 
 #include "backend/analytics_events.h"
 #include "backend/boards.h"
@@ -442,14 +443,35 @@ private:
     ApiOptions options_;
 };
 
+bool IsRecordUpload(const httplib::Request& req) {
+    static const std::string kPrefix = "/v1/boards/", kSuffix = "/verified-entries";
+    const std::string& p = req.path;
+    return req.method == "POST" && p.size() > kPrefix.size() + kSuffix.size() &&
+           p.compare(0, kPrefix.size(), kPrefix) == 0 &&
+           p.compare(p.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0 &&
+           p.find('/', kPrefix.size()) == p.size() - kSuffix.size();
+}
+
 }  // namespace
 
 void InstallApi(httplib::Server& http, StorePool& pool, const ApiOptions& options) {
     auto api = std::make_shared<Api>(pool, options);
     api->Install(http);
-    http.set_payload_max_length(options.maxBodyBytes);
-    http.set_pre_routing_handler([api](const httplib::Request&, httplib::Response&) {
+    // A run's record is the one body larger than a JSON request: every other route keeps the
+    // small bound, checked on the declared length before the body is read.
+    http.set_payload_max_length(std::max(options.maxBodyBytes, options.maxRecordBytes));
+    const size_t maxBody = options.maxBodyBytes;
+    http.set_pre_routing_handler([api, maxBody](const httplib::Request& req,
+                                                httplib::Response& res) {
         requestStart = std::chrono::steady_clock::now();
+        if (IsRecordUpload(req)) return httplib::Server::HandlerResponse::Unhandled;
+        const bool chunked =
+            req.get_header_value("Transfer-Encoding").find("chunked") != std::string::npos;
+        const std::string length = req.get_header_value("Content-Length");
+        if (chunked || std::strtoull(length.c_str(), nullptr, 10) > maxBody) {
+            Reply(res, 413, {{"error", {{"code", 413}, {"message", "The request is too large"}}}});
+            return httplib::Server::HandlerResponse::Handled;
+        }
         return httplib::Server::HandlerResponse::Unhandled;
     });
     http.set_exception_handler(

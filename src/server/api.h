@@ -9,6 +9,7 @@
 #include "backend/accounts.h"
 #include "backend/identity_tokens.h"
 #include "backend/sessions.h"
+#include "run/record_bounds.h"
 #include "server/store_pool.h"
 
 namespace httplib {
@@ -21,6 +22,8 @@ struct ApiOptions {
     std::string signingKey;
     backend::HashCost hashCost = backend::HashCost::Interactive;
     size_t maxBodyBytes = 64 * 1024;
+    /// A run's record sent to be verified: as large as the game keeps its own.
+    size_t maxRecordBytes = kMaxOutsideRecordBytes;
     double accessLifetime = backend::Sessions::AccessLifetime;
     /// The identity provider's public key and this game's client id at it; without a key,
     /// provider sign-in is refused.

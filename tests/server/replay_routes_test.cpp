@@ -11,6 +11,7 @@
 
 #include "backend/sessions.h"
 #include "engine/physics/physics_world.h"
+#include "run/record_bounds.h"
 #include "run/run_tape.h"
 #include "scenes/scene_game.h"
 #include "server/api.h"
@@ -52,6 +53,10 @@ TEST(RunVerifierTest, OnlyTheRecordsOwnRunIsAccepted) {
     ASSERT_GT(run.score, 0);
     RunRecord otherVersion = run;
     otherVersion.version = "0.0.1-older";
+    RunRecord tinyStep = run;
+    tinyStep.clock.fixedDeltaTime = 1e-6f;
+    RunRecord endless = run;
+    endless.steps = 1'000'000'000;
     struct Case {
         const char* what;
         std::string bytes;
@@ -64,6 +69,9 @@ TEST(RunVerifierTest, OnlyTheRecordsOwnRunIsAccepted) {
         {"another version", EncodeRunRecord(otherVersion), run.score, 409},
         {"a higher score claimed", EncodeRunRecord(run), run.score + 1, 422},
         {"not a record", "a best of 99999", 99999, 400},
+        {"a fixed step no run has", EncodeRunRecord(tinyStep), run.score, 400},
+        {"more steps than its frames hold", EncodeRunRecord(endless), run.score, 422},
+        {"larger than a record can be", std::string(kMaxOutsideRecordBytes + 1, 'k'), 0, 413},
     };
     for (const Case& c : cases) {
         const server::RunVerdict v = server::VerifyRun(c.bytes, c.claimed);
@@ -120,6 +128,21 @@ protected:
     std::thread thread;
     int port = 0;
 };
+
+TEST_F(VerifiedBoardTest, OnlyARecordMayBeLargerThanARequest) {
+    httplib::Client client = Client();
+    const std::string token = GuestToken(client);
+    ASSERT_FALSE(token.empty());
+    const httplib::Headers auth{{"Authorization", "Bearer " + token}};
+    const std::string large(100 * 1024, 'k');
+    auto record = client.Post("/v1/boards/" + kBoard + "/verified-entries?username=a&score=1", auth,
+                              large, "application/octet-stream");
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->status, 400) << "read whole, then found not to be a record";
+    auto other = client.Post("/v1/boards/" + kBoard + "/entries", auth, large, "application/json");
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->status, 413);
+}
 
 TEST_F(VerifiedBoardTest, ABoardTakesReplayedBestsAndGivesTheirRecordsBack) {
     const RunRecord& run = BotRun();
