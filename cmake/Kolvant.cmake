@@ -14,6 +14,16 @@ target_include_directories(kolvant_options INTERFACE ${PROJECT_SOURCE_DIR}/src)
 # The source folder is known to tests only: the programs find their files at run time.
 target_compile_definitions(kolvant_options INTERFACE KOLVANT_VERSION="${PROJECT_VERSION}")
 
+# lld links the large programs of a debug or sanitizer build in well under half the time of the
+# default linker; without it, the default one links.
+if(NOT EMSCRIPTEN)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=lld KOLVANT_HAVE_LLD)
+  if(KOLVANT_HAVE_LLD)
+    target_link_options(kolvant_options INTERFACE -fuse-ld=lld)
+  endif()
+endif()
+
 if(KOLVANT_SANITIZE)
   target_compile_options(kolvant_options INTERFACE
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
@@ -60,9 +70,11 @@ function(kolvant_library name)
   target_link_libraries(${name} PUBLIC kolvant_options ${ARG_DEPS})
 endfunction()
 
-# kolvant_test(<name> SOURCES ... DEPS ...): one GoogleTest program, its cases run by CTest.
+# kolvant_test(<name> SOURCES ... DEPS ... [COST <seconds>]): one GoogleTest program, its cases
+# run by CTest. COST, about the seconds a case takes, starts the program's long cases first, so
+# that on few cores they do not run alone at the end (a fresh build has no timings of its own).
 function(kolvant_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "COST" "SOURCES;DEPS" ${ARGN})
   kolvant_require("Test ${name} (KOLVANT_TESTS=OFF builds no tests)" ${ARG_DEPS})
   add_executable(${name} ${ARG_SOURCES})
   kolvant_sanitizer_suppressions(${name})
@@ -72,7 +84,11 @@ function(kolvant_test name)
   if(EMSCRIPTEN)
     kolvant_web_node_program(${name})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+  set(properties "")
+  if(ARG_COST)
+    set(properties PROPERTIES COST ${ARG_COST})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST ${properties})
 endfunction()
 
 # Sanitizer builds of a program carry the leak suppressions for system libraries.

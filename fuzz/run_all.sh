@@ -25,19 +25,56 @@ declare -A libs=([json]="" [settings]="-lspdlog -lfmt" [prefs_file]="-lspdlog -l
 # The layout alone is fuzzed: the text component's type information lives with the rest of the
 # engine, so the check of virtual calls (none here) is left out.
 declare -A extra=([rich_text]="-fno-sanitize=vptr $(pkg-config --cflags sdl2 2>/dev/null || echo -I/usr/include/SDL2)")
-status=0
-for name in json settings prefs_file rich_text names command_line; do
+names=(json settings prefs_file rich_text names command_line)
+# The fuzzers build and run side by side, one a core: each still runs for the full time.
+slots=$(nproc)
+throttle() { while [ "$(jobs -rp | wc -l)" -ge "$slots" ]; do wait -n || true; done; }
+
+built=()
+for name in "${names[@]}"; do
   # Rebuilt only when a source or header of ours is newer than the fuzzer.
   if [[ ! -x "$out/fuzz_$name" ]] ||
      [[ -n "$(find "fuzz/fuzz_$name.cpp" src/backend src/services src/engine/core src/engine/prefs src/engine/render src/app -newer "$out/fuzz_$name" -print -quit)" ]]; then
+    throttle
+    built+=("$name")
+    rm -f "$out/build_$name.status"
+    # Moved into place only when whole, so a failed build is never taken for a current one.
     # shellcheck disable=SC2086
-    clang++ "${flags[@]}" ${extra[$name]:-} "fuzz/fuzz_$name.cpp" ${sources[$name]} ${libs[$name]} -o "$out/fuzz_$name"
+    ( if clang++ "${flags[@]}" ${extra[$name]:-} "fuzz/fuzz_$name.cpp" ${sources[$name]} \
+          ${libs[$name]} -o "$out/fuzz_$name.new" >"$out/build_$name.log" 2>&1; then
+        mv "$out/fuzz_$name.new" "$out/fuzz_$name" && echo 0 >"$out/build_$name.status"
+      else
+        echo 1 >"$out/build_$name.status"
+      fi ) &
   fi
+done
+wait
+for name in "${built[@]}"; do
+  if [ "$(cat "$out/build_$name.status" 2>/dev/null)" != 0 ]; then
+    echo "fuzz_$name: build FAILED" >&2
+    cat "$out/build_$name.log" >&2
+    exit 1
+  fi
+done
+
+for name in "${names[@]}"; do
   work="$out/corpus_$name"
   rm -rf "$work" && mkdir -p "$work" && cp -r "fuzz/corpus/$name/." "$work/"
+  rm -f "$out/fuzz_$name.status"
+  throttle
+  ( if "$out/fuzz_$name" -max_total_time="$seconds" -max_len=200000 -rss_limit_mb=2048 \
+        -print_final_stats=1 "$work" >"$out/fuzz_$name.log" 2>&1; then
+      echo 0 >"$out/fuzz_$name.status"
+    else
+      echo 1 >"$out/fuzz_$name.status"
+    fi ) &
+done
+wait
+
+status=0
+for name in "${names[@]}"; do
   log="$out/fuzz_$name.log"
-  if "$out/fuzz_$name" -max_total_time="$seconds" -max_len=200000 -rss_limit_mb=2048 \
-      -print_final_stats=1 "$work" >"$log" 2>&1; then
+  if [ "$(cat "$out/fuzz_$name.status" 2>/dev/null)" = 0 ]; then
     echo "fuzz_$name: $(grep -m1 '^stat::number_of_executed_units' "$log" | awk '{print $2}') executions, no crash"
   else
     echo "fuzz_$name: FAILED (see $log)"

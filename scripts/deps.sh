@@ -4,6 +4,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ ninja-build pkg-config
+  lld
   libbox2d-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev fonts-dejavu-core
   libgl-dev libegl-dev libgles-dev libgl1-mesa-dri libegl-mesa0
