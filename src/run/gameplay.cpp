@@ -13,7 +13,9 @@
 #include "run/brick_controller.h"
 #include "run/camera_rig.h"
 #include "run/daily_run.h"
+#include "run/movement.h"
 #include "run/platform_manager.h"
+#include "run/play_area.h"
 #include "run/play_column.h"
 #include "run/run_tape.h"
 #include "run/static_strings.h"
@@ -101,7 +103,21 @@ void Gameplay::SetVirtualCameraEnabled(bool enabled) {
     if (virtualCamera) virtualCamera->SetEnabled(enabled);
 }
 
+// What a session's earlier runs leave behind and a run takes up: the movers' senses and the
+// colour pools' order, put back as the scene built them.
+void Gameplay::ResetCourse() {
+    NormalMode = NormalModeColors();
+    ColorMode = ColorModeColors();
+    for (const Ref<PlatformManager>& row : pooledPlatforms) {
+        if (!row) continue;
+        for (const Ref<Movement>& m : {row->MovingPlatform, row->MovingOrb_1, row->MovingOrb_2})
+            if (m) m->direction = 1;
+    }
+}
+
 void Gameplay::StartGame() {
+    // The day's course is the same for every player, whatever this session played before.
+    if (dailyRun) ResetCourse();
     // Recorded from before anything of the run is drawn, so a replay starts from the same.
     if (RunTape* tape = RunTape::Find()) tape->BeginRun(gameMode);
     if (controller && controller->camShake) controller->camShake->ResetShake();

@@ -136,6 +136,7 @@ private:
     void SpawnInitialPlatforms();
     void SetShaderProperties();
     void Reseed();
+    void ResetCourse();
     void SetVirtualCameraEnabled(bool enabled);
     std::vector<ColorProperty>& ModeList() {
         return gameMode == GameMode::Color ? ColorMode : NormalMode;

@@ -18,7 +18,9 @@
 #include "run/brick_controller.h"
 #include "run/daily_run.h"
 #include "run/gameplay.h"
+#include "run/movement.h"
 #include "run/platform.h"
+#include "run/platform_manager.h"
 #include "scene_backends.h"
 #include "scene_game.h"
 #include "services/services.h"
@@ -121,6 +123,37 @@ TEST(DailyRunSceneTest, AfterMidnightUtcTheDailyRunIsTheNextDays) {
         EXPECT_EQ(director.dailyDate, deviceSeed < 86'400 ? "2026-01-01" : "2026-01-02");
     }
     EXPECT_NE(before, after);
+}
+
+TEST(DailyRunSceneTest, RunsPlayedBeforeDoNotChangeTheDaysCourse) {
+    auto colours = [](const Gameplay& g) {
+        std::vector<int> ids;
+        for (const ColorProperty& c : g.NormalMode) ids.push_back(c.colorId);
+        return ids;
+    };
+    std::vector<float> first, later;
+    std::vector<int> firstColours, laterColours;
+    for (bool playedBefore : {false, true}) {
+        auto engine = testing::MakeGameEngine(kLateOnNewYearsDay);
+        ASSERT_TRUE(testing::ReachGameScene(*engine));
+        Gameplay& director = *Gameplay::Instance();
+        if (playedBefore) {
+            // What earlier runs leave: movers turned back, the colours drawn in another order.
+            for (const Ref<PlatformManager>& row : director.pooledPlatforms)
+                for (const Ref<Movement>& m :
+                     {row->MovingPlatform, row->MovingOrb_1, row->MovingOrb_2})
+                    if (m) m->direction = -1;
+            std::reverse(director.NormalMode.begin(), director.NormalMode.end());
+        }
+        director.StartDaily();
+        director.controller->HandleInput({10, testing::kSceneHeight / 2.0f});
+        engine->RunFor(2.0f, testing::kSceneFrame);
+        (playedBefore ? later : first) = Course();
+        (playedBefore ? laterColours : firstColours) = colours(director);
+    }
+    EXPECT_FALSE(first.empty());
+    EXPECT_EQ(first, later);
+    EXPECT_EQ(firstColours, laterColours);
 }
 
 }  // namespace
