@@ -4,8 +4,11 @@ set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/deps.sh
 ./scripts/check_format.sh
+# Line tables are all the sanitizers' stack traces need, and build in far less time than full
+# debug information (a developer's own Debug build keeps it).
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKOLVANT_SANITIZE=ON \
-  -DKOLVANT_TESTS=ON -DKOLVANT_BENCH=ON >/dev/null
+  -DKOLVANT_TESTS=ON -DKOLVANT_BENCH=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
+  >/dev/null
 cmake --build build-test
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

@@ -17,7 +17,7 @@ declare -A sources=(
   [settings]="src/services/service_settings.cpp src/backend/json_limits.cpp src/engine/core/install_paths.cpp ${core[*]}"
   [prefs_file]="src/engine/prefs/sqlite_prefs_backend.cpp src/engine/prefs/memory_prefs_backend.cpp src/engine/core/file_write.cpp ${core[*]}"
   [rich_text]="src/engine/render/text.cpp src/engine/render/texture.cpp src/engine/core/math.cpp ${core[*]}"
-  [names]="src/backend/accounts.cpp src/backend/boards.cpp src/backend/sqlite_store.cpp src/backend/store.cpp src/backend/schema.cpp src/backend/json_limits.cpp src/backend/identity_tokens.cpp"
+  [names]="src/backend/accounts.cpp src/backend/boards.cpp src/backend/sqlite_store.cpp src/backend/store.cpp src/backend/schema.cpp src/backend/json_limits.cpp src/backend/identity_tokens.cpp src/backend/run_records.cpp"
   [command_line]="src/app/command_line.cpp src/app/option_checks.cpp src/engine/core/file_write.cpp src/services/server_address.cpp"
 )
 declare -A libs=([json]="" [settings]="-lspdlog -lfmt" [prefs_file]="-lspdlog -lfmt -lsqlite3"
