@@ -14,25 +14,33 @@
 
 namespace kolvant::testing {
 
-/// Starts a server of the test's own in `dir`, trusting the device's provider, and points
-/// `settings` at it; null when it does not start (the test has then failed).
-inline std::unique_ptr<ServerProcess> ServeOnLoopback(const std::filesystem::path& dir,
-                                                      ServiceSettings& settings) {
-    std::filesystem::create_directories(dir);
-    // The device's provider signs with a key the server is told to trust, as in production.
-    if (sodium_init() < 0) {
-        ADD_FAILURE() << "no randomness for the provider's key";
-        return nullptr;
-    }
+/// The device's provider key: its seed written in `dir` for `settings`, its public key (for the
+/// server's setting) returned; empty when there is no randomness.
+inline std::string TrustProviderKey(const std::filesystem::path& dir, ServiceSettings& settings) {
+    if (sodium_init() < 0) return {};
     unsigned char seed[32];
     randombytes_buf(seed, sizeof seed);
     const std::string seedText = ToBase64(seed, sizeof seed);
     const auto keyFile = dir / "provider.key";
     std::ofstream(keyFile) << seedText << "\n";
     settings.providerKeyFile = keyFile.string();
+    return IdentityTokens::FromSeed(seedText)->PublicKey();
+}
+
+/// Starts a server of the test's own in `dir`, trusting the device's provider, and points
+/// `settings` at it; null when it does not start (the test has then failed).
+inline std::unique_ptr<ServerProcess> ServeOnLoopback(const std::filesystem::path& dir,
+                                                      ServiceSettings& settings) {
+    std::filesystem::create_directories(dir);
+    // The device's provider signs with a key the server is told to trust, as in production.
+    const std::string publicKey = TrustProviderKey(dir, settings);
+    if (publicKey.empty()) {
+        ADD_FAILURE() << "no randomness for the provider's key";
+        return nullptr;
+    }
     auto server = std::make_unique<ServerProcess>(dir);
-    if (!server->Start(0, {"--provider-key", IdentityTokens::FromSeed(seedText)->PublicKey(),
-                           "--provider-audience", settings.webClientId})) {
+    if (!server->Start(
+            0, {"--provider-key", publicKey, "--provider-audience", settings.webClientId})) {
         ADD_FAILURE() << "the server did not start: " << server->Log();
         return nullptr;
     }

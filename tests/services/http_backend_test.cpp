@@ -1,6 +1,5 @@
 // The services on the game's server: a real kolvant-server on loopback, reached through the
 // same interfaces the game uses.
-#include <sodium.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -9,6 +8,7 @@
 
 #include "backend/identity_tokens.h"
 
+#include "backends_fixture.h"
 #include "server/server_process.h"
 #include "services_fixture.h"
 
@@ -298,20 +298,14 @@ TEST_F(HttpBackendTest, ConfigurationMessagingAnalyticsAndProviderSignInGoToTheS
     }
 
     // The provider's key: its seed on the device's side, its public key the server's setting.
-    ASSERT_GE(sodium_init(), 0);
-    unsigned char seed[32];
-    randombytes_buf(seed, sizeof seed);
-    const std::string seedText = ToBase64(seed, sizeof seed);
-    const auto keyFile = dir / "provider.key";
-    std::ofstream(keyFile) << seedText << "\n";
-    settings.providerKeyFile = keyFile.string();
+    const std::string publicKey = testing::TrustProviderKey(dir, settings);
+    ASSERT_FALSE(publicKey.empty());
     const auto document = dir / "config.json";
     std::ofstream(document) << R"({"Game_Data":{"Version":"9.9","AdInterval":6,"liveInterval":3}})";
     ASSERT_EQ(
         testing::RunServerCommand({"publish", document.string(), "--db", server->db()}).exitCode,
         0);
-    RestartServer({"--provider-key", IdentityTokens::FromSeed(seedText)->PublicKey(),
-                   "--provider-audience", settings.webClientId});
+    RestartServer({"--provider-key", publicKey, "--provider-audience", settings.webClientId});
 
     auto& config = hub->remoteConfig();
     Done(config.FetchAsync(0));
