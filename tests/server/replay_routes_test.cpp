@@ -2,6 +2,7 @@
 // replay of it gets there.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -83,9 +84,10 @@ TEST(RunVerifierTest, OnlyTheRecordsOwnRunIsAccepted) {
 class VerifiedBoardTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // One folder per test process: the cases run side by side under ctest.
         dir = fs::temp_directory_path() /
-              ("kolvant_verified_" +
-               std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+              ("kolvant_verified_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir);
         std::string error;
         pool = server::StorePool::Open("sqlite:" + (dir / "server.db").string(), 2, &error);
