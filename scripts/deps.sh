@@ -19,6 +19,7 @@ packages=(
   libtweeny-dev
   libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev clang-format
+  clang libclang-rt-dev
   xvfb xauth
   librsvg2-bin desktop-file-utils appstream dpkg-dev file
 )
