@@ -140,7 +140,10 @@ Collider2D::Geometry Collider2D::ComputeGeometry() const {
 }
 
 Collider2D::SyncKey Collider2D::CurrentSyncKey() const {
-    return {transform().poseVersion(), attached_ ? attached_->transform().poseVersion() : 0,
+    const Transform& t = transform();
+    if (attached_ && &attached_->transform() == &t)
+        return {0, 0, t.lossyScale(), offset_, shapeSize()};
+    return {t.poseVersion(), attached_ ? attached_->transform().poseVersion() : 0, t.lossyScale(),
             offset_, shapeSize()};
 }
 

@@ -92,8 +92,11 @@ private:
     Vector3 syncedPosition_{0, 0, 0};
     float syncedAngle_ = 0;
     // What the geometry was last worked out from; while it holds, a sync has nothing to do.
+    // A shape on a body at its own transform does not depend on the pose, only on the scale,
+    // so a moving piece keeps its key.
     struct SyncKey {
         uint64_t pose = 0, bodyPose = 0;
+        Vector3 scale{0, 0, 0};
         Vector2 offset{0, 0}, size{0, 0};
         bool operator==(const SyncKey&) const = default;
     };
