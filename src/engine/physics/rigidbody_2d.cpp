@@ -300,6 +300,12 @@ void Rigidbody2D::HoldStepPose() {
 void Rigidbody2D::RecordStepPose() {
     if (!hasStepPose_) HoldStepPose();
     const Transform& t = transform();
+    // A body at rest through two steps has nothing new to record.
+    const uint64_t version = t.poseVersion();
+    if (version == recordedVersion_ && stepFromPosition_ == stepToPosition_ &&
+        stepFromRotation_ == stepToRotation_)
+        return;
+    recordedVersion_ = version;
     stepFromPosition_ = stepToPosition_;
     stepFromRotation_ = stepToRotation_;
     stepToPosition_ = t.position();

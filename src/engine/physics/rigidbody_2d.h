@@ -133,6 +133,7 @@ private:
     Vector3 stepFromPosition_{0, 0, 0}, stepToPosition_{0, 0, 0};
     Quaternion stepFromRotation_{1, 0, 0, 0}, stepToRotation_{1, 0, 0, 0};
     bool hasStepPose_ = false;
+    uint64_t recordedVersion_ = 0;  // the transform's pose version at the last record
     Vector3 heldLocalPosition_{0, 0, 0};
     Quaternion heldLocalRotation_{1, 0, 0, 0};
 
