@@ -226,8 +226,8 @@ TEST_F(ContactsTest, MovingAParentMovesItsKinematicChildCollider) {
     EXPECT_EQ(probeRec.events.back(), "exit:LeftWall");
 }
 
-// Size, offset and scale reach the simulation at the next step, with or without a body of its
-// own, even though nothing else about the transform changed.
+// Size, offset, scale and a move reach the simulation at the next step, with or without a body
+// of its own, whatever else about the transform stayed.
 TEST_F(ContactsTest, SizeAndOffsetChangesOfALiveColliderReachTheNextStep) {
     struct Case {
         const char* name;
@@ -251,6 +251,14 @@ TEST_F(ContactsTest, SizeAndOffsetChangesOfALiveColliderReachTheNextStep) {
         {"shifted on a body", true,
          [](BoxCollider2D& b) {
              b.SetOffset({3, 0});
+         }},
+        {"moved", false,
+         [](BoxCollider2D& b) {
+             b.transform().SetPosition({2.5f, 20, 0});
+         }},
+        {"scaled", false,
+         [](BoxCollider2D& b) {
+             b.transform().SetLocalScale({7, 1, 1});
          }},
         {"scaled on a body", true,
          [](BoxCollider2D& b) {
