@@ -2,9 +2,18 @@
 
 #include "engine/core/game_object.h"
 #include "engine/render/camera.h"
+#include "engine/render/shader.h"
 #include "engine/render/sprite_renderer.h"
 
 namespace kolvant {
+
+namespace {
+// Read and written by id: the scroll runs every frame, the name's lookup need not.
+int TextureStId() {
+    static const int id = Shader::PropertyToID("_MainTex_ST");
+    return id;
+}
+}  // namespace
 
 void ParallaxController::Start() {
     if (Camera* main = Camera::main()) {
@@ -24,8 +33,8 @@ void ParallaxController::LateUpdate() {
     const float y = cam->position().y;
     const float dy = y - lastCamY;
     if (dy > 0 && mat) {
-        const Vector2 offset = mat->mainTextureOffset();
-        mat->SetMainTextureOffset({0.0f, offset.y - dy * moveSpeed});
+        const Vector4 st = mat->properties().GetVector(TextureStId(), {1, 1, 0, 0});
+        mat->SetVector(TextureStId(), {st.x, st.y, 0.0f, st.w - dy * moveSpeed});
     }
     lastCamY = y;
 }

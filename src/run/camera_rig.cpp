@@ -49,7 +49,12 @@ void FollowCamera::LateUpdate() {
     // would lower the brick to the bottom edge and drop it into the wall as play resumes.
     const bool held = followBody_ && followBody_->bodyType() == RigidbodyType2D::Static;
     const float dt = held ? 0.0f : Time::deltaTime();
-    const float k = tau > 0.0f ? 1.0f - std::exp(-dt / tau) : 1.0f;
+    if (dt != easedDt_ || tau != easedTau_) {
+        easedDt_ = dt;
+        easedTau_ = tau;
+        easedK_ = tau > 0.0f ? 1.0f - std::exp(-dt / tau) : 1.0f;
+    }
+    const float k = easedK_;
     const float target = FramedHeight();
     // Upward only: a brick that drops below the view meets the bottom wall.
     if (target > position.y) {

@@ -50,6 +50,8 @@ private:
     Vector3 drawn_{0, 0, 0};
     Vector3 placed_{0, 0, 0};  // where the rig put itself last frame
     bool hasDrawn_ = false;
+    // The easing factor for the last frame's step and damping: frames of one length reuse it.
+    float easedDt_ = -1, easedTau_ = -1, easedK_ = 1;
 };
 
 }  // namespace kolvant

@@ -27,6 +27,8 @@ void ColourPatterns::LateUpdate() {
     Gameplay* director = Gameplay::Instance();
     if (!director) return;
     const bool on = Comfort().colourPatterns && director->gameMode == GameMode::Color;
+    // Off, and no pattern ever painted: every block is already clear, so no piece is visited.
+    if (!on && !everPainted_) return;
     const std::vector<ColorProperty>& pool = director->ColorMode;
     for (const Ref<PlatformManager>& row : director->pooledPlatforms) {
         if (!row) continue;
@@ -43,6 +45,7 @@ void ColourPatterns::Paint(SpriteRenderer* renderer, const std::vector<ColorProp
     // Off, a renderer that never had a pattern keeps an empty property block.
     if (!on && !renderer->propertyBlock().HasProperty(patternId_)) return;
     const FillPattern pattern = on ? PatternOf(renderer->color, pool) : FillPattern::None;
+    everPainted_ = everPainted_ || on;
     renderer->SetBlockFloat(patternId_, static_cast<float>(pattern));
 }
 

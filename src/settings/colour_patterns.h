@@ -26,6 +26,8 @@ protected:
 private:
     void Paint(SpriteRenderer* renderer, const std::vector<ColorProperty>& pool, bool on);
     int patternId_ = Shader::PropertyToID("_Pattern");
+    // Shared by every instance: a block may carry a pattern whichever instance painted it.
+    static inline bool everPainted_ = false;
 };
 
 }  // namespace kolvant

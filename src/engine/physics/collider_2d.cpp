@@ -57,6 +57,7 @@ void Collider2D::Attach() {
         const Transform& t = transform();
         syncedPosition_ = t.position();
         syncedAngle_ = physics::AngleOf(t.rotation());
+        syncedVersion_ = t.poseVersion();
         b2BodyDef def;
         def.type = b2_staticBody;
         def.position.Set(Sanitize(syncedPosition_.x), Sanitize(syncedPosition_.y));
@@ -140,18 +141,19 @@ Collider2D::Geometry Collider2D::ComputeGeometry() const {
 }
 
 Collider2D::SyncKey Collider2D::CurrentSyncKey() const {
-    return {transform().poseVersion(), attached_ ? attached_->transform().poseVersion() : 0,
-            offset_, shapeSize()};
+    const Transform& t = transform();
+    if (!attached_ || &attached_->transform() == &t)
+        return {0, 0, t.lossyScale(), offset_, shapeSize()};
+    return {t.poseVersion(), attached_->transform().poseVersion(), t.lossyScale(), offset_,
+            shapeSize()};
 }
 
 void Collider2D::Sync() {
     if (!fixture_) return;
-    const SyncKey key = CurrentSyncKey();
-    if (key == syncKey_) return;
-    syncKey_ = key;
     b2Body* b = body();
-    if (ownBody_) {
+    if (ownBody_ && transform().poseVersion() != syncedVersion_) {
         const Transform& t = transform();
+        syncedVersion_ = t.poseVersion();
         Vector3 p = t.position();
         float a = physics::AngleOf(t.rotation());
         if ((p != syncedPosition_ || a != syncedAngle_) && std::isfinite(p.x) &&
@@ -161,6 +163,9 @@ void Collider2D::Sync() {
             ownBody_->SetTransform({p.x, p.y}, a);
         }
     }
+    const SyncKey key = CurrentSyncKey();
+    if (key == syncKey_) return;
+    syncKey_ = key;
     Geometry g = ComputeGeometry();
     if (g == geometry_) return;
     // Reshape in place: rebuilding the fixture would end and restart its contacts.

@@ -88,12 +88,16 @@ private:
     b2Body* ownBody_ = nullptr;  // static body when no rigid body carries us
     b2Fixture* fixture_ = nullptr;
     Geometry geometry_;
-    // Pose of the own body's transform at the last sync.
+    // Pose of the own body's transform at the last sync, and its version.
+    uint64_t syncedVersion_ = 0;
     Vector3 syncedPosition_{0, 0, 0};
     float syncedAngle_ = 0;
     // What the geometry was last worked out from; while it holds, a sync has nothing to do.
+    // A shape on a body at its own transform (its own static body included) does not depend on
+    // the pose, only on the scale, so a moving piece keeps its key.
     struct SyncKey {
         uint64_t pose = 0, bodyPose = 0;
+        Vector3 scale{0, 0, 0};
         Vector2 offset{0, 0}, size{0, 0};
         bool operator==(const SyncKey&) const = default;
     };

@@ -233,12 +233,13 @@ void PhysicsWorld::QueueTrigger(EventKind kind, Collider2D& a, Collider2D& b) {
     pending_.push_back(std::move(e));
 }
 
-bool PhysicsWorld::TriggerPairCounts(const Collider2D& a, const Collider2D& b) const {
-    if (!a.isTrigger_ && !b.isTrigger_) return false;
-    if ((a.categoryBits_ & b.maskBits_) == 0 || (b.categoryBits_ & a.maskBits_) == 0) return false;
+bool PhysicsWorld::TriggerPairCounts(const SweepEntry& a, const SweepEntry& b) {
+    if (!a.trigger && !b.trigger) return false;
+    if ((a.category & b.mask) == 0 || (b.category & a.mask) == 0) return false;
     // Two plain colliders never meet (walls laid over each other stay quiet); anything that
     // carries a rigid body of any type does, including kinematic rows against static lines.
-    return a.attached_ != nullptr || b.attached_ != nullptr;
+    // Shapes on one body never meet each other.
+    return (a.carried || b.carried) && a.body != b.body;
 }
 
 void PhysicsWorld::UpdateTriggerPairs() {
@@ -246,9 +247,18 @@ void PhysicsWorld::UpdateTriggerPairs() {
     // the margin keeps pairs whose bounds only just miss within its tolerance.
     constexpr float kMargin = 0.01f;
     auto bounds = [](Collider2D* c) {
-        const b2AABB& box = c->fixture_->GetAABB(0);
-        return SweepEntry{box.lowerBound.x - kMargin, box.upperBound.x + kMargin,
-                          box.lowerBound.y - kMargin, box.upperBound.y + kMargin, c};
+        const b2Fixture& f = *c->fixture_;
+        const b2AABB& box = f.GetAABB(0);
+        return SweepEntry{box.lowerBound.x - kMargin,
+                          box.upperBound.x + kMargin,
+                          box.lowerBound.y - kMargin,
+                          box.upperBound.y + kMargin,
+                          c,
+                          f.GetBody(),
+                          c->categoryBits_,
+                          c->maskBits_,
+                          c->isTrigger_,
+                          c->attached_ != nullptr};
     };
     // The list keeps last step's order while the same colliders take part: pieces move a
     // little from one step to the next, so an insertion sort restores the order in one pass.
@@ -266,7 +276,7 @@ void PhysicsWorld::UpdateTriggerPairs() {
             if (c->fixture_) sweep_.push_back(bounds(c));
         sweepStale_ = false;
     }
-    for (const SweepEntry& e : sweep_) anyTrigger = anyTrigger || e.collider->isTrigger_;
+    for (const SweepEntry& e : sweep_) anyTrigger = anyTrigger || e.trigger;
     scratch_.clear();
     if (anyTrigger) {
         for (size_t i = 1; i < sweep_.size(); ++i)
@@ -278,12 +288,10 @@ void PhysicsWorld::UpdateTriggerPairs() {
             for (size_t j = i + 1; j < n && sweep_[j].minY <= ei.maxY; ++j) {
                 const SweepEntry& ej = sweep_[j];
                 if (ej.minX > ei.maxX || ej.maxX < ei.minX) continue;
+                if (!TriggerPairCounts(ei, ej)) continue;
                 Collider2D* a = ei.collider;
                 Collider2D* b = ej.collider;
-                b2Fixture* fa = a->fixture_;
-                b2Fixture* fb = b->fixture_;
-                if (fa->GetBody() == fb->GetBody() || !TriggerPairCounts(*a, *b)) continue;
-                if (!FixturesOverlap(*fa, *fb)) continue;
+                if (!FixturesOverlap(*a->fixture_, *b->fixture_)) continue;
                 if (a->GetInstanceID() > b->GetInstanceID()) std::swap(a, b);
                 scratch_.push_back({a->GetInstanceID(), b->GetInstanceID(), a, b});
             }

@@ -14,6 +14,7 @@
 #include "engine/physics/collision_2d.h"
 
 class b2World;
+class b2Body;
 class b2Fixture;
 class b2Contact;
 
@@ -89,7 +90,6 @@ private:
     void QueueContact(b2Contact& contact, bool begin);
     void QueueTrigger(EventKind kind, Collider2D& a, Collider2D& b);
     void UpdateTriggerPairs();
-    bool TriggerPairCounts(const Collider2D& a, const Collider2D& b) const;
     /// Delivers queued events; callbacks may queue more, which are delivered too.
     void Deliver();
     void DeliverSide(const Event& e, bool sideA);
@@ -105,8 +105,14 @@ private:
     struct SweepEntry {
         float minX, maxX, minY, maxY;
         Collider2D* collider;
+        // What decides whether a pair counts, read once per step: the pair test then stays
+        // inside the list instead of visiting both colliders and their bodies.
+        const b2Body* body;
+        uint16_t category, mask;
+        bool trigger, carried;
         bool operator<(const SweepEntry& o) const { return minY < o.minY; }
     };
+    static bool TriggerPairCounts(const SweepEntry& a, const SweepEntry& b);
     std::vector<SweepEntry> sweep_;
     bool sweepStale_ = true;  // a collider came or went: the list is built afresh
     std::vector<Event> pending_;

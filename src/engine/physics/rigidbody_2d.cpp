@@ -39,6 +39,7 @@ void Rigidbody2D::OnEnable() {
     syncedPosition_ = t.position();
     syncedRotation_ = t.rotation();
     syncedAngle_ = physics::AngleOf(syncedRotation_);
+    syncedVersion_ = t.poseVersion();
 
     b2BodyDef def;
     def.type = ToBox2D(type_);
@@ -247,8 +248,12 @@ bool Rigidbody2D::HasSolidFixture() const {
 void Rigidbody2D::PushTransform() {
     if (!body_) return;
     const Transform& t = transform();
+    // Most bodies stay put from one step to the next: one version compare says so.
+    const uint64_t version = t.poseVersion();
+    if (version == syncedVersion_) return;
+    syncedVersion_ = version;
     Vector3 p = t.position();
-    // Most bodies are not turned from one step to the next: spare them the angle's atan2.
+    // Most moved bodies are not turned: spare them the angle's atan2.
     const Quaternion q = t.rotation();
     float a = q == syncedRotation_ ? syncedAngle_ : physics::AngleOf(q);
     if (p == syncedPosition_ && a == syncedAngle_) return;
@@ -280,6 +285,7 @@ void Rigidbody2D::WriteBack() {
     syncedPosition_ = t.position();
     syncedRotation_ = t.rotation();
     syncedAngle_ = physics::AngleOf(syncedRotation_);
+    syncedVersion_ = t.poseVersion();
     bodyPosition_ = {bp.x, bp.y};
     bodyAngle_ = ba;
 }
@@ -294,6 +300,12 @@ void Rigidbody2D::HoldStepPose() {
 void Rigidbody2D::RecordStepPose() {
     if (!hasStepPose_) HoldStepPose();
     const Transform& t = transform();
+    // A body at rest through two steps has nothing new to record.
+    const uint64_t version = t.poseVersion();
+    if (version == recordedVersion_ && stepFromPosition_ == stepToPosition_ &&
+        stepFromRotation_ == stepToRotation_)
+        return;
+    recordedVersion_ = version;
     stepFromPosition_ = stepToPosition_;
     stepFromRotation_ = stepToRotation_;
     stepToPosition_ = t.position();

@@ -2,6 +2,7 @@
 // Box2D body is created when the component is enabled and removed when it is disabled.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -120,6 +121,7 @@ private:
     std::vector<Collider2D*> carried_;    // OnDisable's scratch
 
     // The transform pose at the last sync, to tell code moves from our own writes.
+    uint64_t syncedVersion_ = 0;  // its pose version: while it holds, nothing moved
     Vector3 syncedPosition_{0, 0, 0};
     Quaternion syncedRotation_{1, 0, 0, 0};  // the rotation syncedAngle_ was read from
     float syncedAngle_ = 0;
@@ -131,6 +133,7 @@ private:
     Vector3 stepFromPosition_{0, 0, 0}, stepToPosition_{0, 0, 0};
     Quaternion stepFromRotation_{1, 0, 0, 0}, stepToRotation_{1, 0, 0, 0};
     bool hasStepPose_ = false;
+    uint64_t recordedVersion_ = 0;  // the transform's pose version at the last record
     Vector3 heldLocalPosition_{0, 0, 0};
     Quaternion heldLocalRotation_{1, 0, 0, 0};
 

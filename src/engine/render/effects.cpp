@@ -157,12 +157,19 @@ void ParticleSystem::Emit(int count) {
 
 void ParticleSystem::Simulate(float dt) {
     if (dt < 0) dt = 0;
-    for (auto& p : particles_) {
+    // One pass: each particle ages, moves, and the living ones close up behind the dead.
+    const float fall = 9.81f * main.gravityModifier * dt;
+    size_t kept = 0;
+    for (size_t i = 0, n = particles_.size(); i < n; ++i) {
+        Particle& p = particles_[i];
         p.age += dt;
-        p.velocity.y -= 9.81f * main.gravityModifier * dt;
+        if (p.age >= p.lifetime) continue;
+        p.velocity.y -= fall;
         p.position += p.velocity * dt;
+        if (kept != i) particles_[kept] = p;
+        ++kept;
     }
-    std::erase_if(particles_, [](const Particle& p) { return p.age >= p.lifetime; });
+    particles_.resize(kept);
     if (playing_ && !stopped_) {
         const float before = playTime_;
         playTime_ += dt;

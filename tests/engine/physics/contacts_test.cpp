@@ -226,13 +226,14 @@ TEST_F(ContactsTest, MovingAParentMovesItsKinematicChildCollider) {
     EXPECT_EQ(probeRec.events.back(), "exit:LeftWall");
 }
 
-// Size and offset reach the simulation at the next step, with or without a body of its own,
-// even though nothing about the transform changed.
+// Size, offset, scale and a move reach the simulation at the next step, with or without a body
+// of its own, whatever else about the transform stayed.
 TEST_F(ContactsTest, SizeAndOffsetChangesOfALiveColliderReachTheNextStep) {
     struct Case {
         const char* name;
         bool kinematic;
         void (*change)(BoxCollider2D&);
+        bool underCarrier = false;
     };
     const Case cases[] = {
         {"grown", false,
@@ -251,10 +252,29 @@ TEST_F(ContactsTest, SizeAndOffsetChangesOfALiveColliderReachTheNextStep) {
          [](BoxCollider2D& b) {
              b.SetOffset({3, 0});
          }},
+        {"moved", false,
+         [](BoxCollider2D& b) {
+             b.transform().SetPosition({2.5f, 20, 0});
+         }},
+        {"scaled", false,
+         [](BoxCollider2D& b) {
+             b.transform().SetLocalScale({7, 1, 1});
+         }},
+        {"scaled on a body", true,
+         [](BoxCollider2D& b) {
+             b.transform().SetLocalScale({7, 1, 1});
+         }},
+        {"scaled with its carrier on a body", true,
+         [](BoxCollider2D& b) {
+             b.transform().parent()->SetLocalScale({7, 1, 1});
+         },
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        GameObject& piece = MakeBox("Piece", {0, 20}, {1, 1}, true);
+        GameObject* carrier = c.underCarrier ? &GameObject::Create("Carrier") : nullptr;
+        GameObject& piece =
+            MakeBox("Piece", {0, 20}, {1, 1}, true, carrier ? &carrier->transform() : nullptr);
         if (c.kinematic) AddBody(piece, RigidbodyType2D::Kinematic);
         GameObject& probe = MakeBox("Probe", {3, 20}, {0.5f, 0.5f}, true);
         AddBody(probe, RigidbodyType2D::Kinematic);
@@ -264,7 +284,7 @@ TEST_F(ContactsTest, SizeAndOffsetChangesOfALiveColliderReachTheNextStep) {
         c.change(*piece.GetComponent<BoxCollider2D>());
         Frames(3);
         EXPECT_EQ(rec.events, std::vector<std::string>{"enter:Piece"});
-        Object::Destroy(piece);
+        Object::Destroy(carrier ? *carrier : piece);
         Object::Destroy(probe);
         Frames(1);
     }

@@ -57,6 +57,42 @@ TEST_F(EffectsTest, ParticlesDieAfterTheirLifetime) {
     EXPECT_EQ(ps.particleCount(), 0);
 }
 
+// Particles that outlive their lifetime leave; the rest keep their order and their own motion.
+TEST_F(EffectsTest, SurvivorsKeepTheirOrderAndMotionAsOthersDie) {
+    auto& o = GameObject::Create("spray");
+    auto& ps = o.AddComponent<ParticleSystem>();
+    ps.main.playOnAwake = false;
+    ps.main.startLifetime = {0.05f, 1.0f};
+    ps.main.gravityModifier = 0.5f;
+    ps.emission.rateOverTime = 0;
+    ps.SetRandomSeed(7);
+    ps.Emit(40);
+    const std::vector<ParticleSystem::Particle> born = ps.particles();
+    constexpr float kDt = 0.02f;
+    for (int step = 1; step <= 25; ++step) {
+        ps.Simulate(kDt);
+        const float age = kDt * static_cast<float>(step);
+        std::vector<const ParticleSystem::Particle*> expected;
+        for (const auto& p : born)
+            if (p.lifetime > age + 1e-4f) expected.push_back(&p);
+        const auto& now = ps.particles();
+        // Only particles within a hair of their end may differ by the rounding of their age.
+        ASSERT_NEAR(static_cast<double>(now.size()), static_cast<double>(expected.size()), 1.0);
+        size_t k = 0;
+        for (const auto& p : now) {
+            while (k < expected.size() && expected[k]->lifetime != p.lifetime) ++k;
+            ASSERT_LT(k, expected.size()) << "step " << step;
+            const auto& b = *expected[k];
+            const float fall = 9.81f * 0.5f * age;
+            EXPECT_NEAR(p.velocity.y, b.velocity.y - fall, 1e-3f);
+            EXPECT_NEAR(p.position.x, b.position.x + b.velocity.x * age, 1e-3f);
+            ++k;
+        }
+    }
+    EXPECT_LT(ps.particleCount(), 40);
+    EXPECT_GT(ps.particleCount(), 0);
+}
+
 // The particles of a system built in the same place come out the same whatever else the scene
 // holds; namesakes side by side still differ.
 TEST_F(EffectsTest, ParticlesDependOnTheirPlaceNotOnOtherObjects) {
