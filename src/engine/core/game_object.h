@@ -14,10 +14,13 @@
 namespace kolvant {
 
 class Component;
+class Behaviour;
 class Transform;
 class Scene;
 
 namespace detail {
+template <class T>
+struct BehaviourPhases;
 /// One address per component type: what a component was made as, compared without RTTI.
 template <class T>
 inline constexpr char kComponentType = 0;
@@ -49,6 +52,7 @@ public:
         auto owned = std::make_unique<T>(std::forward<Args>(args)...);
         T& ref = *owned;
         MadeAs(*owned, &detail::kComponentType<T>);
+        if constexpr (std::is_base_of_v<Behaviour, T>) detail::BehaviourPhases<T>::Mark(ref);
         Attach(std::move(owned));
         return ref;
     }
