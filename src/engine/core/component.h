@@ -158,6 +158,9 @@ template <class T>
 T* Component::GetComponent() const {
     return gameObject_->GetComponent<T>();
 }
+inline Transform& Component::transform() const {
+    return gameObject_->transform();
+}
 inline Behaviour* Component::AsBehaviour() {
     return isBehaviour_ ? static_cast<Behaviour*>(this) : nullptr;
 }

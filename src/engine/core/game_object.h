@@ -122,6 +122,8 @@ public:
     /// deactivated, gains or loses a component or a child, or is reordered: lets a follower
     /// (the UI's layout) skip its work while the tree stands still.
     uint64_t hierarchyVersion() const { return hierarchyVersion_; }
+    /// The newest hierarchy version of any object: while it stands, no tree anywhere changed.
+    static uint64_t latestHierarchyVersion() { return hierarchyClock_; }
     GameObject* Parent() const;
 
     /// Calls `visit` on every object of the loaded scenes (depth first) until it returns false.
@@ -173,6 +175,7 @@ private:
     bool wakeVisited_ = false;
     Scene* scene_ = nullptr;
     uint64_t hierarchyVersion_ = 0;
+    static inline uint64_t hierarchyClock_ = 0;
     Transform* transform_ = nullptr;
     std::vector<std::unique_ptr<Component>> components_;      // [0] is the transform
     std::vector<std::unique_ptr<GameObject>> ownedChildren_;  // in sibling order
