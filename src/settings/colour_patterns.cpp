@@ -12,6 +12,10 @@
 namespace kolvant {
 
 namespace {
+// Set once any renderer was given a pattern: until then, with the option off, there is none to
+// take away, and a frame need not look at every piece.
+bool anyPainted = false;
+
 constexpr FillPattern kPatterns[] = {FillPattern::Stripes, FillPattern::Dots, FillPattern::Chevrons,
                                      FillPattern::Rings};
 }  // namespace
@@ -27,6 +31,7 @@ void ColourPatterns::LateUpdate() {
     Gameplay* director = Gameplay::Instance();
     if (!director) return;
     const bool on = Comfort().colourPatterns && director->gameMode == GameMode::Color;
+    if (!on && !anyPainted) return;
     const std::vector<ColorProperty>& pool = director->ColorMode;
     for (const Ref<PlatformManager>& row : director->pooledPlatforms) {
         if (!row) continue;
@@ -43,6 +48,7 @@ void ColourPatterns::Paint(SpriteRenderer* renderer, const std::vector<ColorProp
     // Off, a renderer that never had a pattern keeps an empty property block.
     if (!on && !renderer->propertyBlock().HasProperty(patternId_)) return;
     const FillPattern pattern = on ? PatternOf(renderer->color, pool) : FillPattern::None;
+    anyPainted = anyPainted || on;
     renderer->SetBlockFloat(patternId_, static_cast<float>(pattern));
 }
 

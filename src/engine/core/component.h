@@ -20,6 +20,11 @@ template <class T>
 struct BehaviourPhases;
 }
 
+/// Base types that lookups ask every object for (the layout passes): a bit each, which the base
+/// type's constructor sets, so a lookup passes over what is not one without a dynamic_cast.
+/// Such a type names its bit as `static constexpr uint8_t kComponentKind`.
+enum ComponentKindBit : uint8_t { kLayoutGroupKind = 1 };
+
 /// Something attached to a game object. The engine calls, on the main thread:
 ///  - Awake: once, the first time the object is active in the hierarchy (even when the
 ///    component itself is disabled). Within a scene build or a prefab instantiation, only
@@ -48,6 +53,8 @@ public:
 
 protected:
     Component() = default;
+    void MarkKind(uint8_t bit) { kinds_ |= bit; }
+    void UnmarkKind(uint8_t bit) { kinds_ &= static_cast<uint8_t>(~bit); }
 
     virtual void Awake() {}
     virtual void OnEnable() {}
@@ -68,6 +75,7 @@ private:
     bool destroyed_ = false;
     bool destroyPending_ = false;
     bool isBehaviour_ = false;
+    uint8_t kinds_ = 0;  // ComponentKindBit of the base types this is
 };
 
 /// A component with per-frame callbacks and routines. In addition to Component's contract:

@@ -144,9 +144,12 @@ private:
     }
     /// `c` as a T, or null. Most lookups are for a final type, which a component is exactly
     /// or not at all: the type it was made as answers without a dynamic_cast (the layout
-    /// passes ask every object of a canvas, every frame something moved).
+    /// passes ask every object of a canvas, every frame something moved). A base type with a
+    /// kind bit answers no the same way.
     template <class T, class C>
     static T* As(C& c) {
+        if constexpr (requires { T::kComponentKind; })
+            if (!(c.kinds_ & T::kComponentKind)) return nullptr;
         if constexpr (std::is_final_v<T>) {
             if (c.madeAs_ == &detail::kComponentType<T>) return static_cast<T*>(&c);
             if (c.madeAs_) return nullptr;
