@@ -8,10 +8,6 @@ namespace kolvant {
 
 Component::~Component() = default;
 
-Transform& Component::transform() const {
-    return gameObject_->transform();
-}
-
 const std::string& Component::name() const {
     return gameObject_->name();
 }

@@ -177,11 +177,8 @@ void Engine::RunFixedSteps() {
         clock_.deltaTime = fdt;
         clock_.time = clock_.fixedTime;
 
-        const size_t n = behaviours_.size();
-        for (size_t i = 0; i < n; ++i) {
-            Behaviour* b = behaviours_[i];
-            if (b && b->started_ && b->running_) detail::Lifecycle::FixedUpdate(*b);
-        }
+        RunUpdateList(detail::kFixedUpdatePhase,
+                      [](Behaviour& b) { detail::Lifecycle::FixedUpdate(b); });
         ForEachSystem([&](EngineSystem& s) { s.FixedStep(fdt); });
 
         clock_.inFixedTimeStep = false;
@@ -192,26 +189,35 @@ void Engine::RunFixedSteps() {
     CompactBehaviours();
 }
 
-void Engine::RunUpdate() {
-    const size_t n = behaviours_.size();
+// Behaviours that join a list during its walk wait for the next one; those that leave it are
+// skipped from then on.
+template <class Fn>
+void Engine::RunUpdateList(int phase, Fn&& call) {
+    const std::vector<Behaviour*>& items = updateLists_[phase].items;
+    const size_t n = items.size();
     for (size_t i = 0; i < n; ++i) {
-        Behaviour* b = behaviours_[i];
-        if (b && b->started_ && b->running_) detail::Lifecycle::Update(*b);
+        Behaviour* b = items[i];
+        if (b && b->started_ && b->running_) call(*b);
     }
+}
+
+void Engine::RunUpdate() {
+    RunUpdateList(detail::kUpdatePhase, [](Behaviour& b) { detail::Lifecycle::Update(b); });
 }
 
 void Engine::RunLateUpdate() {
-    const size_t n = behaviours_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Behaviour* b = behaviours_[i];
-        if (b && b->started_ && b->running_) detail::Lifecycle::LateUpdate(*b);
-    }
+    RunUpdateList(detail::kLateUpdatePhase, [](Behaviour& b) { detail::Lifecycle::LateUpdate(b); });
 }
 
 void Engine::RegisterBehaviour(Behaviour& b) {
-    if (b.updateSlot_ < 0) {
-        b.updateSlot_ = static_cast<int64_t>(behaviours_.size());
-        behaviours_.push_back(&b);
+    if (!b.registered_) {
+        b.registered_ = true;
+        for (int phase = 0; phase < 3; ++phase) {
+            if (!(b.phases_ & (1u << phase))) continue;
+            std::vector<Behaviour*>& items = updateLists_[phase].items;
+            b.phaseSlots_[phase] = static_cast<int32_t>(items.size());
+            items.push_back(&b);
+        }
     }
     if (!b.started_ && !b.startQueued_) {
         b.startQueued_ = true;
@@ -220,24 +226,30 @@ void Engine::RegisterBehaviour(Behaviour& b) {
 }
 
 void Engine::UnregisterBehaviour(Behaviour& b) {
-    if (b.updateSlot_ >= 0) {
-        behaviours_[static_cast<size_t>(b.updateSlot_)] = nullptr;
-        b.updateSlot_ = -1;
-        behavioursDirty_ = true;
+    if (!b.registered_) return;
+    b.registered_ = false;
+    for (int phase = 0; phase < 3; ++phase) {
+        if (b.phaseSlots_[phase] < 0) continue;
+        updateLists_[phase].items[static_cast<size_t>(b.phaseSlots_[phase])] = nullptr;
+        updateLists_[phase].dirty = true;
+        b.phaseSlots_[phase] = -1;
     }
 }
 
 void Engine::CompactBehaviours() {
-    if (!behavioursDirty_) return;
-    size_t w = 0;
-    for (size_t r = 0; r < behaviours_.size(); ++r) {
-        if (Behaviour* b = behaviours_[r]) {
-            b->updateSlot_ = static_cast<int64_t>(w);
-            behaviours_[w++] = b;
+    for (int phase = 0; phase < 3; ++phase) {
+        UpdateList& list = updateLists_[phase];
+        if (!list.dirty) continue;
+        size_t w = 0;
+        for (size_t r = 0; r < list.items.size(); ++r) {
+            if (Behaviour* b = list.items[r]) {
+                b->phaseSlots_[phase] = static_cast<int32_t>(w);
+                list.items[w++] = b;
+            }
         }
+        list.items.resize(w);
+        list.dirty = false;
     }
-    behaviours_.resize(w);
-    behavioursDirty_ = false;
 }
 
 RoutineHandle Engine::StartRoutine(Routine routine, CancellationToken token) {

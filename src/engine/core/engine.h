@@ -198,6 +198,8 @@ private:
     void RunFixedSteps();
     void RunUpdate();
     void RunLateUpdate();
+    template <class Fn>
+    void RunUpdateList(int phase, Fn&& call);
     void ProcessDestroys();
     void RegisterBehaviour(Behaviour& b);
     void UnregisterBehaviour(Behaviour& b);
@@ -232,8 +234,14 @@ private:
     };
     mutable std::vector<CachedSystem> systemCache_;
 
-    std::vector<Behaviour*> behaviours_;  // registered while active and enabled
-    bool behavioursDirty_ = false;
+    // Behaviours registered while active and enabled, in the order they were enabled: one list
+    // per per-frame callback, each holding only the behaviours whose type overrides it, so a
+    // frame walks no behaviour to find a callback that does nothing.
+    struct UpdateList {
+        std::vector<Behaviour*> items;  // a slot of one that left is null until compacted
+        bool dirty = false;
+    };
+    UpdateList updateLists_[3];  // by detail::UpdatePhase
     std::vector<Ref<Behaviour>> pendingStarts_;
     std::vector<Ref<Behaviour>> startBatch_;
     struct DelayedDestroy {

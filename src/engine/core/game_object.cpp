@@ -63,8 +63,7 @@ std::vector<GameObject*> GameObject::Children() const {
 }
 
 void GameObject::TouchHierarchy() {
-    static uint64_t clock = 0;
-    const uint64_t version = ++clock;
+    const uint64_t version = ++hierarchyClock_;
     for (GameObject* o = this; o; o = o->Parent()) o->hierarchyVersion_ = version;
 }
 

@@ -14,10 +14,13 @@
 namespace kolvant {
 
 class Component;
+class Behaviour;
 class Transform;
 class Scene;
 
 namespace detail {
+template <class T>
+struct BehaviourPhases;
 /// One address per component type: what a component was made as, compared without RTTI.
 template <class T>
 inline constexpr char kComponentType = 0;
@@ -49,6 +52,7 @@ public:
         auto owned = std::make_unique<T>(std::forward<Args>(args)...);
         T& ref = *owned;
         MadeAs(*owned, &detail::kComponentType<T>);
+        if constexpr (std::is_base_of_v<Behaviour, T>) detail::BehaviourPhases<T>::Mark(ref);
         Attach(std::move(owned));
         return ref;
     }
@@ -118,6 +122,8 @@ public:
     /// deactivated, gains or loses a component or a child, or is reordered: lets a follower
     /// (the UI's layout) skip its work while the tree stands still.
     uint64_t hierarchyVersion() const { return hierarchyVersion_; }
+    /// The newest hierarchy version of any object: while it stands, no tree anywhere changed.
+    static uint64_t latestHierarchyVersion() { return hierarchyClock_; }
     GameObject* Parent() const;
 
     /// Calls `visit` on every object of the loaded scenes (depth first) until it returns false.
@@ -138,9 +144,12 @@ private:
     }
     /// `c` as a T, or null. Most lookups are for a final type, which a component is exactly
     /// or not at all: the type it was made as answers without a dynamic_cast (the layout
-    /// passes ask every object of a canvas, every frame something moved).
+    /// passes ask every object of a canvas, every frame something moved). A base type with a
+    /// kind bit answers no the same way.
     template <class T, class C>
     static T* As(C& c) {
+        if constexpr (requires { T::kComponentKind; })
+            if (!(c.kinds_ & T::kComponentKind)) return nullptr;
         if constexpr (std::is_final_v<T>) {
             if (c.madeAs_ == &detail::kComponentType<T>) return static_cast<T*>(&c);
             if (c.madeAs_) return nullptr;
@@ -169,6 +178,7 @@ private:
     bool wakeVisited_ = false;
     Scene* scene_ = nullptr;
     uint64_t hierarchyVersion_ = 0;
+    static inline uint64_t hierarchyClock_ = 0;
     Transform* transform_ = nullptr;
     std::vector<std::unique_ptr<Component>> components_;      // [0] is the transform
     std::vector<std::unique_ptr<GameObject>> ownedChildren_;  // in sibling order

@@ -37,7 +37,9 @@ float Canvas::scaleFactor() const {
 }
 
 Vector2 Canvas::size() const {
-    return screenSize() / scaleFactor();
+    const Vector2 screen = screenSize();
+    return screen /
+           ScaleFactorFor(screen, referenceResolution, screenMatchMode, matchWidthOrHeight);
 }
 
 Vector2 Canvas::ScreenToCanvas(Vector2 screen) const {

@@ -7,6 +7,11 @@
 namespace kolvant {
 
 void CanvasGroupsAbove::Refresh(const GameObject& from) const {
+    // Nothing anywhere changed since the last look: neither did this tree.
+    const uint64_t latest = GameObject::latestHierarchyVersion();
+    if (&from == from_ && latest == latest_) return;
+    from_ = &from;
+    latest_ = latest;
     // The root's version changes with anything below it: a group or canvas added or removed
     // on the way up, or the object moved elsewhere.
     const GameObject* root = &from;

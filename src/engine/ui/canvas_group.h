@@ -38,8 +38,10 @@ public:
 
 private:
     void Refresh(const GameObject& from) const;
+    mutable const GameObject* from_ = nullptr;
     mutable const GameObject* root_ = nullptr;
     mutable uint64_t version_ = 0;
+    mutable uint64_t latest_ = 0;  // the newest version anywhere when last looked
     mutable std::vector<const CanvasGroup*> groups_;
 };
 

@@ -43,6 +43,9 @@ public:
 
 class LayoutGroup : public Component, public LayoutSource {
 public:
+    static constexpr uint8_t kComponentKind = kLayoutGroupKind;
+    LayoutGroup() { MarkKind(kComponentKind); }
+    ~LayoutGroup() override { UnmarkKind(kComponentKind); }
     RectOffset padding;
     TextAnchor childAlignment = TextAnchor::UpperLeft;
 

@@ -111,7 +111,10 @@ Rect RectTransform::parentRectValue() const {
 }
 
 Vector2 RectTransform::anchorReference() const {
-    Rect pr = parentRectValue();
+    return AnchorReferenceIn(parentRectValue());
+}
+
+Vector2 RectTransform::AnchorReferenceIn(const Rect& pr) const {
     Vector2 aMin = pr.min() + pr.size() * anchorMin_;
     Vector2 aMax = pr.min() + pr.size() * anchorMax_;
     return aMin + (aMax - aMin) * pivot_;
@@ -122,7 +125,10 @@ Rect RectTransform::rect() const {
         Vector2 s = c->size();
         return {-s.x * pivot_.x, -s.y * pivot_.y, s.x, s.y};
     }
-    Rect pr = parentRectValue();
+    return RectIn(parentRectValue());
+}
+
+Rect RectTransform::RectIn(const Rect& pr) const {
     Vector2 s = pr.size() * (anchorMax_ - anchorMin_) + sizeDelta_;
     return {-s.x * pivot_.x, -s.y * pivot_.y, s.x, s.y};
 }
@@ -143,9 +149,21 @@ void RectTransform::AdoptExternalMove() const {
     }
 }
 
+void RectTransform::AdoptExternalMoveIn(const Rect& parentRect) const {
+    Vector3 local = transform().localPosition();
+    if (local.x != lastLocal_.x || local.y != lastLocal_.y) {
+        anchoredPosition_ = Vector2(local.x, local.y) - AnchorReferenceIn(parentRect);
+        lastLocal_ = {local.x, local.y};
+    }
+}
+
 void RectTransform::WriteLocal() {
     if (ownCanvas()) return;
-    Vector2 p = anchorReference() + anchoredPosition_;
+    WriteLocalIn(parentRectValue());
+}
+
+void RectTransform::WriteLocalIn(const Rect& parentRect) {
+    Vector2 p = AnchorReferenceIn(parentRect) + anchoredPosition_;
     Vector3 local = transform().localPosition();
     transform().SetLocalPosition({p.x, p.y, local.z});
     lastLocal_ = p;
@@ -190,6 +208,20 @@ void RectTransform::SetOffsetMax(Vector2 v) {
 void RectTransform::Sync() {
     AdoptExternalMove();
     WriteLocal();
+}
+
+Rect RectTransform::SyncUnder(const RectTransform* above, const Rect& aboveRect) {
+    if (Canvas* c = ownCanvas()) {
+        // A canvas's own position is its own: only what a plain Sync does here.
+        AdoptExternalMove();
+        const Vector2 s = c->size();
+        return {-s.x * pivot_.x, -s.y * pivot_.y, s.x, s.y};
+    }
+    const RectTransform* parent = parentRect();
+    const Rect pr = parent && parent == above ? aboveRect : parentRectValue();
+    AdoptExternalMoveIn(pr);
+    WriteLocalIn(pr);
+    return RectIn(pr);
 }
 
 glm::mat3 RectTransform::LocalToCanvas() const {

@@ -92,6 +92,10 @@ public:
     /// Writes the pivot's local position from the anchored position after a parent resize, and
     /// adopts a local position set on the Transform directly.
     void Sync();
+    /// Sync for a pass that walks down the tree: `above` is the rectangle of `aboveRect` (or
+    /// null), handed down so no rectangle is worked out again up to the canvas for each child.
+    /// Returns this rectangle, to hand down in turn.
+    Rect SyncUnder(const RectTransform* above, const Rect& aboveRect);
 
     static RectTransform* Of(const GameObject& object);
     static RectTransform& Ensure(GameObject& object);
@@ -107,6 +111,11 @@ private:
     Vector2 anchorReference() const;
     void AdoptExternalMove() const;
     void WriteLocal();
+    // The same, from the parent's rectangle when the caller has it.
+    Rect RectIn(const Rect& parentRect) const;
+    Vector2 AnchorReferenceIn(const Rect& parentRect) const;
+    void AdoptExternalMoveIn(const Rect& parentRect) const;
+    void WriteLocalIn(const Rect& parentRect);
 
     Vector2 anchorMin_{0.5f, 0.5f};
     Vector2 anchorMax_{0.5f, 0.5f};

@@ -68,16 +68,19 @@ bool FitPass(GameObject& o) {
     return fitted;
 }
 
-// `groups` is scratch, used up before the walk goes down.
-bool ArrangePass(GameObject& o, std::vector<LayoutGroup*>& groups) {
-    if (RectTransform* rt = RectTransform::Of(o)) rt->Sync();
+// `groups` is scratch, used up before the walk goes down. `above` is the parent's rectangle,
+// handed down with its value (nothing in the pass changes it once the parent is placed).
+bool ArrangePass(GameObject& o, std::vector<LayoutGroup*>& groups,
+                 const RectTransform* above = nullptr, const Rect& aboveRect = {}) {
+    RectTransform* rt = RectTransform::Of(o);
+    const Rect own = rt ? rt->SyncUnder(above, aboveRect) : Rect{};
     groups.clear();
     o.GetComponents<LayoutGroup>(groups);
     bool arranged = !groups.empty();
     for (LayoutGroup* g : groups) g->Arrange();
     for (Transform* c : o.transform().children())
         if (c->gameObject().activeSelf())
-            arranged = ArrangePass(c->gameObject(), groups) || arranged;
+            arranged = ArrangePass(c->gameObject(), groups, rt, own) || arranged;
     return arranged;
 }
 

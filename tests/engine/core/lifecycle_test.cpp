@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/prefab.h"
@@ -241,6 +242,78 @@ TEST_F(LifecycleTest, SetParentKeepsWorldOrLocalPose) {
     c.transform().SetLocalPosition({1, 0, 0});
     EXPECT_NEAR(c.transform().position().x, 10, 1e-5);
     EXPECT_NEAR(c.transform().position().y, 2, 1e-5);
+}
+
+// Behaviours that override different per-frame callbacks, to see each walk reach exactly them.
+class Stepper : public Behaviour {
+public:
+    explicit Stepper(std::string tag) : tag_(std::move(tag)) {}
+
+protected:
+    void FixedUpdate() override { journal.push_back(tag_ + ".FixedUpdate"); }
+    void LateUpdate() override { journal.push_back(tag_ + ".LateUpdate"); }
+
+private:
+    std::string tag_;
+};
+class Updater : public Behaviour {
+public:
+    explicit Updater(std::string tag) : tag_(std::move(tag)) {}
+    std::function<void()> onUpdate;
+
+protected:
+    void Update() override {
+        journal.push_back(tag_ + ".Update");
+        if (auto hook = std::exchange(onUpdate, nullptr)) hook();
+    }
+
+private:
+    std::string tag_;
+};
+class InheritedUpdater final : public Updater {
+public:
+    using Updater::Updater;
+};
+class StartsOnly final : public Behaviour {
+protected:
+    void Start() override { journal.push_back("q.Start"); }
+};
+
+TEST_F(LifecycleTest, EachPerFrameCallbackReachesItsOverridersInEnableOrder) {
+    auto& s1 = GameObject::Create("s1").AddComponent<Stepper>("s1");
+    auto& u1 = GameObject::Create("u1").AddComponent<Updater>("u1");
+    GameObject::Create("q").AddComponent<StartsOnly>();
+    auto& u2 = GameObject::Create("u2").AddComponent<InheritedUpdater>("u2");
+    GameObject::Create("s2").AddComponent<Stepper>("s2");
+    const float step = Time::fixedDeltaTime();  // one fixed step per frame
+
+    Frames(1, step);
+    EXPECT_EQ(journal,
+              (std::vector<std::string>{"q.Start", "s1.FixedUpdate", "s2.FixedUpdate", "u1.Update",
+                                        "u2.Update", "s1.LateUpdate", "s2.LateUpdate"}));
+
+    // Left and joined again during a walk: behind it, so not in this walk, but in the next.
+    journal.clear();
+    u1.onUpdate = [&] {
+        u2.SetEnabled(false);
+        u2.SetEnabled(true);
+        s1.SetEnabled(false);
+        s1.SetEnabled(true);
+    };
+    Frames(1, step);
+    EXPECT_EQ(journal, (std::vector<std::string>{"s1.FixedUpdate", "s2.FixedUpdate", "u1.Update",
+                                                 "s2.LateUpdate", "s1.LateUpdate"}));
+    journal.clear();
+    Frames(1, step);
+    EXPECT_EQ(journal, (std::vector<std::string>{"s2.FixedUpdate", "s1.FixedUpdate", "u1.Update",
+                                                 "u2.Update", "s2.LateUpdate", "s1.LateUpdate"}));
+
+    // One that leaves ahead of the walk is skipped, and stays out once disabled.
+    journal.clear();
+    u1.onUpdate = [&] { u2.SetEnabled(false); };
+    Frames(2, step);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "u2.Update"), 0);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "u1.Update"), 2);
 }
 
 struct PlainSystem : EngineSystem {

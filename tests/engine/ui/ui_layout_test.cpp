@@ -100,6 +100,35 @@ TEST_F(UILayoutTest, StretchedChildFollowsAParentResize) {
     EXPECT_FLOAT_EQ(r.height, 100);
 }
 
+// Each rectangle is placed from its parent's as the pass leaves it: a resize high up reaches the
+// bottom of the tree in one pass.
+TEST_F(UILayoutTest, ARectDeepInTheTreeFollowsEveryResizeAboveItInOnePass) {
+    GameObject *panel = nullptr, *mid = nullptr, *leaf = nullptr;
+    ui::Canvas()
+        .Children({ui::Panel("Panel").Size(400, 400).BindObject(panel).Children({
+            ui::Panel("Mid").Stretch().BindObject(mid).Children({
+                ui::Image("Leaf").Anchors({0.5f, 0.5f}, {1, 1}).Pivot({0, 0}).BindObject(leaf),
+            }),
+        })})
+        .Build();
+    RectTransform::Of(*mid)->SetSizeDelta({-40, -40});
+    RectTransform::Of(*leaf)->SetSizeDelta({0, 0});
+    Frames(1);
+    RectTransform::Of(*panel)->SetSizeDelta({800, 200});
+    Frames(1);
+    const Rect p = RectTransform::Of(*panel)->CanvasRect();
+    const Rect m = RectTransform::Of(*mid)->CanvasRect();
+    const Rect l = RectTransform::Of(*leaf)->CanvasRect();
+    EXPECT_FLOAT_EQ(m.x, p.x + 20);
+    EXPECT_FLOAT_EQ(m.y, p.y + 20);
+    EXPECT_FLOAT_EQ(m.width, 760);
+    EXPECT_FLOAT_EQ(m.height, 160);
+    EXPECT_FLOAT_EQ(l.x, m.x + 380);
+    EXPECT_FLOAT_EQ(l.y, m.y + 80);
+    EXPECT_FLOAT_EQ(l.width, 380);
+    EXPECT_FLOAT_EQ(l.height, 80);
+}
+
 TEST_F(UILayoutTest, HitTestingFollowsAnchorsPivotScaleRotationAndWindowSize) {
     GameObject* button = nullptr;
     ui::Canvas()
