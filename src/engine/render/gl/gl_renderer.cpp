@@ -17,6 +17,7 @@
 #include "engine/core/file_write.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/startup_trace.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/render/bloom_kernel.h"
@@ -702,6 +703,7 @@ void GlRenderer::PostProcess(int width, int height, bool present) {
 
 void GlRenderer::DrawScreen(int width, int height) {
     ScreenDraw::Paint(screen_);
+    if (traced_) StartupTrace::Mark("first frame: screen layer laid out");
     const auto& cmds = screen_.commands();
     if (cmds.empty()) return;
     Vector2 canvas{-1, -1};
@@ -812,8 +814,10 @@ void GlRenderer::Render(int width, int height, bool present) {
     glClear(GL_COLOR_BUFFER_BIT);
     // In the state the world draws with, so what the driver readies is what it will use.
     if (!firstFrame_) WarmOneProgram();
+    traced_ = firstFrame_ && StartupTrace::On();
     firstFrame_ = false;
     if (cam) DrawWorld(cam);
+    if (traced_) StartupTrace::Mark("first frame: world");
 
     PostProcess(width, height, present);
 
@@ -823,6 +827,7 @@ void GlRenderer::Render(int width, int height, bool present) {
     pendingTexture_ = 0;
     std::memset(viewProj_, 0, sizeof viewProj_);
     DrawScreen(width, height);
+    if (traced_) StartupTrace::Mark("first frame: screen layer");
 
     // Drawn into the window rather than blitted: a software driver builds its blit's shaders
     // anew at every start, where this program is kept with the others (same texels either way).

@@ -118,6 +118,7 @@ private:
     int batchKind_ = -1;
     bool batchUnlit_ = false, batchTextured_ = false;
     bool firstFrame_ = true;
+    bool traced_ = false;  // this frame's steps are marked in the start-up trace
     GLuint currentTexture_ = 0;
     GLuint pendingTexture_ = 0;
     float viewProj_[16] = {};
