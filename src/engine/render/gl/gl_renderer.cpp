@@ -289,6 +289,7 @@ void GlRenderer::BindQuadProgram(const QuadProgram& q) {
     if (q.id == boundProgram_ && uniformsSet_) return;
     glUseProgram(q.id);
     boundProgram_ = q.id;
+    boundViewProj_ = q.viewProj;
     uniformsSet_ = true;
     glUniformMatrix4fv(q.viewProj, 1, GL_FALSE, viewProj_);
     glUniform1i(q.tex, 0);
@@ -303,7 +304,7 @@ void GlRenderer::SetViewProj(const float m[16]) {
     if (std::memcmp(m, viewProj_, sizeof viewProj_) == 0) return;
     Flush();
     std::memcpy(viewProj_, m, sizeof viewProj_);
-    uniformsSet_ = false;
+    if (uniformsSet_) glUniformMatrix4fv(boundViewProj_, 1, GL_FALSE, viewProj_);
 }
 void GlRenderer::BindTexture(GLuint tex) {
     // Untextured shapes never sample, so they draw with whatever is bound.
@@ -379,6 +380,7 @@ void GlRenderer::PushQuad(const Vertex corners[4]) {
 void GlRenderer::Fullscreen(GLuint program) {
     glUseProgram(program);
     boundProgram_ = program;
+    uniformsSet_ = false;
     currentProgram_ = -1;
     glBindVertexArray(emptyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
@@ -651,6 +653,7 @@ void GlRenderer::PostProcess(int width, int height, bool present) {
         const GLuint bloomProgram = BloomProgram();
         glUseProgram(bloomProgram);
         boundProgram_ = bloomProgram;
+        uniformsSet_ = false;
         auto U = [&](const char* n) { return glGetUniformLocation(bloomProgram, n); };
         glUniform1i(U("u_src"), 0);
         glUniform1i(U("u_radius"), kernel.radius);
@@ -679,6 +682,7 @@ void GlRenderer::PostProcess(int width, int height, bool present) {
     GLuint p = CompositeProgram();
     glUseProgram(p);
     boundProgram_ = p;
+    uniformsSet_ = false;
     auto U = [&](const char* n) { return glGetUniformLocation(p, n); };
     glUniform1i(U("u_scene"), 0);
     glUniform1i(U("u_bloom"), 1);
@@ -824,6 +828,7 @@ void GlRenderer::Render(int width, int height, bool present) {
     glBindFramebuffer(GL_FRAMEBUFFER, output_ ? output_->fbo : 0);
     glViewport(0, 0, width, height);
     currentProgram_ = -1;
+    uniformsSet_ = false;
     pendingTexture_ = 0;
     std::memset(viewProj_, 0, sizeof viewProj_);
     DrawScreen(width, height);
@@ -844,6 +849,7 @@ void GlRenderer::Render(int width, int height, bool present) {
                                  "copy", store_.get());
         glUseProgram(copy_);
         boundProgram_ = copy_;
+        uniformsSet_ = false;
         currentProgram_ = -1;
         glBindVertexArray(emptyVao_);
         glDrawArrays(GL_TRIANGLES, 0, 3);

@@ -113,7 +113,8 @@ private:
     LightSet lights_;
     int currentProgram_ = -1;   // the id of the kind whose program draws the batch
     GLuint boundProgram_ = 0;   // what GL has bound (0: not known)
-    bool uniformsSet_ = false;  // the bound quad program has this frame's uniforms
+    bool uniformsSet_ = false;  // a quad program is bound, with this frame's uniforms
+    GLint boundViewProj_ = -1;  // where that program takes the view
     // The batch's quads: their one kind (-1: several), all unlit, all textured and plain.
     int batchKind_ = -1;
     bool batchUnlit_ = false, batchTextured_ = false;
