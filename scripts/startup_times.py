@@ -3,11 +3,14 @@
 busy machine weighs on all alike) with KOLVANT_STARTUP_TRACE on, and prints the median time since
 exec of every step, with the processor time of the thread that reached it in brackets.
 
-  scripts/startup_times.py [-n 5] [-s headless,gl-cold,gl-warm] BUILD/kolvant [OTHER/kolvant]
+  scripts/startup_times.py [-n 5] [-s headless,gl-cold,gl-warm] [--cpus 12 --server-cpus 0-8]
+                           BUILD/kolvant [OTHER/kolvant]
 
 Settings: headless (a first start: a fresh data folder), headless-again (a second start),
-gl-cold (a window under xvfb-run, Mesa's shader cache off and no kept programs, as a first-time
-player has it) and gl-warm (the same after one start: driver cache and kept programs warm)."""
+gl-cold (a window under xvfb-run, Mesa's shader cache off and no kept programs), gl-first (a
+first-time player: the driver's cache on but empty, no kept programs) and gl-warm (after one
+start: driver cache and kept programs warm). --cpus pins the game, --server-cpus the X server,
+so timings on a shared machine can be compared."""
 import argparse
 import os
 import re
@@ -20,14 +23,18 @@ LINE = re.compile(r'^startup\s+([\d.]+) ms\s+cpu\s+([\d.]+) ms\s+(.*?)(?: \([\d.
 SHOWN_CLIPS = ('Music', 'reader', 'waited')
 
 
-def run(binary, setting, data):
+def run(binary, setting, data, a):
     env = dict(os.environ, KOLVANT_STARTUP_TRACE='1', ALSOFT_DRIVERS='null')
+    game = (['taskset', '-c', a.cpus] if a.cpus else []) + [binary, '--frames', '1',
+                                                             '--data-dir', data]
     if setting.startswith('headless'):
-        cmd = [binary, '--headless', '--frames', '1', '--data-dir', data]
+        cmd = game + ['--headless']
     else:
         env['MESA_SHADER_CACHE_DISABLE'] = 'true' if setting == 'gl-cold' else 'false'
-        cmd = ['xvfb-run', '-a', '-s', '-screen 0 1280x1400x24', binary, '--frames', '1',
-               '--data-dir', data]
+        # The driver's cache of this build alone, so one build's start does not warm another's.
+        env['MESA_SHADER_CACHE_DIR'] = os.path.join(data, 'driver-cache')
+        cmd = ((['taskset', '-c', a.server_cpus] if a.server_cpus else []) +
+               ['xvfb-run', '-a', '-s', '-screen 0 1280x1400x24'] + game)
     err = subprocess.run(cmd, env=env, capture_output=True, text=True).stderr
     steps = {}
     for line in err.splitlines():
@@ -41,6 +48,8 @@ def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawTextHelpFormatter)
     p.add_argument('-n', type=int, default=5)
     p.add_argument('-s', '--settings', default='headless,gl-cold,gl-warm')
+    p.add_argument('--cpus', help='pin the game to these CPUs (taskset list)')
+    p.add_argument('--server-cpus', help='pin the X server to these CPUs')
     p.add_argument('builds', nargs='+')
     a = p.parse_args()
     for setting in a.settings.split(','):
@@ -48,12 +57,12 @@ def main():
         kept = {b: tempfile.mkdtemp(prefix='kolvant-startup-') for b in a.builds}
         if again:
             for b in a.builds:
-                run(b, setting, kept[b])
+                run(b, setting, kept[b], a)
         runs = {b: [] for b in a.builds}
         for _ in range(a.n):
             for b in a.builds:
                 data = kept[b] if again else tempfile.mkdtemp(prefix='kolvant-startup-')
-                runs[b].append(run(b, setting, data))
+                runs[b].append(run(b, setting, data, a))
         print(f'== {setting}: median of {a.n}, ms since exec (thread ms)  ' + ' | '.join(a.builds))
         names = []
         for b in a.builds:

@@ -10,11 +10,17 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <thread>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 #include "app/command_line.h"
 #include "app/option_checks.h"
 #include "app/showcase_scene.h"
 #include "engine/audio/audio_system.h"
+#include "engine/audio/clip_library.h"
 #ifdef __EMSCRIPTEN__
 #include "app/web_main_loop.h"
 #endif
@@ -150,6 +156,17 @@ std::unique_ptr<RenderContext> OpenContext(CommandLine& o, const EngineOptions& 
     return context;
 }
 
+// True when the process may run on one processor only: work on other threads then takes turns
+// with the main thread rather than running beside it.
+bool OneProcessor() {
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set) == 1;
+#endif
+    return std::thread::hardware_concurrency() == 1;
+}
+
 // The engine's systems and the services, in place before the first frame.
 void InstallSystems(Engine& engine, const CommandLine& o, bool windowed) {
     // Opened before the first frame: systems must not be added while a frame walks them.
@@ -278,7 +295,10 @@ int64_t RunFrames(Engine& engine, const CommandLine& o, RenderContext* context, 
             }
             if (windowed) {
                 if (!hidden) context->Swap();
-                if (ran == 1) StartupTrace::Mark("first frame presented");
+                if (ran == 1) {
+                    StartupTrace::Mark("first frame presented");
+                    ClipLibrary::HoldBackground(false);
+                }
                 pacer.EndFrame(fps, hidden);
             }
         }
@@ -343,6 +363,9 @@ int main(int argc, char** argv) {
     const bool windowed = context && !context->offscreen();
     if (windowed) SDL_InitSubSystem(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
     if (context) StartupTrace::Mark("window and GL context");
+    // On one processor the clips are made once the window shows its first frame, not in turns
+    // with it; the start-up scene's music starts when its samples are there either way.
+    if (windowed && OneProcessor()) ClipLibrary::HoldBackground(true);
 
     Engine engine(options);
     engine.targetFrameRate = 100;

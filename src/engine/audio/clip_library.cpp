@@ -81,6 +81,21 @@ public:
         return it == entries_.end() ? nullptr : &it->second.recipe;
     }
 
+    void Hold(bool held) {
+        {
+            std::lock_guard lock(mutex_);
+            held_ = held;
+        }
+#ifdef __EMSCRIPTEN__
+        if (!held && !scheduled_) {
+            scheduled_ = true;
+            emscripten_async_call(MakeNext, this, 0);
+        }
+#else
+        wake_.notify_all();
+#endif
+    }
+
     std::vector<std::string> Names(bool loops) const {
         std::lock_guard lock(mutex_);
         std::vector<std::string> out;
@@ -93,7 +108,7 @@ private:
 #ifdef __EMSCRIPTEN__
     static void MakeNext(void* self) {
         auto* library = static_cast<Library*>(self);
-        if (library->stop_ || library->queue_.empty()) {
+        if (library->stop_ || library->held_ || library->queue_.empty()) {
             library->scheduled_ = false;
             return;
         }
@@ -108,7 +123,7 @@ private:
     void Work() {
         std::unique_lock lock(mutex_);
         for (;;) {
-            wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+            wake_.wait(lock, [this] { return stop_ || (!held_ && !queue_.empty()); });
             if (stop_) return;
             AudioClipPtr clip = std::move(queue_.front());
             queue_.pop_front();
@@ -124,6 +139,7 @@ private:
     std::vector<std::string> order_;
     std::deque<AudioClipPtr> queue_;
     bool stop_ = false;
+    bool held_ = false;
     std::thread worker_;
 };
 
@@ -136,6 +152,10 @@ Library& TheLibrary() {
 
 void ClipLibrary::Register(const std::vector<ClipRecipe>& recipes) {
     TheLibrary().Register(recipes);
+}
+
+void ClipLibrary::HoldBackground(bool held) {
+    TheLibrary().Hold(held);
 }
 
 AudioClipPtr ClipLibrary::Get(std::string_view name) {

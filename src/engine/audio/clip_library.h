@@ -29,6 +29,9 @@ public:
     /// Adds clips, to be made after those registered before, in the order given. A name that is
     /// already registered keeps its first recipe.
     static void Register(const std::vector<ClipRecipe>& recipes);
+    /// While held, the background starts no further clip (one begun is finished, and a reader
+    /// still makes the clip it asks for); released, it goes on in order.
+    static void HoldBackground(bool held);
     /// The clip of that name (its samples are made on first use), or null for an unknown name.
     static AudioClipPtr Get(std::string_view name);
     /// A new clip of that name made now, past the cache (null for an unknown name).

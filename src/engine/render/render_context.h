@@ -23,6 +23,9 @@ struct FrameStats {
     /// Empty draws that had the driver ready a material kind's shader before it is needed
     /// (the frames after the first only); they cover no pixel and are not in drawCalls.
     int programsReadied = 0;
+    /// Batches drawn by a smaller program of their one kind because the kind's own program
+    /// was not built by the driver yet (the first frames only).
+    int plainBatches = 0;
 };
 
 class WorldRenderer {

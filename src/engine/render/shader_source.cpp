@@ -97,7 +97,13 @@ uniform vec4 u_lightPos[MAX_POINT_LIGHTS];
 uniform vec3 u_lightColor[MAX_POINT_LIGHTS];
 uniform vec3 u_ambient;
 
-int shapeId() { return int(v_shape.x + 0.5); }
+int shapeId() {
+#ifdef PLAIN_TEXTURED
+    return SHAPE_TEXTURE;
+#else
+    return int(v_shape.x + 0.5);
+#endif
+}
 float sdBox(vec2 p, vec2 h, float r) {
     vec2 q = abs(p) - h + r;
     return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
@@ -129,6 +135,9 @@ float shapeCoverage(vec2 p, vec2 h, out float d) {
     return coverage(d);
 }
 vec3 lighting() {
+#ifdef PLAIN_UNLIT
+    return vec3(1.0);
+#endif
     if (v_shape.z < 0.5 || u_lightCount < 0) return vec3(1.0);
     vec3 l = u_ambient;
     for (int i = 0; i < MAX_POINT_LIGHTS; ++i) {
@@ -141,6 +150,9 @@ vec3 lighting() {
 }
 // Fill modes of UI images: p0 = (method, amount, origin, clockwise).
 float fillMask(vec2 p, vec2 h) {
+#ifdef PLAIN_TEXTURED
+    return 1.0;
+#endif
     int m = int(v_p0.x + 0.5);
     float amount = v_p0.y;
     int o = int(v_p0.z + 0.5);
@@ -161,6 +173,9 @@ float fillMask(vec2 p, vec2 h) {
 // round orb shows one whole). Tiles are a third of a brick: three marks across it read at a
 // glance, and the edges are smoothed so motion does not shimmer.
 float patternMask(vec2 p) {
+#ifdef PLAIN_TEXTURED
+    return 0.0;
+#endif
     int k = int(v_shape.w + 0.5);
     if (k <= PATTERN_NONE) return 0.0;
     float d;
@@ -311,6 +326,21 @@ std::string QuadFragment(ShaderKind kind) {
             s += "    if (v_kind == " + std::to_string(k) + ") return shade" + std::to_string(k) +
                  "();\n";
     s += "    return shade" + std::to_string(last) + "();\n}\n";
+    s += "void main() { o_color = shade(); }\n";
+    return s;
+}
+
+std::string PlainQuadFragment(ShaderKind kind, bool textured) {
+    std::string s = kVersion;
+    s += kPrecision;
+    // Definitions go before the helpers that test them.
+    s += "#define PLAIN_UNLIT\n";
+    if (textured) s += "#define PLAIN_TEXTURED\n";
+    s += SharedConstants();
+    s += kQuadPrelude;
+    s += "vec4 shade() {";
+    s += MaterialKinds::Get(kind).shaderBody;
+    s += "}\n";
     s += "void main() { o_color = shade(); }\n";
     return s;
 }

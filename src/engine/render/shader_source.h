@@ -17,6 +17,10 @@ std::string QuadVertex();
 /// The fragment stage of the program that draws `kind`: over the shared helpers, the body of
 /// every kind that program draws, chosen by the quad's kind.
 std::string QuadFragment(ShaderKind kind);
+/// The fragment stage for quads of `kind` alone that are all unlit and, when `textured`, of the
+/// texture shape with no fill and no pattern: the full program's arithmetic for such quads with
+/// the rest folded away, so it draws them to the same pixels and the driver builds it sooner.
+std::string PlainQuadFragment(ShaderKind kind, bool textured);
 /// A triangle over the whole target, for the post-processing passes.
 std::string FullscreenVertex();
 /// One direction of the bloom's blur (the first one keeps only what passes the threshold).

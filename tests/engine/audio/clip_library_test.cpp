@@ -90,6 +90,34 @@ TEST(ClipLibraryTest, UnreadClipsAreMadeInTheBackgroundInTheOrderRegistered) {
     EXPECT_EQ(made, (std::vector<std::string>{"OrderA", "OrderB", "OrderC", "OrderD"}));
 }
 
+// Held, the background makes nothing: a reader still gets its clip at once. Released, the rest
+// follow in order.
+TEST(ClipLibraryTest, AHeldBackgroundLeavesClipsToTheirReadersUntilReleased) {
+    std::vector<std::string> made;
+    std::mutex guard;
+    ClipLibrary::HoldBackground(true);
+    std::vector<ClipRecipe> recipes;
+    for (const char* name : {"HeldA", "HeldB", "HeldC"})
+        recipes.push_back(Note(name, 440, false, &made, &guard));
+    ClipLibrary::Register(recipes);
+    EXPECT_GT(ClipLibrary::Get("HeldB")->samples(), 0);
+    // Time for a worker that ignored the hold to start on the first clip.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    {
+        std::lock_guard lock(guard);
+        EXPECT_EQ(made, (std::vector<std::string>{"HeldB"}));
+    }
+    EXPECT_FALSE(ClipLibrary::Get("HeldA")->ready());
+    ClipLibrary::HoldBackground(false);
+    AudioClipPtr last = ClipLibrary::Get("HeldC");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!last->ready() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(last->ready());
+    std::lock_guard lock(guard);
+    EXPECT_EQ(made, (std::vector<std::string>{"HeldB", "HeldA", "HeldC"}));
+}
+
 TEST(ClipLibraryTest, ClipsMadeInTheBackgroundMatchOnesMadeOnTheSpot) {
     ClipLibrary::Register({Note("SpotBeep", 660), Note("SpotHum", 220, true)});
     for (const char* name : {"SpotBeep", "SpotHum"}) {

@@ -17,6 +17,7 @@
 #include "engine/core/file_write.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/startup_trace.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/render/bloom_kernel.h"
@@ -26,6 +27,7 @@
 #include "engine/render/particle_system.h"
 #include "engine/render/post_processing.h"
 #include "engine/render/render_registry.h"
+#include "engine/render/screen_draw.h"
 #include "engine/render/shader_source.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/render/text.h"
@@ -156,6 +158,8 @@ GlRenderer::GlRenderer(const std::string& programFolder) : store_(OpenProgramSto
 
 GlRenderer::~GlRenderer() {
     for (const QuadProgram& q : programs_) glDeleteProgram(q.id);
+    for (const auto& flavours : plain_)
+        for (const QuadProgram& q : flavours) glDeleteProgram(q.id);
     for (GLuint p : {bloom_, composite_, copy_})
         if (p) glDeleteProgram(p);
     for (auto& [id, t] : textures_) glDeleteTextures(1, &t.gl);
@@ -165,6 +169,21 @@ GlRenderer::~GlRenderer() {
     glDeleteVertexArrays(1, &vao_);
     glDeleteVertexArrays(1, &emptyVao_);
     for (Target* t : {&scene_, &final_, &bloomA_, &bloomB_}) t->Release();
+}
+
+GlRenderer::QuadProgram GlRenderer::LinkQuadProgram(const std::string& fragment,
+                                                    std::string_view name,
+                                                    const ProgramBinaryStore* store) {
+    QuadProgram q;
+    q.id = BuildProgram(shader_source::QuadVertex(), fragment, name, store);
+    q.viewProj = glGetUniformLocation(q.id, "u_viewProj");
+    q.tex = glGetUniformLocation(q.id, "u_tex");
+    q.time = glGetUniformLocation(q.id, "u_time");
+    q.lightCount = glGetUniformLocation(q.id, "u_lightCount");
+    q.lightPos = glGetUniformLocation(q.id, "u_lightPos");
+    q.lightColor = glGetUniformLocation(q.id, "u_lightColor");
+    q.ambient = glGetUniformLocation(q.id, "u_ambient");
+    return q;
 }
 
 GlRenderer::QuadProgram& GlRenderer::ProgramOf(ShaderKind kind) {
@@ -178,16 +197,31 @@ GlRenderer::QuadProgram& GlRenderer::ProgramOf(ShaderKind kind) {
         q.id = 0;
     }
     if (!q.id) {
+        q = LinkQuadProgram(shader_source::QuadFragment(program), MaterialKinds::Get(program).name,
+                            store_.get());
         q.kinds = kinds;
-        q.id = BuildProgram(shader_source::QuadVertex(), shader_source::QuadFragment(program),
-                            MaterialKinds::Get(program).name, store_.get());
-        q.viewProj = glGetUniformLocation(q.id, "u_viewProj");
-        q.tex = glGetUniformLocation(q.id, "u_tex");
-        q.time = glGetUniformLocation(q.id, "u_time");
-        q.lightCount = glGetUniformLocation(q.id, "u_lightCount");
-        q.lightPos = glGetUniformLocation(q.id, "u_lightPos");
-        q.lightColor = glGetUniformLocation(q.id, "u_lightColor");
-        q.ambient = glGetUniformLocation(q.id, "u_ambient");
+    }
+    return q;
+}
+
+GlRenderer::QuadProgram& GlRenderer::ProgramOfBatch() {
+    const ShaderKind program{currentProgram_};
+    const auto p = static_cast<size_t>(program.id);
+    const bool built = p < programs_.size() && programs_[p].id && programs_[p].drawn &&
+                       programs_[p].kinds == MaterialKinds::KindsOfProgram(program);
+    if (built || batchKind_ < 0 || !batchUnlit_ ||
+        !(MaterialKinds::ProgramOf(ShaderKind{batchKind_}) == program))
+        return ProgramOf(program);
+    ++stats_.plainBatches;
+    const auto k = static_cast<size_t>(batchKind_);
+    if (plain_.size() <= k) plain_.resize(k + 1);
+    QuadProgram& q = plain_[k][batchTextured_ ? 1 : 0];
+    if (!q.id) {
+        const ShaderKind kind{batchKind_};
+        q = LinkQuadProgram(
+            shader_source::PlainQuadFragment(kind, batchTextured_),
+            MaterialKinds::Get(kind).name + (batchTextured_ ? " textured" : " unlit"),
+            store_.get());
     }
     return q;
 }
@@ -214,12 +248,16 @@ void GlRenderer::WarmOneProgram() {
     for (int k = 0; k < kinds; ++k) {
         if (!(MaterialKinds::ProgramOf(ShaderKind{k}) == ShaderKind{k})) continue;
         if (static_cast<size_t>(k) < programs_.size() && programs_[static_cast<size_t>(k)].id &&
+            programs_[static_cast<size_t>(k)].drawn &&
             programs_[static_cast<size_t>(k)].kinds == MaterialKinds::KindsOfProgram({k}))
             continue;
-        const QuadProgram& q = ProgramOf(ShaderKind{k});
+        QuadProgram& q = ProgramOf(ShaderKind{k});
         // The driver compiles a program for its draw state on its first draw; a draw of
         // three equal corners covers no pixel.
         glUseProgram(q.id);
+        boundProgram_ = q.id;
+        uniformsSet_ = false;
+        q.drawn = true;
         currentProgram_ = -1;
         glBindVertexArray(vao_);
         glBindBuffer(GL_ARRAY_BUFFER, vbo_);
@@ -238,14 +276,21 @@ void GlRenderer::WarmOneProgram() {
     }
 }
 
+// Which program draws is settled when the batch is drawn (see ProgramOfBatch).
 void GlRenderer::UseProgram(ShaderKind kind) {
     const int program = MaterialKinds::ProgramOf(kind).id;
     if (program == currentProgram_) return;
     Flush();
-    const QuadProgram& q = ProgramOf(kind);
     currentProgram_ = program;
-    glUseProgram(q.id);
     ++stats_.shaderSwitches;
+}
+
+void GlRenderer::BindQuadProgram(const QuadProgram& q) {
+    if (q.id == boundProgram_ && uniformsSet_) return;
+    glUseProgram(q.id);
+    boundProgram_ = q.id;
+    boundViewProj_ = q.viewProj;
+    uniformsSet_ = true;
     glUniformMatrix4fv(q.viewProj, 1, GL_FALSE, viewProj_);
     glUniform1i(q.tex, 0);
     glUniform1f(q.time, Engine::Exists() ? Time::time() : 0.0f);
@@ -259,9 +304,7 @@ void GlRenderer::SetViewProj(const float m[16]) {
     if (std::memcmp(m, viewProj_, sizeof viewProj_) == 0) return;
     Flush();
     std::memcpy(viewProj_, m, sizeof viewProj_);
-    if (currentProgram_ >= 0)
-        glUniformMatrix4fv(programs_[static_cast<size_t>(currentProgram_)].viewProj, 1, GL_FALSE,
-                           viewProj_);
+    if (uniformsSet_) glUniformMatrix4fv(boundViewProj_, 1, GL_FALSE, viewProj_);
 }
 void GlRenderer::BindTexture(GLuint tex) {
     // Untextured shapes never sample, so they draw with whatever is bound.
@@ -291,6 +334,9 @@ GLuint GlRenderer::TextureFor(const Texture2D& t) {
 
 void GlRenderer::Flush() {
     if (vertices_.empty()) return;
+    QuadProgram& program = ProgramOfBatch();
+    BindQuadProgram(program);
+    program.drawn = true;
     const GLuint tex = pendingTexture_ ? pendingTexture_ : white_;
     if (tex != currentTexture_) {
         glBindTexture(GL_TEXTURE_2D, tex);
@@ -311,11 +357,30 @@ void GlRenderer::Flush() {
 
 void GlRenderer::PushQuad(const Vertex corners[4]) {
     if (vertices_.size() >= static_cast<size_t>(kMaxQuads) * 4) Flush();
+    // What the quad leaves out, read as the shaders read it (every corner carries the same).
+    const Vertex& v = corners[0];
+    const int kind = static_cast<int>(v.kind + 0.5f);
+    const bool unlit = v.shape[2] < 0.5f;
+    const bool textured =
+        static_cast<int>(v.shape[0] + 0.5f) == kShapeTexture &&
+        static_cast<int>(v.p0[0] + 0.5f) == static_cast<int>(FillMethod::None) &&
+        static_cast<int>(v.shape[3] + 0.5f) <= static_cast<int>(FillPattern::None);
+    if (vertices_.empty()) {
+        batchKind_ = kind;
+        batchUnlit_ = unlit;
+        batchTextured_ = textured;
+    } else {
+        if (kind != batchKind_) batchKind_ = -1;
+        batchUnlit_ = batchUnlit_ && unlit;
+        batchTextured_ = batchTextured_ && textured;
+    }
     vertices_.insert(vertices_.end(), corners, corners + 4);
 }
 
 void GlRenderer::Fullscreen(GLuint program) {
     glUseProgram(program);
+    boundProgram_ = program;
+    uniformsSet_ = false;
     currentProgram_ = -1;
     glBindVertexArray(emptyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
@@ -587,6 +652,8 @@ void GlRenderer::PostProcess(int width, int height, bool present) {
         glActiveTexture(GL_TEXTURE0);
         const GLuint bloomProgram = BloomProgram();
         glUseProgram(bloomProgram);
+        boundProgram_ = bloomProgram;
+        uniformsSet_ = false;
         auto U = [&](const char* n) { return glGetUniformLocation(bloomProgram, n); };
         glUniform1i(U("u_src"), 0);
         glUniform1i(U("u_radius"), kernel.radius);
@@ -614,6 +681,8 @@ void GlRenderer::PostProcess(int width, int height, bool present) {
     glBindTexture(GL_TEXTURE_2D, scene_.tex);
     GLuint p = CompositeProgram();
     glUseProgram(p);
+    boundProgram_ = p;
+    uniformsSet_ = false;
     auto U = [&](const char* n) { return glGetUniformLocation(p, n); };
     glUniform1i(U("u_scene"), 0);
     glUniform1i(U("u_bloom"), 1);
@@ -638,6 +707,7 @@ void GlRenderer::PostProcess(int width, int height, bool present) {
 
 void GlRenderer::DrawScreen(int width, int height) {
     ScreenDraw::Paint(screen_);
+    if (traced_) StartupTrace::Mark("first frame: screen layer laid out");
     const auto& cmds = screen_.commands();
     if (cmds.empty()) return;
     Vector2 canvas{-1, -1};
@@ -724,6 +794,8 @@ void GlRenderer::Render(int width, int height, bool present) {
     scene_.Ensure(width, height);
     final_.Ensure(width, height);
     currentProgram_ = -1;
+    boundProgram_ = 0;
+    uniformsSet_ = false;
     currentTexture_ = 0;
     pendingTexture_ = 0;
     const Camera* cam = Camera::main();
@@ -746,17 +818,21 @@ void GlRenderer::Render(int width, int height, bool present) {
     glClear(GL_COLOR_BUFFER_BIT);
     // In the state the world draws with, so what the driver readies is what it will use.
     if (!firstFrame_) WarmOneProgram();
+    traced_ = firstFrame_ && StartupTrace::On();
     firstFrame_ = false;
     if (cam) DrawWorld(cam);
+    if (traced_) StartupTrace::Mark("first frame: world");
 
     PostProcess(width, height, present);
 
     glBindFramebuffer(GL_FRAMEBUFFER, output_ ? output_->fbo : 0);
     glViewport(0, 0, width, height);
     currentProgram_ = -1;
+    uniformsSet_ = false;
     pendingTexture_ = 0;
     std::memset(viewProj_, 0, sizeof viewProj_);
     DrawScreen(width, height);
+    if (traced_) StartupTrace::Mark("first frame: screen layer");
 
     // Drawn into the window rather than blitted: a software driver builds its blit's shaders
     // anew at every start, where this program is kept with the others (same texels either way).
@@ -772,6 +848,8 @@ void GlRenderer::Render(int width, int height, bool present) {
             copy_ = BuildProgram(shader_source::FullscreenVertex(), shader_source::CopyFragment(),
                                  "copy", store_.get());
         glUseProgram(copy_);
+        boundProgram_ = copy_;
+        uniformsSet_ = false;
         currentProgram_ = -1;
         glBindVertexArray(emptyVao_);
         glDrawArrays(GL_TRIANGLES, 0, 3);
