@@ -80,7 +80,7 @@ public:
                               const std::string& extra) override {
         const std::string player = PlayerIdentity();
         return hub_.Answer<bool>(
-            "leaderboard.upload", true, Offline(), [=, this](TaskCompletionSource<bool>& t) {
+            "leaderboard.upload", true, Offline, [=, this](TaskCompletionSource<bool>& t) {
                 auto done = boards_.Upload(key, player, username, score, extra, Now());
                 if (!done) return void(t.SetError(ToServiceError(done.error())));
                 t.SetResult(true);
@@ -95,7 +95,7 @@ public:
         const std::string player = PlayerIdentity();
         auto bytes = std::make_shared<std::string>(std::move(record));
         return hub_.Answer<bool>(
-            "leaderboard.upload", true, Offline(), [=, this](TaskCompletionSource<bool>& t) {
+            "leaderboard.upload", true, Offline, [=, this](TaskCompletionSource<bool>& t) {
                 auto done = boards_.Upload(key, player, username, score, extra, Now());
                 if (!done) return void(t.SetError(ToServiceError(done.error())));
                 // The score stands without its record, as an ordinary upload would.
@@ -112,7 +112,7 @@ public:
                                                    const LeaderboardSearchQuery& q) override {
         const std::string player = PlayerIdentity();
         return hub_.Answer<std::vector<LeaderboardEntry>>(
-            "leaderboard.entries", true, Offline(),
+            "leaderboard.entries", true, Offline,
             [=, this](TaskCompletionSource<std::vector<LeaderboardEntry>>& t) {
                 auto entries = boards_.Entries(
                     key, player, {q.Skip, q.Take, ToPeriod(q.TimePeriod), q.Username}, Now());
@@ -126,7 +126,7 @@ public:
     Task<LeaderboardEntry> GetPersonalEntry(const std::string& key) override {
         const std::string player = PlayerIdentity();
         return hub_.Answer<LeaderboardEntry>(
-            "leaderboard.personal", true, Offline(),
+            "leaderboard.personal", true, Offline,
             [=, this](TaskCompletionSource<LeaderboardEntry>& t) {
                 auto entry = boards_.Personal(key, player);
                 if (!entry) return void(t.SetError(ToServiceError(entry.error())));
@@ -135,7 +135,7 @@ public:
     }
 
     Task<int> GetEntryCount(const std::string& key) override {
-        return hub_.Answer<int>("leaderboard.count", true, Offline(),
+        return hub_.Answer<int>("leaderboard.count", true, Offline,
                                 [=, this](TaskCompletionSource<int>& t) {
                                     auto count = boards_.Count(key);
                                     if (!count)
@@ -149,7 +149,7 @@ public:
         const std::string name = entry.Username;
         const int64_t score = entry.Score;
         return hub_.Answer<std::string>(
-            "leaderboard.record", true, Offline(), [=, this](TaskCompletionSource<std::string>& t) {
+            "leaderboard.record", true, Offline, [=, this](TaskCompletionSource<std::string>& t) {
                 auto found = backend::RunRecords(store_).Find(key, name, score);
                 if (!found) return void(t.SetError(ToServiceError(found.error())));
                 if (!found.value()) return void(t.SetError({404, "That entry has no record", {}}));
@@ -159,7 +159,7 @@ public:
 
     Task<bool> DeleteEntry(const std::string& key) override {
         const std::string player = PlayerIdentity();
-        return hub_.Answer<bool>("leaderboard.delete", true, Offline(),
+        return hub_.Answer<bool>("leaderboard.delete", true, Offline,
                                  [=, this](TaskCompletionSource<bool>& t) {
                                      auto done = boards_.Delete(key, player);
                                      if (!done)
