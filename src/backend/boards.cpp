@@ -13,6 +13,13 @@ Error Bad(std::string message) {
     return {400, std::move(message)};
 }
 
+void SetText(Store::Value& v, std::string_view text) {
+    if (auto* s = std::get_if<std::string>(&v))
+        s->assign(text);
+    else
+        v.emplace<std::string>(text);
+}
+
 double Since(TimePeriod p, double now) {
     const double day = 86400;
     switch (p) {
@@ -32,7 +39,7 @@ double Since(TimePeriod p, double now) {
 
 }  // namespace
 
-std::optional<size_t> Boards::TextLength(const std::string& s) {
+std::optional<size_t> Boards::TextLength(std::string_view s) {
     size_t count = 0;
     for (size_t i = 0; i < s.size();) {
         const auto c = static_cast<unsigned char>(s[i]);
@@ -52,14 +59,14 @@ std::optional<size_t> Boards::TextLength(const std::string& s) {
     return count;
 }
 
-bool Boards::IsValidKey(const std::string& k) {
+bool Boards::IsValidKey(std::string_view k) {
     return k.size() == 64 && std::all_of(k.begin(), k.end(), [](char c) {
                return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
            });
 }
 
-Result<Done> Boards::Upload(const std::string& key, const std::string& player,
-                            const std::string& username, int64_t score, const std::string& extra,
+Result<Done> Boards::Upload(std::string_view key, std::string_view player,
+                            std::string_view username, int64_t score, std::string_view extra,
                             double now) {
     if (!IsValidKey(key)) return Bad("Invalid leaderboard key");
     auto nameLength = TextLength(username);
@@ -71,24 +78,31 @@ Result<Done> Boards::Upload(const std::string& key, const std::string& player,
     if (score < INT32_MIN || score > INT32_MAX) return Bad("Score out of range");
     // Sequence numbers order equal scores; PostgreSQL draws them from a sequence, so
     // concurrent uploads do not all read the same highest one.
-    const std::string seq = store_.dialect() == Store::Dialect::PostgreSQL
-                                ? "nextval('leaderboard_upload_seq')"
-                                : "(SELECT COALESCE(MAX(seq), 0) + 1 FROM leaderboard_entries)";
+    static const auto statement = [](std::string_view seq) {
+        return "INSERT INTO leaderboard_entries(board, player, username, score, extra, updated, "
+               "seq) "
+               "VALUES(?, ?, ?, ?, ?, ?, " +
+               std::string(seq) +
+               ") "
+               "ON CONFLICT(board, player) DO UPDATE SET username = excluded.username, "
+               "score = excluded.score, extra = excluded.extra, updated = excluded.updated, "
+               "seq = excluded.seq";
+    };
+    static const std::string postgres = statement("nextval('leaderboard_upload_seq')");
+    static const std::string sqlite =
+        statement("(SELECT COALESCE(MAX(seq), 0) + 1 FROM leaderboard_entries)");
+    const std::string& sql = store_.dialect() == Store::Dialect::PostgreSQL ? postgres : sqlite;
+    // The texts go into the kept parameters' own room.
+    uploadParams_.resize(6);
+    SetText(uploadParams_[0], key);
+    SetText(uploadParams_[1], player);
+    SetText(uploadParams_[2], username);
+    uploadParams_[3] = score;
+    SetText(uploadParams_[4], extra);
+    uploadParams_[5] = now;
     auto stored = Retrying(store_, [&]() -> Result<Done> {
         Transaction tx(store_);
-        const bool ok =
-            tx.IsOpen() &&
-            store_.Exec(
-                "INSERT INTO leaderboard_entries(board, player, username, score, extra, updated, "
-                "seq) "
-                "VALUES(?, ?, ?, ?, ?, ?, " +
-                    seq +
-                    ") "
-                    "ON CONFLICT(board, player) DO UPDATE SET username = excluded.username, "
-                    "score = excluded.score, extra = excluded.extra, updated = excluded.updated, "
-                    "seq = excluded.seq",
-                {key, player, username, score, extra, now}) &&
-            tx.Commit();
+        const bool ok = tx.IsOpen() && store_.Exec(sql, uploadParams_) && tx.Commit();
         if (!ok) return Error{500, "The leaderboard could not store the entry"};
         return Done{};
     });

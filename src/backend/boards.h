@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "backend/result.h"
@@ -40,13 +41,12 @@ class Boards {
 public:
     explicit Boards(Store& store) : store_(store) {}
 
-    static bool IsValidKey(const std::string& key);
+    static bool IsValidKey(std::string_view key);
     /// Code points of valid UTF-8 without control characters; nullopt otherwise.
-    static std::optional<size_t> TextLength(const std::string& s);
+    static std::optional<size_t> TextLength(std::string_view s);
 
-    Result<Done> Upload(const std::string& board, const std::string& player,
-                        const std::string& username, int64_t score, const std::string& extra,
-                        double now);
+    Result<Done> Upload(std::string_view board, std::string_view player, std::string_view username,
+                        int64_t score, std::string_view extra, double now);
     /// Best first; ranks count the whole board, whatever the filter.
     Result<std::vector<BoardEntry>> Entries(const std::string& board, const std::string& player,
                                             const BoardQuery& query, double now);
@@ -59,6 +59,7 @@ private:
     int32_t RankOf(const std::string& board, int64_t score, int64_t seq);
 
     Store& store_;
+    std::vector<Store::Value> uploadParams_;  // kept: a game uploads at every game over
 };
 
 }  // namespace kolvant::backend

@@ -1,9 +1,11 @@
 // Embedded leaderboard service: one entry per player and board, ranked by score (earlier
 // uploads first among equal scores).
 #include <memory>
+#include <string>
 
 #include "backend/boards.h"
 #include "backend/run_records.h"
+#include "engine/core/block_pool.h"
 #include "engine/core/log.h"
 #include "services/embedded.h"
 #include "services/identity_tokens.h"
@@ -69,22 +71,21 @@ public:
     explicit EmbeddedLeaderboards(ServiceHub& hub)
         : hub_(hub), store_(hub.store()), boards_(hub.store()) {}
 
-    std::string PlayerIdentity() override {
-        if (auto id = store_.GetMeta("leaderboard.player")) return *id;
-        std::string id = RandomHex(16);
-        store_.SetMeta("leaderboard.player", id);
-        return id;
-    }
+    std::string PlayerIdentity() override { return Identity(); }
 
     Task<bool> UploadNewEntry(const std::string& key, const std::string& username, int64_t score,
                               const std::string& extra) override {
-        const std::string player = PlayerIdentity();
-        return hub_.Answer<bool>(
-            "leaderboard.upload", true, Offline, [=, this](TaskCompletionSource<bool>& t) {
-                auto done = boards_.Upload(key, player, username, score, extra, Now());
-                if (!done) return void(t.SetError(ToServiceError(done.error())));
-                t.SetResult(true);
-            });
+        // Every game over uploads: the texts wait for the answer in pooled blocks.
+        return hub_.Answer<bool>("leaderboard.upload", true, Offline,
+                                 [this, key = PooledText(key), player = PooledText(Identity()),
+                                  username = PooledText(username), score,
+                                  extra = PooledText(extra)](TaskCompletionSource<bool>& t) {
+                                     auto done =
+                                         boards_.Upload(key, player, username, score, extra, Now());
+                                     if (!done)
+                                         return void(t.SetError(ToServiceError(done.error())));
+                                     t.SetResult(true);
+                                 });
     }
 
     // The device's boards hold only this device's players: there is no one to prove a score to,
@@ -169,11 +170,26 @@ public:
     }
 
 private:
+    using PooledText = std::basic_string<char, std::char_traits<char>, BlockAllocator<char>>;
+
+    // Read once: only this facility writes it, and it never changes once made.
+    const std::string& Identity() {
+        if (!player_.empty()) return player_;
+        if (auto id = store_.GetMeta("leaderboard.player")) {
+            player_ = std::move(*id);
+        } else {
+            player_ = RandomHex(16);
+            store_.SetMeta("leaderboard.player", player_);
+        }
+        return player_;
+    }
+
     static ServiceError Offline() { return {0, "Unable to reach the leaderboard service", {}}; }
 
     ServiceHub& hub_;
     ServiceStore& store_;
     backend::Boards boards_;
+    std::string player_;
 };
 
 }  // namespace
