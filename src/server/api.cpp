@@ -356,9 +356,9 @@ public:
                       auto store = pool_.Acquire();
                       auto session = Session(*store, req, res);
                       if (!session) return;
+                      const std::string board = req.matches[1];
                       auto done = backend::Boards(*store).Upload(
-                          req.matches[1].str(), (*session)->uid, *username, score->get<int64_t>(),
-                          *extra, Now());
+                          board, (*session)->uid, *username, score->get<int64_t>(), *extra, Now());
                       if (!done) return FailPlain(res, done.error());
                       Reply(res, 200, json::object());
                   });
