@@ -13,7 +13,7 @@ Error Bad(std::string message) {
     return {400, std::move(message)};
 }
 
-void SetText(Store::Value& v, std::string_view text) {
+void SetText(Store::Value& v, const std::string& text) {
     if (auto* s = std::get_if<std::string>(&v))
         s->assign(text);
     else
@@ -39,7 +39,7 @@ double Since(TimePeriod p, double now) {
 
 }  // namespace
 
-std::optional<size_t> Boards::TextLength(std::string_view s) {
+std::optional<size_t> Boards::TextLength(const std::string& s) {
     size_t count = 0;
     for (size_t i = 0; i < s.size();) {
         const auto c = static_cast<unsigned char>(s[i]);
@@ -59,14 +59,14 @@ std::optional<size_t> Boards::TextLength(std::string_view s) {
     return count;
 }
 
-bool Boards::IsValidKey(std::string_view k) {
+bool Boards::IsValidKey(const std::string& k) {
     return k.size() == 64 && std::all_of(k.begin(), k.end(), [](char c) {
                return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
            });
 }
 
-Result<Done> Boards::Upload(std::string_view key, std::string_view player,
-                            std::string_view username, int64_t score, std::string_view extra,
+Result<Done> Boards::Upload(const std::string& key, const std::string& player,
+                            const std::string& username, int64_t score, const std::string& extra,
                             double now) {
     if (!IsValidKey(key)) return Bad("Invalid leaderboard key");
     auto nameLength = TextLength(username);
@@ -78,7 +78,7 @@ Result<Done> Boards::Upload(std::string_view key, std::string_view player,
     if (score < INT32_MIN || score > INT32_MAX) return Bad("Score out of range");
     // Sequence numbers order equal scores; PostgreSQL draws them from a sequence, so
     // concurrent uploads do not all read the same highest one.
-    static const auto statement = [](std::string_view seq) {
+    static const auto statement = [](const char* seq) {
         return "INSERT INTO leaderboard_entries(board, player, username, score, extra, updated, "
                "seq) "
                "VALUES(?, ?, ?, ?, ?, ?, " +

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "backend/result.h"
@@ -41,12 +40,13 @@ class Boards {
 public:
     explicit Boards(Store& store) : store_(store) {}
 
-    static bool IsValidKey(std::string_view key);
+    static bool IsValidKey(const std::string& key);
     /// Code points of valid UTF-8 without control characters; nullopt otherwise.
-    static std::optional<size_t> TextLength(std::string_view s);
+    static std::optional<size_t> TextLength(const std::string& s);
 
-    Result<Done> Upload(std::string_view board, std::string_view player, std::string_view username,
-                        int64_t score, std::string_view extra, double now);
+    Result<Done> Upload(const std::string& board, const std::string& player,
+                        const std::string& username, int64_t score, const std::string& extra,
+                        double now);
     /// Best first; ranks count the whole board, whatever the filter.
     Result<std::vector<BoardEntry>> Entries(const std::string& board, const std::string& player,
                                             const BoardQuery& query, double now);

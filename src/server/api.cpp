@@ -338,30 +338,29 @@ public:
             Reply(res, 200, {{"parameters", params.value()}});
         });
 
-        http.Post(R"(/v1/boards/([^/]+)/entries)",
-                  [this](const httplib::Request& req, httplib::Response& res) {
-                      if (options_.verifiedOnlyBoards.count(req.matches[1]))
-                          return Fail(res, 403,
-                                      {403,
-                                       "This board takes only verified scores: upload the run's "
-                                       "record to verified-entries"});
-                      auto body = Body(req, res);
-                      if (!body) return;
-                      auto username = Text(*body, "username", res);
-                      auto extra = username ? Text(*body, "extra", res) : std::nullopt;
-                      if (!extra) return;
-                      auto score = body->find("score");
-                      if (score == body->end() || !score->is_number_integer())
-                          return Fail(res, 400, {400, "score must be an integer"});
-                      auto store = pool_.Acquire();
-                      auto session = Session(*store, req, res);
-                      if (!session) return;
-                      const std::string board = req.matches[1];
-                      auto done = backend::Boards(*store).Upload(
-                          board, (*session)->uid, *username, score->get<int64_t>(), *extra, Now());
-                      if (!done) return FailPlain(res, done.error());
-                      Reply(res, 200, json::object());
-                  });
+        http.Post(R"(/v1/boards/([^/]+)/entries)", [this](const httplib::Request& req,
+                                                          httplib::Response& res) {
+            if (options_.verifiedOnlyBoards.count(req.matches[1]))
+                return Fail(res, 403,
+                            {403,
+                             "This board takes only verified scores: upload the run's "
+                             "record to verified-entries"});
+            auto body = Body(req, res);
+            if (!body) return;
+            auto username = Text(*body, "username", res);
+            auto extra = username ? Text(*body, "extra", res) : std::nullopt;
+            if (!extra) return;
+            auto score = body->find("score");
+            if (score == body->end() || !score->is_number_integer())
+                return Fail(res, 400, {400, "score must be an integer"});
+            auto store = pool_.Acquire();
+            auto session = Session(*store, req, res);
+            if (!session) return;
+            auto done = backend::Boards(*store).Upload(req.matches[1], (*session)->uid, *username,
+                                                       score->get<int64_t>(), *extra, Now());
+            if (!done) return FailPlain(res, done.error());
+            Reply(res, 200, json::object());
+        });
 
         http.Get(R"(/v1/boards/([^/]+)/entries)",
                  [this](const httplib::Request& req, httplib::Response& res) {

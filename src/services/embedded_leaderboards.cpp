@@ -2,10 +2,10 @@
 // uploads first among equal scores).
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "backend/boards.h"
 #include "backend/run_records.h"
-#include "engine/core/block_pool.h"
 #include "engine/core/log.h"
 #include "services/embedded.h"
 #include "services/identity_tokens.h"
@@ -75,17 +75,21 @@ public:
 
     Task<bool> UploadNewEntry(const std::string& key, const std::string& username, int64_t score,
                               const std::string& extra) override {
-        // Every game over uploads: the texts wait for the answer in pooled blocks.
-        return hub_.Answer<bool>("leaderboard.upload", true, Offline,
-                                 [this, key = PooledText(key), player = PooledText(Identity()),
-                                  username = PooledText(username), score,
-                                  extra = PooledText(extra)](TaskCompletionSource<bool>& t) {
-                                     auto done =
-                                         boards_.Upload(key, player, username, score, extra, Now());
-                                     if (!done)
-                                         return void(t.SetError(ToServiceError(done.error())));
-                                     t.SetResult(true);
-                                 });
+        // Every game over uploads: the texts wait for the answer in kept strings.
+        std::unique_ptr<UploadTexts> texts = TakeTexts();
+        texts->key = key;
+        texts->player = Identity();
+        texts->username = username;
+        texts->extra = extra;
+        return hub_.Answer<bool>(
+            "leaderboard.upload", true, Offline,
+            [this, texts = std::move(texts), score](TaskCompletionSource<bool>& t) mutable {
+                const UploadTexts& u = *texts;
+                auto done = boards_.Upload(u.key, u.player, u.username, score, u.extra, Now());
+                spareTexts_.push_back(std::move(texts));
+                if (!done) return void(t.SetError(ToServiceError(done.error())));
+                t.SetResult(true);
+            });
     }
 
     // The device's boards hold only this device's players: there is no one to prove a score to,
@@ -170,7 +174,15 @@ public:
     }
 
 private:
-    using PooledText = std::basic_string<char, std::char_traits<char>, BlockAllocator<char>>;
+    struct UploadTexts {
+        std::string key, player, username, extra;
+    };
+    std::unique_ptr<UploadTexts> TakeTexts() {
+        if (spareTexts_.empty()) return std::make_unique<UploadTexts>();
+        std::unique_ptr<UploadTexts> texts = std::move(spareTexts_.back());
+        spareTexts_.pop_back();
+        return texts;
+    }
 
     // Read once: only this facility writes it, and it never changes once made.
     const std::string& Identity() {
@@ -190,6 +202,7 @@ private:
     ServiceStore& store_;
     backend::Boards boards_;
     std::string player_;
+    std::vector<std::unique_ptr<UploadTexts>> spareTexts_;  // of uploads answered, for their room
 };
 
 }  // namespace
