@@ -69,7 +69,17 @@ LeaderboardEntry ToEntry(const backend::BoardEntry& e) {
 class EmbeddedLeaderboards final : public Leaderboards {
 public:
     explicit EmbeddedLeaderboards(ServiceHub& hub)
-        : hub_(hub), store_(hub.store()), boards_(hub.store()) {}
+        : hub_(hub), store_(hub.store()), boards_(hub.store()) {
+        // Room for a game over's uploads (both boards) made now, not in the first one.
+        spareTexts_.reserve(4);
+        for (int i = 0; i < 2; ++i) {
+            auto texts = std::make_unique<UploadTexts>();
+            texts->key.reserve(64);
+            texts->player.reserve(32);
+            texts->username.reserve(64);
+            spareTexts_.push_back(std::move(texts));
+        }
+    }
 
     std::string PlayerIdentity() override { return Identity(); }
 
