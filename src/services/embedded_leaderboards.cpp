@@ -71,8 +71,8 @@ public:
     explicit EmbeddedLeaderboards(ServiceHub& hub)
         : hub_(hub), store_(hub.store()), boards_(hub.store()) {
         // Room for a game over's uploads (both boards) made now, not in the first one.
-        spareTexts_.reserve(4);
-        for (int i = 0; i < 2; ++i) {
+        spareTexts_.reserve(8);
+        for (int i = 0; i < 4; ++i) {
             auto texts = std::make_unique<UploadTexts>();
             texts->key.reserve(64);
             texts->player.reserve(32);
