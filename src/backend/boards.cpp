@@ -13,6 +13,13 @@ Error Bad(std::string message) {
     return {400, std::move(message)};
 }
 
+void SetText(Store::Value& v, const std::string& text) {
+    if (auto* s = std::get_if<std::string>(&v))
+        s->assign(text);
+    else
+        v.emplace<std::string>(text);
+}
+
 double Since(TimePeriod p, double now) {
     const double day = 86400;
     switch (p) {
@@ -71,24 +78,31 @@ Result<Done> Boards::Upload(const std::string& key, const std::string& player,
     if (score < INT32_MIN || score > INT32_MAX) return Bad("Score out of range");
     // Sequence numbers order equal scores; PostgreSQL draws them from a sequence, so
     // concurrent uploads do not all read the same highest one.
-    const std::string seq = store_.dialect() == Store::Dialect::PostgreSQL
-                                ? "nextval('leaderboard_upload_seq')"
-                                : "(SELECT COALESCE(MAX(seq), 0) + 1 FROM leaderboard_entries)";
+    static const auto statement = [](const char* seq) {
+        return "INSERT INTO leaderboard_entries(board, player, username, score, extra, updated, "
+               "seq) "
+               "VALUES(?, ?, ?, ?, ?, ?, " +
+               std::string(seq) +
+               ") "
+               "ON CONFLICT(board, player) DO UPDATE SET username = excluded.username, "
+               "score = excluded.score, extra = excluded.extra, updated = excluded.updated, "
+               "seq = excluded.seq";
+    };
+    static const std::string postgres = statement("nextval('leaderboard_upload_seq')");
+    static const std::string sqlite =
+        statement("(SELECT COALESCE(MAX(seq), 0) + 1 FROM leaderboard_entries)");
+    const std::string& sql = store_.dialect() == Store::Dialect::PostgreSQL ? postgres : sqlite;
+    // The texts go into the kept parameters' own room.
+    uploadParams_.resize(6);
+    SetText(uploadParams_[0], key);
+    SetText(uploadParams_[1], player);
+    SetText(uploadParams_[2], username);
+    uploadParams_[3] = score;
+    SetText(uploadParams_[4], extra);
+    uploadParams_[5] = now;
     auto stored = Retrying(store_, [&]() -> Result<Done> {
         Transaction tx(store_);
-        const bool ok =
-            tx.IsOpen() &&
-            store_.Exec(
-                "INSERT INTO leaderboard_entries(board, player, username, score, extra, updated, "
-                "seq) "
-                "VALUES(?, ?, ?, ?, ?, ?, " +
-                    seq +
-                    ") "
-                    "ON CONFLICT(board, player) DO UPDATE SET username = excluded.username, "
-                    "score = excluded.score, extra = excluded.extra, updated = excluded.updated, "
-                    "seq = excluded.seq",
-                {key, player, username, score, extra, now}) &&
-            tx.Commit();
+        const bool ok = tx.IsOpen() && store_.Exec(sql, uploadParams_) && tx.Commit();
         if (!ok) return Error{500, "The leaderboard could not store the entry"};
         return Done{};
     });

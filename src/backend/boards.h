@@ -59,6 +59,7 @@ private:
     int32_t RankOf(const std::string& board, int64_t score, int64_t seq);
 
     Store& store_;
+    std::vector<Store::Value> uploadParams_;  // kept: a game uploads at every game over
 };
 
 }  // namespace kolvant::backend

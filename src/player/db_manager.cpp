@@ -1,5 +1,10 @@
 #include "player/db_manager.h"
 
+#include <algorithm>
+#include <charconv>
+#include <iterator>
+#include <string_view>
+
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/singleton.h"
@@ -135,29 +140,50 @@ void DBManager::RebuildRecord() {
                      Multiplier);
 }
 
+namespace {
+constexpr const char* kRecordKeys[] = {
+    MyPlayerData::PlayerUserId, MyPlayerData::PlayerProfileIndex, MyPlayerData::PlayerUserName,
+    MyPlayerData::PlayerMoney,  MyPlayerData::BestScore,          MyPlayerData::ColorScore,
+    MyPlayerData::Multiplier,
+};
+}  // namespace
+
 void DBManager::UpdateUserRecord(const std::string& userIdValue, int profile,
                                  const std::string& Username, int coins, int normal, int color,
                                  int multi) {
-    UpdateDictionary({
-        {userIdValue},
-        {std::to_string(profile)},
-        {Username},
-        {std::to_string(coins)},
-        {std::to_string(normal)},
-        {std::to_string(color)},
-        {std::to_string(multi)},
-    });
+    // Every key is written, in place: the map keeps its nodes and each value its room (the
+    // record is rebuilt at every game over).
+    PlayerDataMap& map = *PlayerData;
+    for (auto it = map.begin(); it != map.end();)
+        it = std::find(std::begin(kRecordKeys), std::end(kRecordKeys), it->first) !=
+                     std::end(kRecordKeys)
+                 ? std::next(it)
+                 : map.erase(it);
+    size_t next = 0;
+    auto put = [&](std::string_view value) { map[kRecordKeys[next++]].Value.assign(value); };
+    auto putNumber = [&](int value) {
+        char digits[16];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        put(std::string_view(digits, static_cast<size_t>(end - digits)));
+    };
+    put(userIdValue);
+    putNumber(profile);
+    put(Username);
+    putNumber(coins);
+    putNumber(normal);
+    putNumber(color);
+    putNumber(multi);
+    PublishRecord();
 }
 
 void DBManager::UpdateDictionary(const std::vector<UserDataRecord>& records) {
-    static constexpr const char* kKeys[] = {
-        MyPlayerData::PlayerUserId, MyPlayerData::PlayerProfileIndex, MyPlayerData::PlayerUserName,
-        MyPlayerData::PlayerMoney,  MyPlayerData::BestScore,          MyPlayerData::ColorScore,
-        MyPlayerData::Multiplier,
-    };
     PlayerData->clear();
-    for (size_t i = 0; i < records.size() && i < std::size(kKeys); ++i)
-        (*PlayerData)[kKeys[i]] = records[i];
+    for (size_t i = 0; i < records.size() && i < std::size(kRecordKeys); ++i)
+        (*PlayerData)[kRecordKeys[i]] = records[i];
+    PublishRecord();
+}
+
+void DBManager::PublishRecord() {
     DBPlayerData = MyPlayerData(PlayerData);
     if (GameManager* manager = GameManager::Instance()) manager->UpdateMyPlayerData(*DBPlayerData);
 }

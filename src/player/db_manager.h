@@ -70,6 +70,8 @@ protected:
     void OnDestroy() override;
 
 private:
+    /// Hands the refilled map on as the keyed record.
+    void PublishRecord();
     Routine LoadGameSceneAfterDelay();
     void RebuildRecord();
     /// Whether the record may be stored; says once when it may not.

@@ -31,7 +31,7 @@ void GameManager::OnDestroy() {
 
 void GameManager::UpdateMyPlayerData(const MyPlayerData& data) {
     myPlayerData = data;
-    UserId = myPlayerData.GetUserId().value_or(std::string());
+    UserId.assign(myPlayerData.UserIdText());
     if (userProfile) userProfile->UpdateFields();
 }
 

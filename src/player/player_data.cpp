@@ -29,9 +29,18 @@ std::optional<std::string> MyPlayerData::GetUserId() const {
     return record->Value;
 }
 
+std::string_view MyPlayerData::UserIdText() const {
+    const UserDataRecord* record = Find(PlayerUserId);
+    return record ? std::string_view(record->Value) : std::string_view();
+}
+
 std::string MyPlayerData::GetPlayerName() const {
+    return std::string(PlayerNameText());
+}
+
+std::string_view MyPlayerData::PlayerNameText() const {
     const UserDataRecord* record = Find(PlayerUserName);
-    return record ? record->Value : std::string("Error");
+    return record ? std::string_view(record->Value) : std::string_view("Error");
 }
 
 int MyPlayerData::GetProfileIndex() const {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kolvant {
 
@@ -55,8 +56,12 @@ public:
 
     /// No value when the entry is missing.
     std::optional<std::string> GetUserId() const;
+    /// The entry's text without a copy; empty when it is missing.
+    std::string_view UserIdText() const;
     /// "Error" when the entry is missing.
     std::string GetPlayerName() const;
+    /// The same without a copy.
+    std::string_view PlayerNameText() const;
     int GetProfileIndex() const;
     int GetMoney() const;
     int GetNormalScore() const;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/core/math.h"
+#include "engine/core/pooled_function.h"
 #include "run/game_enums.h"
 #include "run/link.h"
 
@@ -16,10 +17,12 @@ namespace kolvant {
 /// A dialog that scales up to open and down to close (the screens' pop-up animation).
 class PopUpPanel {
 public:
+    /// Pooled: the revive offer opens and closes its dialog at every game over.
+    using Callback = PooledFunction<void(bool)>;
     /// Plays the opening animation; `onPoped` (may be empty) runs when it ends.
-    virtual void PopUp(std::function<void(bool)> onPoped) = 0;
+    virtual void PopUp(Callback onPoped) = 0;
     /// Plays the closing animation; `onDisabled` (may be empty) gets false when it ends.
-    virtual void Disable(std::function<void(bool)> onDisabled) = 0;
+    virtual void Disable(Callback onDisabled) = 0;
 
 protected:
     ~PopUpPanel() = default;

@@ -6,6 +6,8 @@
 namespace kolvant {
 
 void RunRecorder::OnEnable() {
+    // Room for a long session's scores, so game overs do not grow the list.
+    if (scores.capacity() < 1024) scores.reserve(1024);
     statusHandle_ = BrickController::GameStatus.Add(
         [this](GameState state) {
             if (state == GameState::GameOver) ++deaths;

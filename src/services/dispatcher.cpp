@@ -4,13 +4,13 @@
 
 namespace kolvant {
 
-void DispatchQueue::Post(std::function<void()> fn, int frames) {
+void DispatchQueue::Post(PooledFunction<void()> fn, int frames) {
     if (!fn) return;
     std::lock_guard lock(mutex_);
     items_.push_back({pumps_ + std::max(1, frames), seq_++, std::move(fn)});
 }
 
-void DispatchQueue::PostAfterSeconds(std::function<void()> fn, double seconds) {
+void DispatchQueue::PostAfterSeconds(PooledFunction<void()> fn, double seconds) {
     if (!fn) return;
     std::lock_guard lock(mutex_);
     timed_.push_back({seconds_ + std::max(0.0, seconds), seq_++, std::move(fn)});
@@ -20,21 +20,35 @@ void DispatchQueue::Pump(double elapsedSeconds) {
     std::vector<Item> due;
     {
         std::lock_guard lock(mutex_);
+        due.swap(spare_);
         ++pumps_;
         if (elapsedSeconds > 0) seconds_ += elapsedSeconds;
-        auto split = std::stable_partition(items_.begin(), items_.end(),
-                                           [this](const Item& i) { return i.due > pumps_; });
-        due.assign(std::make_move_iterator(split), std::make_move_iterator(items_.end()));
-        items_.erase(split, items_.end());
-        auto timedSplit = std::stable_partition(
-            timed_.begin(), timed_.end(), [this](const TimedItem& i) { return i.due > seconds_; });
-        for (auto it = timedSplit; it != timed_.end(); ++it)
-            due.push_back({pumps_, it->seq, std::move(it->fn)});
-        timed_.erase(timedSplit, timed_.end());
+        // Split in place, in order (a stable partition would take a buffer every pump).
+        size_t kept = 0;
+        for (Item& i : items_) {
+            if (i.due > pumps_) {
+                if (&items_[kept] != &i) items_[kept] = std::move(i);
+                ++kept;
+            } else
+                due.push_back(std::move(i));
+        }
+        items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(kept), items_.end());
+        size_t keptTimed = 0;
+        for (TimedItem& i : timed_) {
+            if (i.due > seconds_) {
+                if (&timed_[keptTimed] != &i) timed_[keptTimed] = std::move(i);
+                ++keptTimed;
+            } else
+                due.push_back({pumps_, i.seq, std::move(i.fn)});
+        }
+        timed_.erase(timed_.begin() + static_cast<std::ptrdiff_t>(keptTimed), timed_.end());
     }
     std::sort(due.begin(), due.end(), [](const Item& a, const Item& b) { return a.seq < b.seq; });
     // Run outside the lock: items post more work and workers keep posting meanwhile.
     for (Item& i : due) i.fn();
+    due.clear();
+    std::lock_guard lock(mutex_);
+    if (due.capacity() > spare_.capacity()) spare_.swap(due);
 }
 
 void DispatchQueue::Clear() {

@@ -4,9 +4,10 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <mutex>
 #include <vector>
+
+#include "engine/core/pooled_function.h"
 
 namespace kolvant {
 
@@ -17,9 +18,9 @@ public:
     static constexpr double kDefaultRequestDeadlineSeconds = 20;
 
     /// Runs `fn` in the `frames`-th pump from now (at least the next one). Any thread.
-    void Post(std::function<void()> fn, int frames = 1);
+    void Post(PooledFunction<void()> fn, int frames = 1);
     /// Runs `fn` in the first pump at least `seconds` of pumped time from now. Any thread.
-    void PostAfterSeconds(std::function<void()> fn, double seconds);
+    void PostAfterSeconds(PooledFunction<void()> fn, double seconds);
     /// Runs everything that is due; main thread, once per frame, with the real time that
     /// passed since the last pump.
     void Pump(double elapsedSeconds = 0);
@@ -35,16 +36,17 @@ private:
     struct Item {
         int64_t due;
         uint64_t seq;
-        std::function<void()> fn;
+        PooledFunction<void()> fn;
     };
     struct TimedItem {
         double due;
         uint64_t seq;
-        std::function<void()> fn;
+        PooledFunction<void()> fn;
     };
     mutable std::mutex mutex_;
     std::vector<Item> items_;
     std::vector<TimedItem> timed_;
+    std::vector<Item> spare_;  // the last pump's list of due items, kept for its room
     int64_t pumps_ = 0;
     double seconds_ = 0;
     uint64_t seq_ = 0;

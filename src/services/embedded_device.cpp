@@ -49,7 +49,10 @@ DeviceFacts DetectFacts() {
 
 class EmbeddedDevice final : public DeviceServices {
 public:
-    explicit EmbeddedDevice(ServiceHub& hub) : hub_(hub), facts_(DetectFacts()) {}
+    explicit EmbeddedDevice(ServiceHub& hub) : hub_(hub), facts_(DetectFacts()) {
+        // Every jump adds one: the whole room now, not grown in play.
+        history_.haptics.reserve(DeviceHistory::kMaxHaptics);
+    }
     ~EmbeddedDevice() override {
         if (pad_) SDL_GameControllerClose(pad_);
     }

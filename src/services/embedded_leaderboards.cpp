@@ -1,6 +1,8 @@
 // Embedded leaderboard service: one entry per player and board, ranked by score (earlier
 // uploads first among equal scores).
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "backend/boards.h"
 #include "backend/run_records.h"
@@ -67,21 +69,34 @@ LeaderboardEntry ToEntry(const backend::BoardEntry& e) {
 class EmbeddedLeaderboards final : public Leaderboards {
 public:
     explicit EmbeddedLeaderboards(ServiceHub& hub)
-        : hub_(hub), store_(hub.store()), boards_(hub.store()) {}
-
-    std::string PlayerIdentity() override {
-        if (auto id = store_.GetMeta("leaderboard.player")) return *id;
-        std::string id = RandomHex(16);
-        store_.SetMeta("leaderboard.player", id);
-        return id;
+        : hub_(hub), store_(hub.store()), boards_(hub.store()) {
+        // Room for a game over's uploads (both boards) made now, not in the first one.
+        spareTexts_.reserve(8);
+        for (int i = 0; i < 4; ++i) {
+            auto texts = std::make_unique<UploadTexts>();
+            texts->key.reserve(64);
+            texts->player.reserve(32);
+            texts->username.reserve(64);
+            spareTexts_.push_back(std::move(texts));
+        }
     }
+
+    std::string PlayerIdentity() override { return Identity(); }
 
     Task<bool> UploadNewEntry(const std::string& key, const std::string& username, int64_t score,
                               const std::string& extra) override {
-        const std::string player = PlayerIdentity();
+        // Every game over uploads: the texts wait for the answer in kept strings.
+        std::unique_ptr<UploadTexts> texts = TakeTexts();
+        texts->key = key;
+        texts->player = Identity();
+        texts->username = username;
+        texts->extra = extra;
         return hub_.Answer<bool>(
-            "leaderboard.upload", true, Offline(), [=, this](TaskCompletionSource<bool>& t) {
-                auto done = boards_.Upload(key, player, username, score, extra, Now());
+            "leaderboard.upload", true, Offline,
+            [this, texts = std::move(texts), score](TaskCompletionSource<bool>& t) mutable {
+                const UploadTexts& u = *texts;
+                auto done = boards_.Upload(u.key, u.player, u.username, score, u.extra, Now());
+                spareTexts_.push_back(std::move(texts));
                 if (!done) return void(t.SetError(ToServiceError(done.error())));
                 t.SetResult(true);
             });
@@ -95,7 +110,7 @@ public:
         const std::string player = PlayerIdentity();
         auto bytes = std::make_shared<std::string>(std::move(record));
         return hub_.Answer<bool>(
-            "leaderboard.upload", true, Offline(), [=, this](TaskCompletionSource<bool>& t) {
+            "leaderboard.upload", true, Offline, [=, this](TaskCompletionSource<bool>& t) {
                 auto done = boards_.Upload(key, player, username, score, extra, Now());
                 if (!done) return void(t.SetError(ToServiceError(done.error())));
                 // The score stands without its record, as an ordinary upload would.
@@ -112,7 +127,7 @@ public:
                                                    const LeaderboardSearchQuery& q) override {
         const std::string player = PlayerIdentity();
         return hub_.Answer<std::vector<LeaderboardEntry>>(
-            "leaderboard.entries", true, Offline(),
+            "leaderboard.entries", true, Offline,
             [=, this](TaskCompletionSource<std::vector<LeaderboardEntry>>& t) {
                 auto entries = boards_.Entries(
                     key, player, {q.Skip, q.Take, ToPeriod(q.TimePeriod), q.Username}, Now());
@@ -126,7 +141,7 @@ public:
     Task<LeaderboardEntry> GetPersonalEntry(const std::string& key) override {
         const std::string player = PlayerIdentity();
         return hub_.Answer<LeaderboardEntry>(
-            "leaderboard.personal", true, Offline(),
+            "leaderboard.personal", true, Offline,
             [=, this](TaskCompletionSource<LeaderboardEntry>& t) {
                 auto entry = boards_.Personal(key, player);
                 if (!entry) return void(t.SetError(ToServiceError(entry.error())));
@@ -135,7 +150,7 @@ public:
     }
 
     Task<int> GetEntryCount(const std::string& key) override {
-        return hub_.Answer<int>("leaderboard.count", true, Offline(),
+        return hub_.Answer<int>("leaderboard.count", true, Offline,
                                 [=, this](TaskCompletionSource<int>& t) {
                                     auto count = boards_.Count(key);
                                     if (!count)
@@ -149,7 +164,7 @@ public:
         const std::string name = entry.Username;
         const int64_t score = entry.Score;
         return hub_.Answer<std::string>(
-            "leaderboard.record", true, Offline(), [=, this](TaskCompletionSource<std::string>& t) {
+            "leaderboard.record", true, Offline, [=, this](TaskCompletionSource<std::string>& t) {
                 auto found = backend::RunRecords(store_).Find(key, name, score);
                 if (!found) return void(t.SetError(ToServiceError(found.error())));
                 if (!found.value()) return void(t.SetError({404, "That entry has no record", {}}));
@@ -159,7 +174,7 @@ public:
 
     Task<bool> DeleteEntry(const std::string& key) override {
         const std::string player = PlayerIdentity();
-        return hub_.Answer<bool>("leaderboard.delete", true, Offline(),
+        return hub_.Answer<bool>("leaderboard.delete", true, Offline,
                                  [=, this](TaskCompletionSource<bool>& t) {
                                      auto done = boards_.Delete(key, player);
                                      if (!done)
@@ -169,11 +184,35 @@ public:
     }
 
 private:
+    struct UploadTexts {
+        std::string key, player, username, extra;
+    };
+    std::unique_ptr<UploadTexts> TakeTexts() {
+        if (spareTexts_.empty()) return std::make_unique<UploadTexts>();
+        std::unique_ptr<UploadTexts> texts = std::move(spareTexts_.back());
+        spareTexts_.pop_back();
+        return texts;
+    }
+
+    // Read once: only this facility writes it, and it never changes once made.
+    const std::string& Identity() {
+        if (!player_.empty()) return player_;
+        if (auto id = store_.GetMeta("leaderboard.player")) {
+            player_ = std::move(*id);
+        } else {
+            player_ = RandomHex(16);
+            store_.SetMeta("leaderboard.player", player_);
+        }
+        return player_;
+    }
+
     static ServiceError Offline() { return {0, "Unable to reach the leaderboard service", {}}; }
 
     ServiceHub& hub_;
     ServiceStore& store_;
     backend::Boards boards_;
+    std::string player_;
+    std::vector<std::unique_ptr<UploadTexts>> spareTexts_;  // of uploads answered, for their room
 };
 
 }  // namespace

@@ -18,7 +18,7 @@ namespace {
 
 class EmbeddedWeb final : public WebRequests {
 public:
-    explicit EmbeddedWeb(ServiceHub& hub) : hub_(hub) {}
+    explicit EmbeddedWeb(ServiceHub& hub) : hub_(hub), probeUrl_(MakeProbeUrl(hub.settings())) {}
     ~EmbeddedWeb() override {
         for (auto& w : workers_) w.thread.join();
     }
@@ -27,15 +27,14 @@ public:
         Reap();
         TaskCompletionSource<WebResponse> tcs(hub_.queue());
         const int frames = hub_.controls().LatencyFrames();
-        ServiceControls::Injection injection;
-        if (hub_.controls().TakeInjection("web.get", injection)) {
-            if (injection.kind == InjectedFailure::Fault)
+        if (auto injection = hub_.controls().TakeInjection("web.get")) {
+            if (injection->kind == InjectedFailure::Fault)
                 hub_.dispatcher().Post(
-                    [tcs, injection]() mutable {
+                    [tcs, injection = *injection]() mutable {
                         tcs.SetError({injection.code, injection.message, {}});
                     },
                     frames);
-            else if (injection.kind == InjectedFailure::Cancel)
+            else if (injection->kind == InjectedFailure::Cancel)
                 hub_.dispatcher().Post([tcs]() mutable { tcs.SetCancelled(); }, frames);
             return tcs.GetTask();
         }
@@ -85,15 +84,18 @@ public:
                                            : NetworkReachability::ReachableViaLocalAreaNetwork;
     }
 
-    std::string ProbeUrl() const override {
-        const auto& s = hub_.settings();
+    const std::string& ProbeUrl() const override {
+        return probeUrl_;
+    }
+
+private:
+    static std::string MakeProbeUrl(const ServiceSettings& s) {
         if (s.backend != "http") return s.internetProbeUrl;
         std::string base = s.backendBaseUrl;
         while (!base.empty() && base.back() == '/') base.pop_back();
         return base + "/health";
     }
 
-private:
     struct Worker {
         std::thread thread;
         std::shared_ptr<std::atomic<bool>> done;
@@ -150,6 +152,7 @@ private:
     }
 
     ServiceHub& hub_;
+    const std::string probeUrl_;  // the settings do not change while the hub lives
     std::vector<Worker> workers_;
 };
 

@@ -4,7 +4,9 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/core/event.h"
 
@@ -53,12 +55,14 @@ public:
                 std::string message = "Injected failure", int times = 1);
     void ClearInjections() { injections_.clear(); }
     /// Takes the injection for one call of `operation`, if any.
-    bool TakeInjection(const std::string& operation, Injection& out);
+    bool TakeInjection(std::string_view operation, Injection& out);
+    /// The same, making no Injection (nor its text) when none is set, as in play.
+    std::optional<Injection> TakeInjection(std::string_view operation);
 
 private:
     bool offline_ = false;
     int latencyFrames_ = 2;
-    std::map<std::string, Injection> injections_;
+    std::map<std::string, Injection, std::less<>> injections_;
 };
 
 }  // namespace kolvant

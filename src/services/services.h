@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/engine.h"
@@ -84,8 +85,21 @@ public:
     /// injected for `operation` or (for network facilities) the device is offline, at the
     /// request or at the answer, which fails it with `offlineError`.
     template <class T>
-    Task<T> Answer(const std::string& operation, bool networked, ServiceError offlineError,
-                   std::function<void(TaskCompletionSource<T>&)> work);
+    Task<T> Answer(std::string_view operation, bool networked, ServiceError offlineError,
+                   PooledFunction<void(TaskCompletionSource<T>&)> work) {
+        return Answer<T>(
+            operation, networked,
+            PooledFunction<ServiceError()>([e = std::move(offlineError)] { return e; }),
+            std::move(work));
+    }
+    /// The same, with the offline error made only when it is given (its text is not copied
+    /// into every request); null gives an empty error.
+    template <class T>
+    Task<T> Answer(std::string_view operation, bool networked, ServiceError (*offlineError)(),
+                   PooledFunction<void(TaskCompletionSource<T>&)> work) {
+        return Answer<T>(operation, networked, PooledFunction<ServiceError()>(offlineError),
+                         std::move(work));
+    }
 
     /// Per-frame work of facilities (the ads' countdown), with the real frame time.
     void AddTicker(std::function<void(float)> ticker) { tickers_.push_back(std::move(ticker)); }
@@ -93,6 +107,11 @@ public:
     void BeginFrame() override;
 
 private:
+    template <class T>
+    Task<T> Answer(std::string_view operation, bool networked,
+                   PooledFunction<ServiceError()> offlineError,
+                   PooledFunction<void(TaskCompletionSource<T>&)> work);
+
     ServiceOptions options_;
     std::string dataDir_;
     ServiceControls controls_;
@@ -116,16 +135,16 @@ private:
 };
 
 template <class T>
-Task<T> ServiceHub::Answer(const std::string& operation, bool networked, ServiceError offlineError,
-                           std::function<void(TaskCompletionSource<T>&)> work) {
+Task<T> ServiceHub::Answer(std::string_view operation, bool networked,
+                           PooledFunction<ServiceError()> offlineError,
+                           PooledFunction<void(TaskCompletionSource<T>&)> work) {
     TaskCompletionSource<T> tcs(queue_);
     const int frames = controls_.LatencyFrames();
-    ServiceControls::Injection injection;
-    if (controls_.TakeInjection(operation, injection)) {
-        switch (injection.kind) {
+    if (auto injection = controls_.TakeInjection(operation)) {
+        switch (injection->kind) {
             case InjectedFailure::Fault:
                 queue_->Post(
-                    [tcs, injection]() mutable {
+                    [tcs, injection = *injection]() mutable {
                         tcs.SetError({injection.code, injection.message, {}});
                     },
                     frames);
@@ -140,13 +159,17 @@ Task<T> ServiceHub::Answer(const std::string& operation, bool networked, Service
     }
     auto offline = [this, networked] { return networked && controls_.IsOffline(); };
     if (offline()) {
-        queue_->Post([tcs, offlineError]() mutable { tcs.SetError(offlineError); }, frames);
+        queue_->Post(
+            [tcs, offlineError = std::move(offlineError)]() mutable {
+                tcs.SetError(offlineError ? offlineError() : ServiceError{});
+            },
+            frames);
         return tcs.GetTask();
     }
     queue_->Post(
-        [tcs, offline, offlineError, work = std::move(work)]() mutable {
+        [tcs, offline, offlineError = std::move(offlineError), work = std::move(work)]() mutable {
             if (offline()) {
-                tcs.SetError(offlineError);
+                tcs.SetError(offlineError ? offlineError() : ServiceError{});
             } else {
                 work(tcs);
             }

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/block_pool.h"
+#include "engine/core/pooled_function.h"
 #include "engine/core/routine.h"
 #include "services/dispatcher.h"
 
@@ -33,12 +35,16 @@ enum class TaskStatus { Pending, Completed, Faulted, Cancelled };
 struct Unit {};
 
 namespace detail {
+// Tasks come and go with every request: their states, callbacks and lists live in pooled
+// blocks, so a game that has been through a request once makes no more heap allocations for it.
+using Continuations = std::vector<PooledFunction<void()>, BlockAllocator<PooledFunction<void()>>>;
+
 template <class T>
 struct TaskState {
     TaskStatus status = TaskStatus::Pending;
     std::optional<T> value;
     ServiceError error;
-    std::vector<std::function<void()>> continuations;
+    Continuations continuations;
     std::weak_ptr<DispatchQueue> queue;
     bool abandoned = false;  // pending, and nothing is left that could answer it
 };
@@ -62,6 +68,8 @@ struct TaskProducer {
 
 template <class T>
 class TaskCompletionSource;
+template <class T>
+struct TaskAwaiter;
 
 template <class T>
 class Task {
@@ -88,7 +96,7 @@ public:
 
     /// Runs `fn` on the main thread once the task has ended (in the next frame's dispatch
     /// when it already has).
-    void ContinueWith(std::function<void(const Task<T>&)> fn) const {
+    void ContinueWith(PooledFunction<void(const Task<T>&)> fn) const {
         if (!state_ || !fn || state_->abandoned) return;
         if (state_->status == TaskStatus::Pending) {
             // The state holds its continuations: a weak link back keeps a task that never
@@ -104,8 +112,8 @@ public:
 
     /// Success and error callbacks in the style of the callback-based clients; a cancelled
     /// task reports to `onError` with the text "Cancelled".
-    void Then(std::function<void(const T&)> onSuccess,
-              std::function<void(const ServiceError&)> onError = {}) const {
+    void Then(PooledFunction<void(const T&)> onSuccess,
+              PooledFunction<void(const ServiceError&)> onError = {}) const {
         ContinueWith(
             [onSuccess = std::move(onSuccess), onError = std::move(onError)](const Task<T>& t) {
                 if (t.IsCompletedSuccessfully()) {
@@ -121,6 +129,7 @@ public:
 
 private:
     friend class TaskCompletionSource<T>;
+    friend struct TaskAwaiter<T>;
     explicit Task(std::shared_ptr<detail::TaskState<T>> s) : state_(std::move(s)) {}
     std::shared_ptr<detail::TaskState<T>> state_;
 };
@@ -138,8 +147,8 @@ public:
     /// as timed out, so no flow waits for good on an answer that never comes.
     explicit TaskCompletionSource(std::weak_ptr<DispatchQueue> queue,
                                   double deadlineSeconds = kQueueDeadline)
-        : state_(std::make_shared<detail::TaskState<T>>()),
-          producer_(std::make_shared<detail::TaskProducer<T>>(state_)) {
+        : state_(MakePooled<detail::TaskState<T>>()),
+          producer_(MakePooled<detail::TaskProducer<T>>(state_)) {
         state_->queue = queue;
         auto q = queue.lock();
         if (!q) return;
@@ -148,6 +157,8 @@ public:
         // Holds the producer until then: an answer that was dropped times out like a late one.
         q->PostAfterSeconds(
             [self = *this, seconds]() mutable {
+                // Most requests have long been answered by their deadline.
+                if (!self.IsPending()) return;
                 self.SetError({ServiceError::kTimedOut,
                                "The request timed out after " + FormatSeconds(seconds) + " seconds",
                                {}});
@@ -208,7 +219,10 @@ private:
     static RoutineWait MakeWait(const Task<T>& t) {
         RoutineWait w;
         w.kind = RoutineWait::Kind::Predicate;
-        w.ready = [t] { return t.IsCompleted(); };
+        // The awaiter holds the task while the routine waits: a plain pointer to its state
+        // keeps the check within the callable's own storage.
+        const detail::TaskState<T>* s = t.state_.get();
+        w.ready = [s] { return s && s->status != TaskStatus::Pending; };
         return w;
     }
 };

@@ -33,7 +33,7 @@ public:
     virtual Task<WebResponse> Get(const std::string& url, int timeoutSeconds) = 0;
     virtual NetworkReachability InternetReachability() const = 0;
     /// The address the internet check asks.
-    virtual std::string ProbeUrl() const = 0;
+    virtual const std::string& ProbeUrl() const = 0;
 };
 
 }  // namespace kolvant

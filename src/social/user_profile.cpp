@@ -83,7 +83,10 @@ LeaderboardManager* UserProfile::Boards() const {
 void UserProfile::UpdateFields() {
     GameManager* game = GameManager::Instance();
     const MyPlayerData record = game ? game->myPlayerData : MyPlayerData();
-    if (UserName) UserName->SetTextWithoutNotify(record.GetPlayerName());
+    if (UserName) {
+        shownName_.assign(record.PlayerNameText());  // kept room: refreshed at every game over
+        UserName->SetTextWithoutNotify(shownName_);
+    }
     profilePicIndex = record.GetProfileIndex();
     ShowAvatar(MainProfilePic, profilePicIndex);
     ShowAvatar(MenuProfilePic, profilePicIndex);
@@ -111,9 +114,9 @@ void UserProfile::OnStatsUpdated(int normal, int color, int multiplier) {
     const bool colorKept = RunWatch::LoadBest(GameMode::Color, kept);
     if (WatchNormal) WatchNormal->SetActive(normalKept);
     if (WatchColor) WatchColor->SetActive(colorKept);
-    if (WatchLabel)
-        WatchLabel->SetText(normalKept || colorKept ? "WATCH YOUR BEST RUN"
-                                                    : "Your best runs can be watched here");
+    const char* watchText =
+        normalKept || colorKept ? "WATCH YOUR BEST RUN" : "Your best runs can be watched here";
+    if (WatchLabel && WatchLabel->text != watchText) WatchLabel->SetText(watchText);
 }
 
 void UserProfile::WatchBest(GameMode mode) {

@@ -84,6 +84,7 @@ private:
     LeaderboardManager* Boards() const;
 
     EventHandle panelHandle_ = 0;
+    std::string shownName_;
 };
 
 /// Length of UTF-8 text in UTF-16 units (characters outside the basic plane count two).

@@ -17,7 +17,7 @@ class Transform;
 
 class PanelPopUp : public Behaviour, public PopUpPanel {
 public:
-    using Callback = std::function<void(bool)>;
+    using Callback = PopUpPanel::Callback;
 
     /// Whose local scale is animated; this object's transform when not set.
     Ref<Transform> panelTransform;

@@ -58,6 +58,36 @@ TEST_F(ServicesTest, BoardsRankKeepTheLatestUploadAndPersist) {
     EXPECT_EQ(Ok(again.GetEntryCount(settings.colorBoardKey)), 1);  // the other board is untouched
 }
 
+TEST_F(ServicesTest, UploadsInFlightTogetherLandWithTheirOwnTexts) {
+    auto& lb = hub->leaderboards();
+    const std::string boards[] = {settings.normalBoardKey, settings.colorBoardKey};
+    // More at once than a game over sends, one of them failed by going offline for it.
+    std::vector<Task<bool>> sent;
+    for (int i = 0; i < 7; ++i) {
+        hub->controls().SetOffline(i == 4);
+        sent.push_back(lb.UploadNewEntry(boards[i % 2], "Player number " + std::to_string(i),
+                                         100 + i, std::to_string(i)));
+    }
+    hub->controls().SetOffline(false);
+    for (size_t i = 0; i < sent.size(); ++i) {
+        Await(sent[i]);
+        EXPECT_EQ(sent[i].IsCompletedSuccessfully(), i != 4) << i;
+    }
+    const std::pair<int, const char*> last[] = {{6, "Player number 6"}, {5, "Player number 5"}};
+    for (int b = 0; b < 2; ++b) {
+        const LeaderboardEntry mine = Ok(lb.GetPersonalEntry(boards[b]));
+        EXPECT_EQ(mine.Username, last[b].second);
+        EXPECT_EQ(mine.Score, 100 + last[b].first);
+        EXPECT_EQ(mine.Extra, std::to_string(last[b].first));
+    }
+    // And again, in the room the first ones left.
+    Ok(lb.UploadNewEntry(boards[0], "Al", 7, "1"));
+    const LeaderboardEntry again = Ok(lb.GetPersonalEntry(boards[0]));
+    EXPECT_EQ(again.Username, "Al");
+    EXPECT_EQ(again.Extra, "1");
+    EXPECT_EQ(lb.PlayerIdentity(), hub->store().GetMeta("leaderboard.player").value_or(""));
+}
+
 TEST_F(ServicesTest, BadUploadsAreErrors) {
     auto& lb = hub->leaderboards();
     const std::string key = settings.normalBoardKey;

@@ -128,6 +128,30 @@ TEST_F(ServicesTest, RoutinesAwaitTasks) {
     EXPECT_TRUE(w->sawResult);
 }
 
+TEST(DispatchQueueTest, DueItemsRunInTheOrderPostedAndTheRestWait) {
+    DispatchQueue q;
+    std::vector<int> ran;
+    auto note = [&ran](int n) { return [&ran, n] { ran.push_back(n); }; };
+    q.Post(note(1), 2);
+    q.PostAfterSeconds(note(2), 0.015);
+    q.Post(note(3), 1);
+    q.Post(
+        [&] {
+            ran.push_back(4);
+            q.Post(note(5));  // posted while pumping: the next pump's
+        },
+        1);
+    q.PostAfterSeconds(note(6), 0);
+    q.Pump(0.01);
+    EXPECT_EQ(ran, (std::vector<int>{3, 4, 6}));
+    EXPECT_EQ(q.PendingCount(), 3u);
+    q.Pump(0.01);
+    EXPECT_EQ(ran, (std::vector<int>{3, 4, 6, 1, 2, 5}));
+    EXPECT_EQ(q.PendingCount(), 0u);
+    q.Pump(0.01);
+    EXPECT_EQ(ran.size(), 6u);
+}
+
 TEST_F(ServicesTest, WorkerPostsRunOnTheMainThread) {
     const auto main = std::this_thread::get_id();
     std::thread::id ranOn;

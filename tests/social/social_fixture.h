@@ -37,10 +37,10 @@ public:
 class FakePopUp : public Behaviour, public PopUpPanel {
 public:
     int closes = 0;
-    void PopUp(std::function<void(bool)> onPoped) override {
+    void PopUp(Callback onPoped) override {
         if (onPoped) onPoped(true);
     }
-    void Disable(std::function<void(bool)> onDisabled) override {
+    void Disable(Callback onDisabled) override {
         ++closes;
         if (onDisabled) onDisabled(false);
     }

@@ -29,7 +29,7 @@ LogState& State() {
 
 }  // namespace
 
-void Log::Write(LogLevel level, const std::string& message) {
+void Log::Write(LogLevel level, std::string_view message) {
     LogState& s = State();
     std::lock_guard lock(s.mutex);
     for (LogCapture* c : s.captures) c->Record(level, message);
@@ -65,9 +65,9 @@ LogCapture::~LogCapture() {
     std::erase(s.captures, this);
 }
 
-void LogCapture::Record(LogLevel level, const std::string& message) {
+void LogCapture::Record(LogLevel level, std::string_view message) {
     std::lock_guard lock(mutex_);
-    lines_.push_back({level, message});
+    lines_.push_back({level, std::string(message)});
 }
 
 std::vector<LogCapture::Line> LogCapture::Lines() const {

@@ -2,9 +2,11 @@
 // written through spdlog, with a capture sink that tests read.
 #pragma once
 
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fmt/format.h>
@@ -17,20 +19,29 @@ class Log {
 public:
     template <class... Args>
     static void Info(fmt::format_string<Args...> f, Args&&... args) {
-        Write(LogLevel::Info, fmt::format(f, std::forward<Args>(args)...));
+        Format(LogLevel::Info, f, std::forward<Args>(args)...);
     }
     template <class... Args>
     static void Warning(fmt::format_string<Args...> f, Args&&... args) {
-        Write(LogLevel::Warning, fmt::format(f, std::forward<Args>(args)...));
+        Format(LogLevel::Warning, f, std::forward<Args>(args)...);
     }
     template <class... Args>
     static void Error(fmt::format_string<Args...> f, Args&&... args) {
-        Write(LogLevel::Error, fmt::format(f, std::forward<Args>(args)...));
+        Format(LogLevel::Error, f, std::forward<Args>(args)...);
     }
 
-    static void Write(LogLevel level, const std::string& message);
+    static void Write(LogLevel level, std::string_view message);
     /// Silences the console copy (captures still record); tests and benchmarks use it.
     static void SetConsoleEnabled(bool enabled);
+
+private:
+    template <class... Args>
+    static void Format(LogLevel level, fmt::format_string<Args...> f, Args&&... args) {
+        // Formatted in place: an ordinary line costs no heap allocation.
+        fmt::memory_buffer text;
+        fmt::format_to(std::back_inserter(text), f, std::forward<Args>(args)...);
+        Write(level, std::string_view(text.data(), text.size()));
+    }
 };
 
 /// Records every line written while it lives. Several captures may be alive at once.
@@ -58,7 +69,7 @@ public:
 
 private:
     friend class Log;
-    void Record(LogLevel level, const std::string& message);
+    void Record(LogLevel level, std::string_view message);
 
     mutable std::mutex mutex_;
     std::vector<Line> lines_;

@@ -103,14 +103,42 @@ void PrefsStore::DeleteKey(const std::string& key) {
     Change(key, std::nullopt);
 }
 
+PrefsStore::Entries::node_type PrefsStore::TakeNode(const std::string& key) {
+    if (spareNodes_.empty()) {
+        Entries one;
+        one.emplace(key, std::nullopt);
+        return one.extract(one.begin());
+    }
+    Entries::node_type node = std::move(spareNodes_.back());
+    spareNodes_.pop_back();
+    node.key() = key;
+    return node;
+}
+
+void PrefsStore::KeepNodes(Entries& entries) {
+    constexpr size_t kMostKept = 32;
+    while (!entries.empty()) {
+        Entries::node_type node = entries.extract(entries.begin());
+        if (spareNodes_.size() < kMostKept) spareNodes_.push_back(std::move(node));
+    }
+}
+
 void PrefsStore::Change(const std::string& key, std::optional<PrefsValue> value) {
     if (InBatch()) {
-        pending_.entries[key] = std::move(value);
+        if (auto it = pending_.entries.find(key); it != pending_.entries.end()) {
+            it->second = std::move(value);
+            return;
+        }
+        Entries::node_type node = TakeNode(key);
+        node.mapped() = std::move(value);
+        pending_.entries.insert(std::move(node));
         return;
     }
-    PrefsChanges changes;
-    changes.entries.emplace(key, std::move(value));
-    Commit(changes);
+    Entries::node_type node = TakeNode(key);
+    node.mapped() = std::move(value);
+    single_.entries.insert(std::move(node));
+    Commit(single_);
+    KeepNodes(single_.entries);
 }
 
 void PrefsStore::DeleteAll() {
@@ -177,6 +205,7 @@ void PrefsStore::EndBatch(bool commit) {
     } else {
         Commit(changes);
     }
+    KeepNodes(changes.entries);
     batchAbandoned_ = false;
     if (saveAfterBatch_) {
         saveAfterBatch_ = false;

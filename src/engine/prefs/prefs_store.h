@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/prefs/prefs_backend.h"
@@ -58,8 +59,15 @@ public:
 private:
     void Commit(const PrefsChanges& changes);
     void Change(const std::string& key, std::optional<PrefsValue> value);
+    using Entries = decltype(PrefsChanges::entries);
+    /// A node for `key` from those kept (a game writes its record at every game over).
+    Entries::node_type TakeNode(const std::string& key);
+    /// Empties `entries`, keeping their nodes for later writes.
+    void KeepNodes(Entries& entries);
 
     std::unique_ptr<PrefsBackend> backend_;
+    std::vector<Entries::node_type> spareNodes_;
+    PrefsChanges single_;   // a write outside a batch, committed at once
     PrefsChanges pending_;  // the open batch
     PrefsChanges unsaved_;  // committed by the game, refused by the back end
     int batchDepth_ = 0;

@@ -127,6 +127,18 @@ void DrawList::Sort() {
     });
 }
 
+DrawList::DrawList() {
+    // Room for a busy frame from the start, so the first one does not grow the lists in play.
+    constexpr size_t kItems = 1024, kBatches = 32;
+    items_.reserve(kItems);
+    extents_.reserve(kItems);
+    parts_.reserve(kItems);
+    partsFrom_.reserve(kItems);
+    partsTo_.reserve(kItems);
+    batches_.resize(kBatches);
+    for (Batch& b : batches_) b.items.reserve(kItems / 4);
+}
+
 bool DrawList::Describe(const Item& it, Extent& e, const void*& texture, ShaderKind& kind) {
     e = {};
     texture = nullptr;

@@ -30,6 +30,7 @@ struct LightSet {
 
 class DrawList {
 public:
+    DrawList();
     enum class ItemType { Sprite, Shadow, Text, Trail, Particles };
     struct Item {
         int layer, order;

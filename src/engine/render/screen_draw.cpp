@@ -43,6 +43,14 @@ void ScreenDrawList::DrawRect(const ScreenRect& rect, const Color& color, float 
     DrawQuad(q);
 }
 
+ScreenDrawList::ScreenDrawList() {
+    // Room for the busiest screens (the results over the run) from the start: a list that
+    // grew at their first showing would allocate in play.
+    clips_.reserve(32);
+    commands_.reserve(1024);
+    glyphs_.reserve(4096);
+}
+
 void ScreenDrawList::DrawText(const TextLayout& layout, const ScreenRect& rect, float alpha,
                               float scale) {
     if (layout.glyphs.empty() || !layout.atlas) return;

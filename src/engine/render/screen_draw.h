@@ -72,6 +72,7 @@ struct ScreenCommand {
 
 class ScreenDrawList {
 public:
+    ScreenDrawList();
     /// Starts a canvas of `canvasSize` units over the whole framebuffer; clears the clip stack.
     void BeginCanvas(Vector2 canvasSize);
     Vector2 canvasSize() const { return canvasSize_; }

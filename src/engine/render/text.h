@@ -100,6 +100,8 @@ Vector2 MeasureText(const std::string& text, const TextStyle& style, float maxWi
 
 class Text : public Component {
 public:
+    Text();
+
     std::string text;
     float fontSize = 44;
     FontStyle fontStyle = FontStyle::Regular;

@@ -11,6 +11,12 @@ namespace kolvant {
 
 std::u32string DecodeUtf8(std::string_view s) {
     std::u32string out;
+    DecodeUtf8(s, out);
+    return out;
+}
+
+void DecodeUtf8(std::string_view s, std::u32string& out) {
+    out.clear();
     size_t i = 0;
     while (i < s.size()) {
         unsigned char c = static_cast<unsigned char>(s[i]);
@@ -36,7 +42,6 @@ std::u32string DecodeUtf8(std::string_view s) {
         out.push_back(cp);
         i += len;
     }
-    return out;
 }
 
 std::string EncodeUtf8(const std::u32string& s) {
@@ -66,14 +71,16 @@ std::string InputField::text() const {
 }
 
 void InputField::Set(const std::string& value, bool notify) {
-    std::u32string next = DecodeUtf8(value);
+    // Decoded into kept room: setting the text the field already shows allocates nothing.
+    std::u32string& next = decoded_;
+    DecodeUtf8(value, next);
     if (characterLimit_ > 0 && next.size() > static_cast<size_t>(characterLimit_))
         next.resize(static_cast<size_t>(characterLimit_));
     if (next == chars_) {
         UpdateDisplay();
         return;
     }
-    chars_ = std::move(next);
+    chars_.swap(next);
     caret_ = anchor_ = std::min(caret_, static_cast<int>(chars_.size()));
     UpdateDisplay();
     if (notify) onValueChanged.Invoke(text());

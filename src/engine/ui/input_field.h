@@ -71,6 +71,7 @@ private:
     void UpdateDisplay();
 
     std::u32string chars_;
+    std::u32string decoded_;  // Set's room
     int characterLimit_ = 0;
     int caret_ = 0, anchor_ = 0;
     bool focused_ = false;
@@ -79,6 +80,8 @@ private:
 
 /// UTF-8 to code points and back; malformed bytes become U+FFFD.
 std::u32string DecodeUtf8(std::string_view s);
+/// The same into `out`'s room.
+void DecodeUtf8(std::string_view s, std::u32string& out);
 std::string EncodeUtf8(const std::u32string& s);
 
 }  // namespace kolvant

@@ -227,5 +227,62 @@ TEST_F(PrefsStoreFailureTest, NewerCommittedValueWinsOverAnOlderUnsavedOne) {
     EXPECT_EQ(saved().at("Other"), PrefsValue(4));
 }
 
+// Records what each commit carried, to see that kept room does not carry writes over.
+class RecordingBackend final : public PrefsBackend {
+public:
+    explicit RecordingBackend(std::vector<PrefsChanges>* commits) : commits_(commits) {}
+    std::optional<PrefsValue> Get(const std::string& key, PrefsStatus& status) override {
+        return inner_.Get(key, status);
+    }
+    PrefsStatus Apply(const PrefsChanges& changes) override {
+        commits_->push_back(changes);
+        return inner_.Apply(changes);
+    }
+    PrefsStatus Flush() override { return PrefsStatus::Ok(); }
+    std::string Describe() const override { return "recording"; }
+
+private:
+    std::vector<PrefsChanges>* commits_;
+    MemoryPrefsBackend inner_;
+};
+
+using PrefsCommitTest = testing::EngineTest;
+
+TEST_F(PrefsCommitTest, EachCommitCarriesItsOwnWritesOnly) {
+    std::vector<PrefsChanges> commits;
+    PrefsStore::Install(*engine, std::make_unique<RecordingBackend>(&commits));
+    const std::string longName = "A name longer than any short string";
+    {
+        PlayerPrefs::Batch batch;
+        PlayerPrefs::SetString("UserName", longName);
+        PlayerPrefs::SetInt("NormalScore", 12);
+        PlayerPrefs::DeleteKey("Tutorial");
+        PlayerPrefs::SetInt("NormalScore", 13);
+    }
+    PlayerPrefs::SetInt("Money", 5);
+    {
+        PlayerPrefs::Batch batch;
+        PlayerPrefs::SetString("UserId", "Id_1");
+    }
+    PlayerPrefs::DeleteKey("UserName");
+    PlayerPrefs::SetString("UserName", "Bo");
+
+    using Entries = std::map<std::string, std::optional<PrefsValue>>;
+    const std::vector<Entries> expected = {
+        {{"NormalScore", PrefsValue(13)}, {"Tutorial", std::nullopt}, {"UserName", longName}},
+        {{"Money", PrefsValue(5)}},
+        {{"UserId", PrefsValue(std::string("Id_1"))}},
+        {{"UserName", std::nullopt}},
+        {{"UserName", PrefsValue(std::string("Bo"))}},
+    };
+    ASSERT_EQ(commits.size(), expected.size());
+    for (size_t i = 0; i < commits.size(); ++i) {
+        EXPECT_FALSE(commits[i].clearFirst) << "commit " << i;
+        EXPECT_EQ(commits[i].entries, expected[i]) << "commit " << i;
+    }
+    EXPECT_EQ(PlayerPrefs::GetString("UserName"), "Bo");
+    EXPECT_EQ(PlayerPrefs::GetInt("NormalScore"), 13);
+}
+
 }  // namespace
 }  // namespace kolvant
