@@ -24,6 +24,8 @@ public:
     const std::string& name() const { return name_; }
     int buildIndex() const { return buildIndex_; }
     std::vector<GameObject*> GetRootGameObjects() const;
+    /// The roots in order, for walks that only read and need no copy of the list.
+    const std::vector<std::unique_ptr<GameObject>>& roots() const { return roots_; }
 
 private:
     friend class GameObject;

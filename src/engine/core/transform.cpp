@@ -81,8 +81,9 @@ int Transform::GetSiblingIndex() const {
         auto it = std::find(parent_->children_.begin(), parent_->children_.end(), this);
         return static_cast<int>(it - parent_->children_.begin());
     }
-    auto roots = gameObject().scene()->GetRootGameObjects();
-    auto it = std::find(roots.begin(), roots.end(), &gameObject());
+    const auto& roots = gameObject().scene()->roots();
+    auto it = std::find_if(roots.begin(), roots.end(),
+                           [&](const auto& r) { return r.get() == &gameObject(); });
     return static_cast<int>(it - roots.begin());
 }
 

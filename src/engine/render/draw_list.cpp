@@ -227,8 +227,10 @@ bool DrawList::Describe(const Item& it, Extent& e, const void*& texture, ShaderK
             kind = ShaderKind::Particle;
             const Vector3 origin = ps.main.worldSpace ? Vector3(0) : ps.transform().position();
             bool first = true;
-            for (const auto& q : ps.particles()) {
-                const float r = q.size * 0.5f + 0.05f;
+            const auto& looks = ps.looks();
+            for (size_t i = 0, n = ps.particles().size(); i < n; ++i) {
+                const ParticleSystem::Particle& q = ps.particles()[i];
+                const float r = looks[i].size * 0.5f + 0.05f;
                 const float x = origin.x + q.position.x, y = origin.y + q.position.y;
                 grow(x - r, y - r, x + r, y + r, first);
                 Extent one;

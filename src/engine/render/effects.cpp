@@ -76,7 +76,7 @@ uint32_t IndexAmongNamesakes(const GameObject& object) {
         for (const Transform* sibling : parent->children())
             if (!count(sibling->gameObject())) break;
     } else if (const Scene* scene = object.scene()) {
-        for (const GameObject* root : scene->GetRootGameObjects())
+        for (const auto& root : scene->roots())
             if (!count(*root)) break;
     }
     return index;
@@ -98,8 +98,20 @@ uint32_t ParticleSystem::SeedFromPath() const {
     return Fold(h, own);
 }
 
+void ParticleSystem::ReserveRoom() {
+    // Room for all the system may hold, taken once before play, so emitting never allocates.
+    const size_t room = static_cast<size_t>(std::max(main.maxParticles, 0));
+    if (particles_.capacity() < room) particles_.reserve(room);
+    if (looks_.capacity() < room) looks_.reserve(room);
+}
+
+void ParticleSystem::Awake() {
+    ReserveRoom();
+}
+
 void ParticleSystem::OnEnable() {
     MarkEnabled();
+    ReserveRoom();
     RenderRegistry::Add(RenderRegistry::Get().particles, this);
     if (main.playOnAwake && !playing_) Play();
 }
@@ -130,7 +142,7 @@ void ParticleSystem::Play() {
 
 void ParticleSystem::Stop(bool clear) {
     stopped_ = true;
-    if (clear) particles_.clear();
+    if (clear) Clear();
     if (particles_.empty()) playing_ = false;
 }
 
@@ -147,11 +159,13 @@ void ParticleSystem::Emit(int count) {
         p.position = (main.worldSpace ? origin : Vector3(0)) +
                      Vector3(std::cos(ra) * r, std::sin(ra) * r, 0);
         p.velocity = Vector3(std::cos(a), std::sin(a), 0) * Pick(main.startSpeed);
-        p.color = main.startColor;
-        p.size = Pick(main.startSize);
+        Look look;
+        look.color = main.startColor;
+        look.size = Pick(main.startSize);
         p.age = 0;
         p.lifetime = std::max(0.01f, Pick(main.startLifetime));
         particles_.push_back(p);
+        looks_.push_back(look);
     }
 }
 
@@ -166,10 +180,14 @@ void ParticleSystem::Simulate(float dt) {
         if (p.age >= p.lifetime) continue;
         p.velocity.y -= fall;
         p.position += p.velocity * dt;
-        if (kept != i) particles_[kept] = p;
+        if (kept != i) {
+            particles_[kept] = p;
+            looks_[kept] = looks_[i];
+        }
         ++kept;
     }
     particles_.resize(kept);
+    looks_.resize(kept);
     if (playing_ && !stopped_) {
         const float before = playTime_;
         playTime_ += dt;

@@ -57,7 +57,10 @@ public:
 
     void Play();
     void Stop(bool clear = false);
-    void Clear() { particles_.clear(); }
+    void Clear() {
+        particles_.clear();
+        looks_.clear();
+    }
     void Emit(int count);
     bool isPlaying() const { return playing_; }
     bool isEmitting() const { return playing_ && !stopped_; }
@@ -70,17 +73,24 @@ public:
         seeded_ = true;
     }
 
+    /// What each step moves; how a particle looks is kept apart in `looks()`, so the step
+    /// streams through 32 bytes a particle instead of 52.
     struct Particle {
         Vector3 position;
         Vector3 velocity;
-        Color color;
-        float size;
         float age;
         float lifetime;
     };
+    struct Look {
+        Color color;
+        float size;
+    };
     const std::vector<Particle>& particles() const { return particles_; }
+    /// One for each of `particles()`, in the same order.
+    const std::vector<Look>& looks() const { return looks_; }
 
 protected:
+    void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
     void LateUpdate() override;
@@ -89,7 +99,9 @@ private:
     float Random01();
     uint32_t SeedFromPath() const;
     float Pick(const MinMax& m) { return m.min + (m.max - m.min) * Random01(); }
+    void ReserveRoom();
     std::vector<Particle> particles_;
+    std::vector<Look> looks_;
     bool playing_ = false;
     bool stopped_ = false;
     float playTime_ = 0;

@@ -50,47 +50,73 @@ TEST_F(EffectsTest, ParticlesDieAfterTheirLifetime) {
     EXPECT_FALSE(ps.isPlaying());
     ps.Play();
     ps.Emit(5);
-    EXPECT_EQ(ps.particles().front().color, Color(1, 0, 0));
+    EXPECT_EQ(ps.looks().front().color, Color(1, 0, 0));
     Frames(25);
     EXPECT_EQ(ps.particleCount(), 5);
     Frames(10);
     EXPECT_EQ(ps.particleCount(), 0);
 }
 
-// Particles that outlive their lifetime leave; the rest keep their order and their own motion.
+// Particles that outlive their lifetime leave; the rest keep their order, their own motion and
+// their own look.
 TEST_F(EffectsTest, SurvivorsKeepTheirOrderAndMotionAsOthersDie) {
     auto& o = GameObject::Create("spray");
     auto& ps = o.AddComponent<ParticleSystem>();
     ps.main.playOnAwake = false;
     ps.main.startLifetime = {0.05f, 1.0f};
+    ps.main.startSize = {0.1f, 0.5f};
     ps.main.gravityModifier = 0.5f;
     ps.emission.rateOverTime = 0;
     ps.SetRandomSeed(7);
     ps.Emit(40);
     const std::vector<ParticleSystem::Particle> born = ps.particles();
+    const std::vector<ParticleSystem::Look> bornLooks = ps.looks();
     constexpr float kDt = 0.02f;
     for (int step = 1; step <= 25; ++step) {
         ps.Simulate(kDt);
         const float age = kDt * static_cast<float>(step);
-        std::vector<const ParticleSystem::Particle*> expected;
-        for (const auto& p : born)
-            if (p.lifetime > age + 1e-4f) expected.push_back(&p);
+        std::vector<size_t> expected;
+        for (size_t i = 0; i < born.size(); ++i)
+            if (born[i].lifetime > age + 1e-4f) expected.push_back(i);
         const auto& now = ps.particles();
+        ASSERT_EQ(ps.looks().size(), now.size());
         // Only particles within a hair of their end may differ by the rounding of their age.
         ASSERT_NEAR(static_cast<double>(now.size()), static_cast<double>(expected.size()), 1.0);
         size_t k = 0;
-        for (const auto& p : now) {
-            while (k < expected.size() && expected[k]->lifetime != p.lifetime) ++k;
+        for (size_t j = 0; j < now.size(); ++j) {
+            const auto& p = now[j];
+            while (k < expected.size() && born[expected[k]].lifetime != p.lifetime) ++k;
             ASSERT_LT(k, expected.size()) << "step " << step;
-            const auto& b = *expected[k];
+            const auto& b = born[expected[k]];
             const float fall = 9.81f * 0.5f * age;
             EXPECT_NEAR(p.velocity.y, b.velocity.y - fall, 1e-3f);
             EXPECT_NEAR(p.position.x, b.position.x + b.velocity.x * age, 1e-3f);
+            EXPECT_EQ(ps.looks()[j].size, bornLooks[expected[k]].size) << "step " << step;
             ++k;
         }
     }
     EXPECT_LT(ps.particleCount(), 40);
     EXPECT_GT(ps.particleCount(), 0);
+}
+
+// A system that is on has room for all it may hold: filling it to the cap moves nothing.
+TEST_F(EffectsTest, AnEnabledSystemFillsToItsCapWithoutGrowing) {
+    ParticleSystem* built = nullptr;
+    {
+        Engine::BuildScope scope;
+        built = &GameObject::Create("burst").AddComponent<ParticleSystem>();
+        built->main.maxParticles = 300;
+        built->emission.rateOverTime = 0;
+    }
+    ParticleSystem& ps = *built;
+    Frames(1);
+    ps.Emit(1);
+    const auto* motion = ps.particles().data();
+    const auto* looks = ps.looks().data();
+    ps.Emit(1000);
+    EXPECT_EQ(ps.particleCount(), 300);
+    EXPECT_EQ(ps.particles().data(), motion);
+    EXPECT_EQ(ps.looks().data(), looks);
 }
 
 // The particles of a system built in the same place come out the same whatever else the scene

@@ -569,10 +569,13 @@ void GlRenderer::EmitParticles(ParticleSystem& ps) {
     Vertex proto{};
     Fill4(proto.shape, static_cast<float>(SpriteShape::Circle), 0, mat.lit ? 1.0f : 0.0f, 0);
     proto.kind = static_cast<float>(ShaderKind::Particle.id);
-    for (const auto& p : ps.particles()) {
+    const auto& looks = ps.looks();
+    for (size_t i = 0, n = ps.particles().size(); i < n; ++i) {
+        const ParticleSystem::Particle& p = ps.particles()[i];
+        const ParticleSystem::Look& look = looks[i];
         const float life = Mathf::Clamp01(p.age / p.lifetime);
-        const float size = p.size * (ps.shrink ? 1 - life * 0.7f : 1) * 0.5f;
-        Color col = p.color * matColor;
+        const float size = look.size * (ps.shrink ? 1 - life * 0.7f : 1) * 0.5f;
+        Color col = look.color * matColor;
         if (ps.fadeOut) col.a *= 1 - life * life;
         Fill4(&proto.r, col);
         Vertex quad[4];
