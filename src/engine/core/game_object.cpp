@@ -153,8 +153,11 @@ void Lifecycle::StopRunning(Component& c) {
 }
 
 void Lifecycle::Refresh(GameObject& o, bool force) {
-    GameObject* parent = o.Parent();
-    bool parentActive = parent ? parent->activeInHierarchy_ : true;
+    const GameObject* parent = o.Parent();
+    RefreshUnder(o, parent ? parent->activeInHierarchy_ : true, force);
+}
+
+void Lifecycle::RefreshUnder(GameObject& o, bool parentActive, bool force) {
     bool now = o.activeSelf_ && parentActive && !o.destroyPending_;
     bool was = o.activeInHierarchy_;
     if (now == was && !force) return;
@@ -172,7 +175,9 @@ void Lifecycle::Refresh(GameObject& o, bool force) {
         // Index loops: callbacks may add components or children while we walk.
         for (size_t i = 0; i < o.components_.size(); ++i) SyncComponent(*o.components_[i]);
     }
-    for (size_t i = 0; i < o.ownedChildren_.size(); ++i) Refresh(*o.ownedChildren_[i], force);
+    // Read afresh for each child: a callback above may have switched this object again.
+    for (size_t i = 0; i < o.ownedChildren_.size(); ++i)
+        RefreshUnder(*o.ownedChildren_[i], o.activeInHierarchy_, force);
 }
 
 void Lifecycle::TearDownComponent(Component& c) {

@@ -11,6 +11,9 @@ struct Lifecycle {
     /// Brings the callbacks of `object`'s subtree in line with its active flags. `force`
     /// visits the subtree even when the object's own state did not change.
     static void Refresh(GameObject& object, bool force);
+    /// The same, for an object whose parent's state is known: a subtree walk reads it from the
+    /// object in hand instead of going up through each child's transform.
+    static void RefreshUnder(GameObject& object, bool parentActive, bool force);
     /// Runs Awake / OnEnable / OnDisable of one component as its state requires.
     static void SyncComponent(Component& component);
     /// OnDisable (and leaving the update list) for a component that is running.
