@@ -24,8 +24,9 @@ void AsyncTimer::StartTimer(float totalDuration, bool useUnscaledTime) {
     useUnscaledTime_ = useUnscaledTime;
     isPaused = false;
     cancellationTokenSource = MakePooled<CancellationTokenSource>();
-    CancellationToken token = cancellationTokenSource->Token();
-    Engine::Current().StartRoutine(Countdown(token), token);
+    elapsed_ = 0.0f;
+    Engine::Current().routines().StartStep(&AsyncTimer::CountdownStep, this,
+                                           cancellationTokenSource->Token());
 }
 
 void AsyncTimer::StopTimer() {
@@ -34,25 +35,27 @@ void AsyncTimer::StopTimer() {
     cancellationTokenSource.reset();
 }
 
-Routine AsyncTimer::Countdown(CancellationToken token) {
-    // One guard over the whole countdown, handlers included: a throwing handler ends this
-    // countdown only, and the next StartTimer starts afresh.
+bool AsyncTimer::CountdownStep(void* timer, const CancellationToken& token) {
+    // One frame of the countdown. One guard over the whole countdown, handlers included: a
+    // throwing handler ends this countdown only, and the next StartTimer starts afresh. After a
+    // handler nothing of the timer is touched: it may have started another countdown.
+    AsyncTimer& t = *static_cast<AsyncTimer*>(timer);
     try {
-        float elapsed = 0.0f;
-        while (elapsed < duration && !token.IsCancellationRequested()) {
-            if (!isPaused) {
-                elapsed += useUnscaledTime_ ? Time::unscaledDeltaTime() : Time::deltaTime();
-                if (OnProgressUpdate.HasHandlers())
-                    OnProgressUpdate.Invoke(Mathf::Clamp01(elapsed / duration));
+        if (t.elapsed_ < t.duration && !token.IsCancellationRequested()) {
+            if (!t.isPaused) {
+                t.elapsed_ += t.useUnscaledTime_ ? Time::unscaledDeltaTime() : Time::deltaTime();
+                if (t.OnProgressUpdate.HasHandlers())
+                    t.OnProgressUpdate.Invoke(Mathf::Clamp01(t.elapsed_ / t.duration));
             }
-            co_await NextFrame();
+            return true;
         }
-        if (!token.IsCancellationRequested() && OnTick.HasHandlers()) OnTick.Invoke();
+        if (!token.IsCancellationRequested() && t.OnTick.HasHandlers()) t.OnTick.Invoke();
     } catch (const std::exception& e) {
         Log::Error("Unexpected error in AsyncTimer: {0}", e.what());
     } catch (...) {
         Log::Error("Unexpected error in AsyncTimer: {0}", "unknown exception");
     }
+    return false;
 }
 
 Routine AsyncTimer::WaitUntilNextTick(CancellationToken token) {

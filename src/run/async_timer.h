@@ -46,9 +46,10 @@ protected:
     void OnDestroy() override;
 
 private:
-    Routine Countdown(CancellationToken token);
+    static bool CountdownStep(void* timer, const CancellationToken& token);
 
     bool useUnscaledTime_ = false;
+    float elapsed_ = 0.0f;  // of the countdown in progress
 };
 
 }  // namespace kolvant

@@ -7,26 +7,42 @@ namespace kolvant {
 void DispatchQueue::Post(PooledFunction<void()> fn, int frames) {
     if (!fn) return;
     std::lock_guard lock(mutex_);
-    items_.push_back({pumps_ + std::max(1, frames), seq_++, std::move(fn)});
+    items_.push_back(
+        {pumps_.load(std::memory_order_relaxed) + std::max(1, frames), seq_++, std::move(fn)});
+    queued_.fetch_add(1, std::memory_order_release);
 }
 
 void DispatchQueue::PostAfterSeconds(PooledFunction<void()> fn, double seconds) {
     if (!fn) return;
     std::lock_guard lock(mutex_);
-    timed_.push_back({seconds_ + std::max(0.0, seconds), seq_++, std::move(fn)});
+    timed_.push_back(
+        {seconds_.load(std::memory_order_relaxed) + std::max(0.0, seconds), seq_++, std::move(fn)});
+    queued_.fetch_add(1, std::memory_order_release);
 }
 
 void DispatchQueue::Pump(double elapsedSeconds) {
+    // Most frames nothing is queued: count the pump without the lock. Only this thread pumps.
+    if (queued_.load(std::memory_order_acquire) == 0) {
+        pumps_.store(pumps_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        if (elapsedSeconds > 0)
+            seconds_.store(seconds_.load(std::memory_order_relaxed) + elapsedSeconds,
+                           std::memory_order_relaxed);
+        return;
+    }
     std::vector<Item> due;
     {
         std::lock_guard lock(mutex_);
         due.swap(spare_);
-        ++pumps_;
-        if (elapsedSeconds > 0) seconds_ += elapsedSeconds;
+        const int64_t pumps = pumps_.load(std::memory_order_relaxed) + 1;
+        pumps_.store(pumps, std::memory_order_relaxed);
+        if (elapsedSeconds > 0)
+            seconds_.store(seconds_.load(std::memory_order_relaxed) + elapsedSeconds,
+                           std::memory_order_relaxed);
+        const double seconds = seconds_.load(std::memory_order_relaxed);
         // Split in place, in order (a stable partition would take a buffer every pump).
         size_t kept = 0;
         for (Item& i : items_) {
-            if (i.due > pumps_) {
+            if (i.due > pumps) {
                 if (&items_[kept] != &i) items_[kept] = std::move(i);
                 ++kept;
             } else
@@ -35,13 +51,14 @@ void DispatchQueue::Pump(double elapsedSeconds) {
         items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(kept), items_.end());
         size_t keptTimed = 0;
         for (TimedItem& i : timed_) {
-            if (i.due > seconds_) {
+            if (i.due > seconds) {
                 if (&timed_[keptTimed] != &i) timed_[keptTimed] = std::move(i);
                 ++keptTimed;
             } else
-                due.push_back({pumps_, i.seq, std::move(i.fn)});
+                due.push_back({pumps, i.seq, std::move(i.fn)});
         }
         timed_.erase(timed_.begin() + static_cast<std::ptrdiff_t>(keptTimed), timed_.end());
+        queued_.store(items_.size() + timed_.size(), std::memory_order_relaxed);
     }
     std::sort(due.begin(), due.end(), [](const Item& a, const Item& b) { return a.seq < b.seq; });
     // Run outside the lock: items post more work and workers keep posting meanwhile.
@@ -57,11 +74,12 @@ void DispatchQueue::Clear() {
     std::lock_guard lock(mutex_);
     dropped.swap(items_);
     droppedTimed.swap(timed_);
+    queued_.store(0, std::memory_order_relaxed);
 }
 
 int64_t DispatchQueue::PumpCount() const {
     std::lock_guard lock(mutex_);
-    return pumps_;
+    return pumps_.load(std::memory_order_relaxed);
 }
 
 size_t DispatchQueue::PendingCount() const {

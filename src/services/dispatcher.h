@@ -47,8 +47,11 @@ private:
     std::vector<Item> items_;
     std::vector<TimedItem> timed_;
     std::vector<Item> spare_;  // the last pump's list of due items, kept for its room
-    int64_t pumps_ = 0;
-    double seconds_ = 0;
+    // Written under the lock, except by an idle pump: items_ and timed_ were empty, and a post
+    // racing with it reads either count, as it would on either side of the lock.
+    std::atomic<int64_t> pumps_{0};
+    std::atomic<double> seconds_{0};
+    std::atomic<size_t> queued_{0};  // items_ and timed_ together; changed under the lock
     uint64_t seq_ = 0;
     std::atomic<double> requestDeadline_{kDefaultRequestDeadlineSeconds};
 };

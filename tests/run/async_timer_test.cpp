@@ -149,6 +149,24 @@ TEST_F(AsyncTimerTest, TickHandlerMayChainTheNextCountdown) {
     EXPECT_EQ(tickFrames.size(), 3u);
 }
 
+TEST_F(AsyncTimerTest, ProgressHandlerMayRestartTheCountdown) {
+    // The replaced countdown must leave the new one's count alone, in that frame and after.
+    bool restarted = false;
+    timer->OnProgressUpdate += [&](float p) {
+        if (!restarted && p >= 0.5f) {
+            restarted = true;
+            timer->StartTimer(1.0f, false);
+        }
+    };
+    timer->StartTimer(1.0f, false);
+    Step(4);
+    EXPECT_EQ(progress, (std::vector<float>{0.25f, 0.5f, 0.25f, 0.5f, 0.75f, 1.0f}));
+    EXPECT_TRUE(tickFrames.empty());
+    Step(3);
+    EXPECT_EQ(tickFrames.size(), 1u);
+    EXPECT_EQ(progress.size(), 6u);
+}
+
 TEST_F(AsyncTimerTest, SurvivesDeactivationButNotDestruction) {
     timer->StartTimer(1.0f, false);
     timer->gameObject().SetActive(false);

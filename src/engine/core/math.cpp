@@ -46,6 +46,15 @@ void Color::ToHtml(char out[8]) const {
 }
 
 Quaternion EulerDegrees(const Vector3& e) {
+    // Turns about z alone (every 2D spin) skip two axes' trigonometry; the zeros come out
+    // positive, as the full product gives them.
+    if (e.x == 0 && e.y == 0 && !std::signbit(e.x) && !std::signbit(e.y)) {
+        glm::quat q = glm::angleAxis(e.z * Mathf::Deg2Rad, glm::vec3(0, 0, 1));
+        q.x = 0.0f;
+        q.y = 0.0f;
+        q.z += 0.0f;  // a turn of -0 gives +0 there too
+        return q;
+    }
     glm::quat qx = glm::angleAxis(e.x * Mathf::Deg2Rad, glm::vec3(1, 0, 0));
     glm::quat qy = glm::angleAxis(e.y * Mathf::Deg2Rad, glm::vec3(0, 1, 0));
     glm::quat qz = glm::angleAxis(e.z * Mathf::Deg2Rad, glm::vec3(0, 0, 1));

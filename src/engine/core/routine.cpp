@@ -82,8 +82,32 @@ RoutineHandle RoutineScheduler::Start(Routine routine, Behaviour* owner, Cancell
     return RoutineHandle(state);
 }
 
+RoutineHandle RoutineScheduler::StartStep(RoutineStep step, void* context,
+                                          CancellationToken token) {
+    if (!step) return {};
+    auto state = MakePooled<RoutineState>();
+    state->step = step;
+    state->stepContext = context;
+    state->token = std::move(token);
+    routines_.push_back(state);
+    Resume(*state);
+    return RoutineHandle(state);
+}
+
 void RoutineScheduler::Resume(RoutineState& s) {
     RoutineState* previous = running_;
+    if (s.step) {
+        running_ = &s;
+        s.executing = true;
+        const bool more = s.step(s.stepContext, s.token);
+        s.executing = false;
+        running_ = previous;
+        if (!more || s.stopRequested)
+            Finish(s);
+        else
+            s.resumeAfterFrame = C().frameCount;
+        return;
+    }
     running_ = &s;
     s.handle.promise().wait = {};
     s.executing = true;
@@ -114,14 +138,16 @@ void RoutineScheduler::Finish(RoutineState& s) {
     s.finished = true;
     if (s.owner) --s.owner->routineCount_;
     s.owner = nullptr;
+    s.step = nullptr;
     Routine::Handle h = std::exchange(s.handle, {});
     dirty_ = true;
-    h.destroy();  // may run destructors that stop other routines: state is already final
+    if (h) h.destroy();  // may run destructors that stop other routines: state is already final
 }
 
 bool RoutineScheduler::IsReady(RoutineState& s) const {
     const Clock& c = C();
     if (c.frameCount <= s.resumeAfterFrame) return false;
+    if (s.step) return true;
     RoutineWait& w = s.handle.promise().wait;
     switch (w.kind) {
         case RoutineWait::Kind::None:

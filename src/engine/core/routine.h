@@ -36,6 +36,10 @@ class Behaviour;
 class RoutineScheduler;
 struct RoutineState;
 
+/// A routine without a coroutine frame: called once per frame (the first time at its start)
+/// until it returns false. For per-frame countdowns, which would otherwise resume every frame.
+using RoutineStep = bool (*)(void* context, const CancellationToken& token);
+
 /// What a suspended routine waits for; the scheduler polls it once per frame.
 struct RoutineWait {
     enum class Kind { None, Frame, GameTime, RealTime, Predicate, Routine };
@@ -95,6 +99,8 @@ private:
 /// The scheduler's record of one started routine.
 struct RoutineState {
     Routine::Handle handle;
+    RoutineStep step = nullptr;  // instead of a handle
+    void* stepContext = nullptr;
     Behaviour* owner = nullptr;  // null for engine routines
     CancellationToken token;     // engine routines end when it is cancelled
     bool finished = false;
@@ -179,6 +185,9 @@ public:
     RoutineScheduler& operator=(const RoutineScheduler&) = delete;
 
     RoutineHandle Start(Routine routine, Behaviour* owner, CancellationToken token = {});
+    /// An engine routine run by `step`, in start order with the others; it ends when the step
+    /// returns false or the token is cancelled.
+    RoutineHandle StartStep(RoutineStep step, void* context, CancellationToken token);
     void Stop(const std::shared_ptr<RoutineState>& state);
     void StopAll(const Behaviour* owner);
     /// Resumes every routine whose wait is over; called once per frame.

@@ -193,16 +193,31 @@ Vector2 RectTransform::offsetMax() const {
 }
 
 void RectTransform::SetOffsetMin(Vector2 v) {
-    Vector2 offset = v - offsetMin();
-    if (offset != Vector2(0, 0)) MarkLayoutDirty();
-    sizeDelta_ -= offset;
-    SetAnchoredPosition(anchoredPosition() + offset * (Vector2(1, 1) - pivot_));
+    SetOffsets(v, true);
 }
 void RectTransform::SetOffsetMax(Vector2 v) {
-    Vector2 offset = v - offsetMax();
+    SetOffsets(v, false);
+}
+
+void RectTransform::SetOffsets(Vector2 v, bool min) {
+    // Bars set an offset every frame: the parent's rectangle is read once, not once per step.
+    const Rect pr = parentRectValue();
+    AdoptExternalMoveIn(pr);
+    const Vector2 offset = min ? v - (anchoredPosition_ - sizeDelta_ * pivot_)
+                               : v - (anchoredPosition_ + sizeDelta_ * (Vector2(1, 1) - pivot_));
     if (offset != Vector2(0, 0)) MarkLayoutDirty();
-    sizeDelta_ += offset;
-    SetAnchoredPosition(anchoredPosition() + offset * pivot_);
+    if (min)
+        sizeDelta_ -= offset;
+    else
+        sizeDelta_ += offset;
+    const Vector2 next =
+        anchoredPosition_ + (min ? offset * (Vector2(1, 1) - pivot_) : offset * pivot_);
+    const bool moved = next != anchoredPosition_;
+    anchoredPosition_ = next;
+    if (!ownCanvas()) WriteLocalIn(pr);
+    if (moved)
+        if (const GameObject* p = gameObject().Parent(); p && p->GetComponent<LayoutGroup>())
+            MarkLayoutDirty();
 }
 
 void RectTransform::Sync() {

@@ -104,6 +104,7 @@ public:
     void MarkLayoutDirty() const;
 
 private:
+    void SetOffsets(Vector2 v, bool min);
     RectTransform* parentRect() const;
     Canvas* ownCanvas() const;
     void RefreshCache() const;
