@@ -199,9 +199,6 @@ bool ParseColorTag(const std::string& s, size_t at, size_t& end, Color& out) {
     return true;
 }
 
-// Characters a text's layout has room for before it grows.
-constexpr size_t kLayoutRoom = 48;
-
 // A run of chars, [begin, end) of the scratch's chars.
 struct Range {
     uint32_t begin, end;
@@ -318,8 +315,8 @@ void Lay(const std::string& text, const TextStyle& style, Vector2 boxSize, TextL
     if (place) {
         // Room from the first layout on, so a score or a timer that gains a digit in play
         // allocates nothing.
-        layout.glyphs.reserve(std::max(kLayoutRoom, text.size()));
-        layout.plainText.reserve(std::max(kLayoutRoom, text.size()));
+        layout.glyphs.reserve(std::max(kTextLayoutRoom, text.size()));
+        layout.plainText.reserve(std::max(kTextLayoutRoom, text.size()));
     }
     layout.size = {0, 0};
     layout.lineCount = 0;
@@ -413,14 +410,6 @@ TextLayout LayoutText(const std::string& text, const TextStyle& style, Vector2 b
 
 Vector2 MeasureText(const std::string& text, const TextStyle& style, float maxWidth) {
     return Measure(text, style, {maxWidth, 0}).size;
-}
-
-Text::Text() {
-    // The room is made with the text, not at its first drawing: a panel's texts are first laid
-    // out when it shows, in play.
-    cache_.glyphs.reserve(kLayoutRoom);
-    cache_.plainText.reserve(kLayoutRoom);
-    cacheText_.reserve(kLayoutRoom);
 }
 
 TextStyle Text::style() const {

@@ -98,9 +98,18 @@ TextLayout LayoutText(const std::string& text, const TextStyle& style, Vector2 b
 /// Width and height the text needs, unwrapped (or wrapped at `maxWidth` when > 0).
 Vector2 MeasureText(const std::string& text, const TextStyle& style, float maxWidth = 0);
 
+/// Characters a laid-out text has room for from the start, so growing to it allocates nothing.
+inline constexpr size_t kTextLayoutRoom = 48;
+
 class Text : public Component {
 public:
-    Text();
+    // The room is made with the text, not at its first drawing: a panel's texts are first laid
+    // out when it shows, in play. Defined here so the layout alone links without the engine.
+    Text() {
+        cache_.glyphs.reserve(kTextLayoutRoom);
+        cache_.plainText.reserve(kTextLayoutRoom);
+        cacheText_.reserve(kTextLayoutRoom);
+    }
 
     std::string text;
     float fontSize = 44;
