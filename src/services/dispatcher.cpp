@@ -20,44 +20,53 @@ void DispatchQueue::PostAfterSeconds(PooledFunction<void()> fn, double seconds) 
     queued_.fetch_add(1, std::memory_order_release);
 }
 
+namespace {
+// Keeps the items `waits` holds back in place and in order, handing the rest to `take`; a
+// stable partition would take a buffer every pump.
+template <class T, class Waits, class Take>
+void SplitDue(std::vector<T>& items, Waits waits, Take take) {
+    size_t kept = 0;
+    for (T& i : items) {
+        if (waits(i)) {
+            if (&items[kept] != &i) items[kept] = std::move(i);
+            ++kept;
+        } else {
+            take(i);
+        }
+    }
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(kept), items.end());
+}
+}  // namespace
+
+int64_t DispatchQueue::CountPump(double elapsedSeconds) {
+    const int64_t pumps = pumps_.load(std::memory_order_relaxed) + 1;
+    pumps_.store(pumps, std::memory_order_relaxed);
+    if (elapsedSeconds > 0)
+        seconds_.store(seconds_.load(std::memory_order_relaxed) + elapsedSeconds,
+                       std::memory_order_relaxed);
+    return pumps;
+}
+
 void DispatchQueue::Pump(double elapsedSeconds) {
     // Most frames nothing is queued: count the pump without the lock. Only this thread pumps.
     if (queued_.load(std::memory_order_acquire) == 0) {
-        pumps_.store(pumps_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-        if (elapsedSeconds > 0)
-            seconds_.store(seconds_.load(std::memory_order_relaxed) + elapsedSeconds,
-                           std::memory_order_relaxed);
+        CountPump(elapsedSeconds);
         return;
     }
     std::vector<Item> due;
     {
         std::lock_guard lock(mutex_);
         due.swap(spare_);
-        const int64_t pumps = pumps_.load(std::memory_order_relaxed) + 1;
-        pumps_.store(pumps, std::memory_order_relaxed);
-        if (elapsedSeconds > 0)
-            seconds_.store(seconds_.load(std::memory_order_relaxed) + elapsedSeconds,
-                           std::memory_order_relaxed);
+        const int64_t pumps = CountPump(elapsedSeconds);
         const double seconds = seconds_.load(std::memory_order_relaxed);
-        // Split in place, in order (a stable partition would take a buffer every pump).
-        size_t kept = 0;
-        for (Item& i : items_) {
-            if (i.due > pumps) {
-                if (&items_[kept] != &i) items_[kept] = std::move(i);
-                ++kept;
-            } else
-                due.push_back(std::move(i));
-        }
-        items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(kept), items_.end());
-        size_t keptTimed = 0;
-        for (TimedItem& i : timed_) {
-            if (i.due > seconds) {
-                if (&timed_[keptTimed] != &i) timed_[keptTimed] = std::move(i);
-                ++keptTimed;
-            } else
+        SplitDue(
+            items_, [&](const Item& i) { return i.due > pumps; },
+            [&](Item& i) { due.push_back(std::move(i)); });
+        SplitDue(
+            timed_, [&](const TimedItem& i) { return i.due > seconds; },
+            [&](TimedItem& i) {
                 due.push_back({pumps, i.seq, std::move(i.fn)});
-        }
-        timed_.erase(timed_.begin() + static_cast<std::ptrdiff_t>(keptTimed), timed_.end());
+            });
         queued_.store(items_.size() + timed_.size(), std::memory_order_relaxed);
     }
     std::sort(due.begin(), due.end(), [](const Item& a, const Item& b) { return a.seq < b.seq; });

@@ -47,6 +47,10 @@ private:
     std::vector<Item> items_;
     std::vector<TimedItem> timed_;
     std::vector<Item> spare_;  // the last pump's list of due items, kept for its room
+
+    /// Counts one pump and its seconds; returns the new pump count. Only the pumping thread
+    /// writes these, so they need no lock.
+    int64_t CountPump(double elapsedSeconds);
     // Written under the lock, except by an idle pump: items_ and timed_ were empty, and a post
     // racing with it reads either count, as it would on either side of the lock.
     std::atomic<int64_t> pumps_{0};
